@@ -1,0 +1,79 @@
+// Resources as data: dialog templates with their initialisation data, icons
+// and the version record. A program registers its resources once, at static
+// initialisation; the framework looks them up by number.
+#pragma once
+
+#include <span>
+
+#include "win32/win32.h"
+
+enum class ControlKind {
+    ListBox,       // "LISTBOX"
+    DropDownList,  // "COMBOBOX" with CBS_DROPDOWNLIST
+    PushButton,    // "BUTTON"
+    StaticText,    // "STATIC"
+    ProgressBar,   // "msctls_progress32"
+    EditField,     // "EDIT"
+};
+
+// Positions and sizes in dialog units of the template's font.
+struct DialogItemTemplate {
+    ControlKind kind;
+    int id;        // -1 for a static text the program never addresses
+    LPCSTR text;   // nullptr for none
+    short x, y, cx, cy;
+    DWORD style;   // WS_CHILD | WS_VISIBLE are implied
+};
+
+struct DialogTemplate {
+    LPCSTR caption;
+    short x, y, cx, cy;
+    LPCSTR fontName;
+    WORD pointSize;
+    WORD weight;
+    BOOL italic;
+    BYTE charset;
+    DWORD style;
+    DWORD exStyle;
+    std::span<const DialogItemTemplate> items;  // template order = creation and Tab order
+};
+
+// The dialog initialisation data (resource type 240): records of a 16-bit
+// control id, a 16-bit command (CB_ADDSTRING, 0x0403), a 32-bit data length and
+// the data (an item text with its NUL), ended by a 16-bit 0. Little-endian.
+inline constexpr WORD DLGINIT_ADDSTRING = 0x0403;
+
+struct VersionInfo {
+    WORD fileVersion[4];
+    WORD productVersion[4];
+    DWORD flagsMask;
+    DWORD flags;
+    DWORD os;
+    DWORD fileType;
+    DWORD fileSubtype;
+    WORD language;
+    WORD codePage;
+    LPCSTR comments;
+    LPCSTR companyName;
+    LPCSTR fileDescription;
+    LPCSTR fileVersionText;
+    LPCSTR internalName;
+    LPCSTR legalCopyright;
+    LPCSTR legalTrademarks;
+    LPCSTR originalFilename;
+    LPCSTR privateBuild;
+    LPCSTR productName;
+    LPCSTR productVersionText;
+    LPCSTR specialBuild;
+};
+
+void AfxRegisterDialog(UINT id, const DialogTemplate& dialog);
+void AfxRegisterDialogInit(UINT id, std::span<const BYTE> data);
+// A 32 x 32 image in XPM form; the colour "None" is transparent.
+void AfxRegisterIcon(UINT id, const char* const* xpm);
+// Also gives the application's name and version to the platform.
+void AfxRegisterVersion(const VersionInfo& version);
+
+const DialogTemplate* AfxFindDialog(UINT id);
+std::span<const BYTE> AfxFindDialogInit(UINT id);  // empty when there is none
+const VersionInfo* AfxFindVersion();

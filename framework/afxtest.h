@@ -1,0 +1,16 @@
+// For tests only: reach the Qt widgets behind a live dialog, so that a test
+// can drive them with mouse and keyboard as a person would.
+#pragma once
+
+#include <QWidget>
+
+#include "framework/afxwin.h"
+
+// Starts the platform for a test program (offscreen unless QT_QPA_PLATFORM
+// says otherwise). Call once, before any dialog is created.
+void AfxInitForTests(int& argc, char** argv);
+
+QWidget* AfxDialogWidget(const CDialog& dialog);             // the top-level window
+QWidget* AfxControlWidget(const CDialog& dialog, int id);    // nullptr if there is none
+QWidget* AfxHelpViewer();                                     // the help window, nullptr if not shown
+QWidget* AfxMessageBoxWidget();                               // the newest message box shown, or nullptr

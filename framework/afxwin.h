@@ -1,0 +1,320 @@
+// Retune's application framework: the platform classes the program is written
+// against (application, dialog, controls, data exchange, painting, file search),
+// realised on Qt Widgets. Qt stays behind these declarations.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "win32/win32.h"
+
+// ---------------------------------------------------------------------------
+// Plain value types
+
+// 8-bit text. Holds any bytes but NUL and gives back exactly those bytes.
+class CString {
+public:
+    CString() = default;
+    CString(const char* text) : m_text(text ? text : "") {}
+    CString(std::string text) : m_text(std::move(text)) {}
+
+    operator const char*() const { return m_text.c_str(); }
+    const char* GetString() const { return m_text.c_str(); }
+    const std::string& str() const { return m_text; }
+    int GetLength() const { return static_cast<int>(m_text.size()); }
+    BOOL IsEmpty() const { return m_text.empty(); }
+    void Empty() { m_text.clear(); }
+
+    CString& operator=(const char* text) { m_text = text ? text : ""; return *this; }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
+    friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
+
+private:
+    std::string m_text;
+};
+
+struct CPoint {
+    LONG x = 0;
+    LONG y = 0;
+};
+
+struct CRect {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    LONG Width() const { return right - left; }
+    LONG Height() const { return bottom - top; }
+};
+
+// ---------------------------------------------------------------------------
+// Event tables: a typed constexpr array of entries per class, no macros.
+//   static constexpr MessageMapEntry<CMyDlg> messageMap[] = {
+//       {WM_PAINT, 0, 0, &CMyDlg::OnPaint},
+//       {WM_COMMAND, BN_CLICKED, IDC_GO, &CMyDlg::OnGo}, ...};
+// Window messages carry code 0 and id 0; commands and notifications carry
+// WM_COMMAND, the notification code and the control's (or command's) id.
+
+template <class T>
+struct MessageMapEntry {
+    using Handler = void (T::*)();
+    using IconHandler = HICON (T::*)();  // WM_QUERYDRAGICON
+
+    constexpr MessageMapEntry(UINT msg, UINT notify, int ctrl, Handler h)
+        : message(msg), code(notify), id(ctrl), handler(h) {}
+    constexpr MessageMapEntry(UINT msg, UINT notify, int ctrl, IconHandler h)
+        : message(msg), code(notify), id(ctrl), iconHandler(h) {}
+
+    UINT message;
+    UINT code;
+    int id;
+    Handler handler = nullptr;
+    IconHandler iconHandler = nullptr;
+};
+
+// Runs the first entry that matches; FALSE when none does.
+template <class T>
+BOOL DispatchMessageMap(T* self, std::span<const MessageMapEntry<T>> map,
+                        UINT message, UINT code, int id, LRESULT* result)
+{
+    for (const MessageMapEntry<T>& entry : map) {
+        if (entry.message != message || entry.code != code || entry.id != id)
+            continue;
+        if (entry.iconHandler)
+            *result = reinterpret_cast<LRESULT>((self->*entry.iconHandler)());
+        else
+            (self->*entry.handler)();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+class CCmdTarget {
+public:
+    virtual ~CCmdTarget() = default;
+    // The class's event table; overriders dispatch their own table first and
+    // hand everything else to the base class.
+    virtual BOOL OnWndMsg(UINT message, UINT code, int id, LRESULT* result);
+};
+
+// ---------------------------------------------------------------------------
+// Windows and controls
+
+namespace afx {
+class Window;  // the realisation of one window or control; owned by its dialog
+}
+
+class CDataExchange;
+
+class CWnd : public CCmdTarget {
+public:
+    CWnd() = default;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+    ~CWnd() override = default;
+
+    // Data exchange: TRUE reads the controls into the fields, FALSE writes
+    // the fields into the controls. Returns whether every binding succeeded.
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* pDX);
+
+    BOOL EnableWindow(BOOL enable = TRUE);  // returns whether it was disabled
+    BOOL IsWindowEnabled() const;
+    void SetWindowText(LPCSTR text);
+    CString GetWindowText() const;
+    CWnd* GetDlgItem(int id) const;  // a temporary wrapper owned by the window, or nullptr
+
+    HICON SetIcon(HICON icon, BOOL bigIcon);  // returns the previous one
+    BOOL IsIconic() const;
+    void GetClientRect(CRect* rect) const;
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Paints what is pending at once, dispatching no other event. Repaints
+    // that come faster than the display can show them are merged; the last
+    // state is always painted.
+    void UpdateWindow();
+
+    afx::Window* GetSafeWindow() const { return m_window; }
+
+protected:
+    // The default handling of the window's own messages.
+    void OnPaint();  // the platform's default painting
+    void OnClose();  // turns the close command into IDCANCEL
+
+    afx::Window* m_window = nullptr;  // not owned
+    friend class afx::Window;
+    friend void DDX_Control(CDataExchange*, int, CWnd&);
+};
+
+class CButton : public CWnd {};
+
+class CListBox : public CWnd {
+public:
+    int AddString(LPCSTR item);  // sorted place when the control sorts; returns the position
+    int GetCurSel() const;       // -1 when no item is current
+    int SetCurSel(int index);    // -1 clears the selection
+    void GetText(int index, CString& text) const;
+    int GetCount() const;
+    void ResetContent();
+};
+
+class CComboBox : public CWnd {
+public:
+    int AddString(LPCSTR item);
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    void GetLBText(int index, CString& text) const;
+    int GetCount() const;
+    void ResetContent();
+};
+
+class CProgressCtrl : public CWnd {
+public:
+    void SetRange(short lower, short upper);
+    void GetRange(int& lower, int& upper) const;
+    int SetStep(int step);  // returns the previous step
+    int SetPos(int pos);    // returns the previous position; below the lower bound shows empty
+    int GetPos() const;
+};
+
+// ---------------------------------------------------------------------------
+// Data exchange
+
+class CDataExchange {
+public:
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate)
+        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    void Fail() { m_bFailed = TRUE; }
+
+    CWnd* m_pDlgWnd;
+    BOOL m_bSaveAndValidate;
+    BOOL m_bFailed = FALSE;
+};
+
+// Attaches the field to control id on the first exchange; later ones do nothing.
+// A missing control fails the exchange.
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
+// Copies the whole text, in the direction of the exchange.
+void DDX_Text(CDataExchange* pDX, int id, CString& value);
+
+// ---------------------------------------------------------------------------
+// Painting
+
+class CDC {
+public:
+    HDC GetSafeHdc() const { return m_hdc; }
+    BOOL DrawIcon(int x, int y, HICON icon);
+
+protected:
+    HDC m_hdc = nullptr;
+};
+
+// Begins painting the window in its constructor and ends it in its destructor.
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(CWnd* window);
+    ~CPaintDC();
+    CPaintDC(const CPaintDC&) = delete;
+    CPaintDC& operator=(const CPaintDC&) = delete;
+
+private:
+    CWnd* m_window;
+};
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+class CDialog : public CWnd {
+public:
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    // Creates the window from the template, initialises it, shows it and runs
+    // the modal loop until the dialog ends; returns the end code.
+    virtual int DoModal();
+    // Creates, initialises and shows the window without entering a loop, so
+    // that a caller (a test) can drive the live dialog. FALSE if it ended
+    // during initialisation.
+    BOOL Create();
+    void EndDialog(int result);
+    BOOL IsEnded() const { return m_ended; }
+    int GetEndCode() const { return m_endCode; }
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    BOOL OnWndMsg(UINT message, UINT code, int id, LRESULT* result) override;
+
+    UINT m_nIDHelp;  // the template number; help context is 0x20000 plus it
+
+private:
+    void CreateWindowFromTemplate();
+
+    UINT m_templateId;
+    BOOL m_ended = FALSE;
+    int m_endCode = 0;
+    afx::Window* m_dialogWindow = nullptr;  // owned
+};
+
+// ---------------------------------------------------------------------------
+// The application
+
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(LPCSTR appName = nullptr);  // registers the one application object
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    BOOL Enable3dControlsStatic() { return TRUE; }  // nothing to do on this platform
+    HICON LoadIcon(UINT resourceId) const;          // shared handle, never released
+    // Opens topic data of the help file (HELP_CONTEXT).
+    void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
+    void OnHelp();  // asks the main window for its help context and opens it
+
+    BOOL OnWndMsg(UINT message, UINT code, int id, LRESULT* result) override;
+
+    std::string m_appName;        // the program file's name less its extension
+    std::string m_helpFilePath;   // the program's path with ".HLP" for its extension
+    CWnd* m_pMainWnd = nullptr;
+
+private:
+    static constexpr MessageMapEntry<CWinApp> messageMap[] = {
+        {WM_COMMAND, 0, ID_HELP, &CWinApp::OnHelp},
+    };
+};
+
+CWinApp* AfxGetApp();
+
+// Shows a message to the user in a box owned by the main window, without
+// waiting for it to be closed; a box asked for before the main window is
+// shown appears once it is.
+void AfxMessageBox(LPCSTR text);
+
+// The program entry point: starts the platform, runs InitInstance of the one
+// application object, and returns the exit code (0 once InitInstance returns).
+// Without a display it says so in one line on standard error and returns 1.
+int AfxWinMain(int argc, char** argv);
+
+// ---------------------------------------------------------------------------
+// File search: entries directly in the pattern's folder whose names match its
+// last component, wildcards matching without regard to letter case.
+
+class CFileFind {
+public:
+    CFileFind();
+    ~CFileFind();
+    CFileFind(const CFileFind&) = delete;
+    CFileFind& operator=(const CFileFind&) = delete;
+
+    BOOL FindFile(LPCSTR pattern);  // FALSE when nothing matches or the folder is missing
+    BOOL FindNextFile();            // moves to the next match; FALSE when it was the last
+    CString GetFileName() const;
+    BOOL IsDots() const;
+    BOOL IsDirectory() const;
+    void Close();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};

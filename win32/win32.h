@@ -1,0 +1,130 @@
+// The small part of the Windows API that Retune and its framework use,
+// realised on POSIX. Values are the platform's own, so that code written
+// against them reads as it would there.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using LONG = std::int32_t;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using LPVOID = void*;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+
+struct HINSTANCE__;
+struct HICON__;
+struct HDC__;
+using HMODULE = HINSTANCE__*;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+using HDC = HDC__*;
+using FARPROC = std::intptr_t (*)();
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+// Messages
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_ICONERASEBKGND = 0x0027;
+inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
+inline constexpr UINT WM_SETICON = 0x0080;
+inline constexpr UINT WM_INITDIALOG = 0x0110;
+inline constexpr UINT WM_COMMAND = 0x0111;
+
+// Notification codes carried by WM_COMMAND
+inline constexpr UINT BN_CLICKED = 0;
+inline constexpr UINT LBN_SELCHANGE = 1;
+inline constexpr UINT CBN_SELCHANGE = 1;
+
+// Command identifiers
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int ID_HELP = 0xE146;  // 57670
+
+// Combo box messages (as used in dialog initialisation data)
+inline constexpr WORD CB_ADDSTRING = 0x0143;
+
+// Icon sizes for WM_SETICON
+inline constexpr WPARAM ICON_SMALL = 0;
+inline constexpr WPARAM ICON_BIG = 1;
+
+// Window styles
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+
+// Dialog styles
+inline constexpr DWORD DS_SETFONT = 0x40;
+inline constexpr DWORD DS_MODALFRAME = 0x80;
+inline constexpr DWORD DS_CENTER = 0x0800;
+
+// List box styles
+inline constexpr DWORD LBS_NOTIFY = 0x0001;
+inline constexpr DWORD LBS_SORT = 0x0002;
+inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+
+// Combo box styles
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_SORT = 0x0100;
+
+// Static text styles
+inline constexpr DWORD SS_LEFT = 0x0000;
+inline constexpr DWORD SS_CENTER = 0x0001;
+inline constexpr DWORD SS_RIGHT = 0x0002;
+inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
+inline constexpr DWORD SS_SUNKEN = 0x1000;
+
+// Button styles
+inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+
+// Edit styles
+inline constexpr DWORD ES_CENTER = 0x0001;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+inline constexpr DWORD ES_READONLY = 0x0800;
+
+// System metrics
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+int GetSystemMetrics(int index);
+
+// Help commands
+inline constexpr UINT HELP_CONTEXT = 0x0001;
+
+// Library loading. A bare file name is looked up only in the program's own
+// folder, or in the folder given to SetDllDirectoryA: never in the current
+// directory and never on the system's search path.
+HMODULE LoadLibraryA(LPCSTR fileName);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+BOOL FreeLibrary(HMODULE module);
+BOOL SetDllDirectoryA(LPCSTR folder);  // nullptr or "" restores the default
+
+// Debug-build assertion: reports and goes on, never aborts.
+void AfxAssertFailed(const char* file, int line, const char* expression);
+#ifdef NDEBUG
+#define ASSERT(expr) ((void)0)
+#else
+#define ASSERT(expr) ((expr) ? (void)0 : AfxAssertFailed(__FILE__, __LINE__, #expr))
+#endif
