@@ -1,0 +1,150 @@
+// The cycle change behind "Change": rewrites the update cycle of every tag
+// link at the "From" cycle to the "To" cycle, for the selected object, every
+// object of the selected picture, or every picture of the project. It walks
+// the dialog's own lists, so the user sees what it works through.
+#include <algorithm>
+#include <climits>
+
+#include "browse/vocabulary.h"
+#include "dialog/RetuneDlg.h"
+#include "engsys/entry_points.h"
+
+// The values of one run.
+struct ChangeRun {
+    UpdateCycle fromCycle;
+    UpdateCycle toCycle;
+    PropertyFilter filter;
+    ChangeScope scope;
+    CString picture;
+    CString object;
+    CString property;
+    CString selectedProperty;
+    LinkRecord link;
+    ApiErrorRecord err;
+};
+
+namespace {
+
+bool PassesNameFilter(const ChangeRun& run)
+{
+    if (run.filter == FILTER_ALL_PROPERTIES)
+        return true;
+    if (run.filter == FILTER_SELECTED_PROPERTY)
+        return run.property == run.selectedProperty;
+    return false;
+}
+
+// The progress bar takes 16-bit bounds.
+short ProgressBound(int count)
+{
+    return static_cast<short>(std::min(count, SHRT_MAX));
+}
+
+}  // namespace
+
+void CRetuneDlg::OnChange()
+{
+    ChangeRun run{};
+    run.fromCycle = CycleFromListIndex(m_cbFromCycle.GetCurSel());
+    run.toCycle = CycleFromListIndex(m_cbToCycle.GetCurSel());
+    run.filter = m_cbPropertyFilter.GetCurSel();
+    run.scope = m_cbScope.GetCurSel();
+    m_cbPicture.GetLBText(m_cbPicture.GetCurSel(), run.picture);
+    m_lbObjects.GetText(m_lbObjects.GetCurSel(), run.object);
+    m_lbProperties.GetText(m_lbProperties.GetCurSel(), run.property);
+    m_lbProperties.GetText(m_lbProperties.GetCurSel(), run.selectedProperty);
+
+    if (run.scope == SCOPE_OBJECT)
+        ChangeInObject(run);
+    else if (run.scope == SCOPE_PICTURE)
+        ChangeInPicture(run);
+    else if (run.scope == SCOPE_PROJECT)
+        ChangeInProject(run);
+}
+
+// The selected object: the selected property, or each property of the list,
+// showing the selected property's link afresh after each.
+void CRetuneDlg::ChangeInObject(ChangeRun& run)
+{
+    if (run.filter == FILTER_SELECTED_PROPERTY) {
+        RunLinkStep(run);
+        OnSelchangeProperties();
+        return;
+    }
+    for (int i = 0; i < m_lbProperties.GetCount(); ++i) {
+        m_lbProperties.GetText(i, run.property);
+        RunLinkStep(run);
+        OnSelchangeProperties();
+    }
+}
+
+void CRetuneDlg::ChangeInPicture(ChangeRun& run)
+{
+    m_progress.SetRange(1, ProgressBound(m_lbObjects.GetCount()));
+    m_progress.SetStep(1);
+    WalkObjects(run);
+}
+
+// Every picture in list order is opened, walked, saved and closed, whether
+// or not anything in it changed; the dialog ends with nothing chosen.
+void CRetuneDlg::ChangeInProject(ChangeRun& run)
+{
+    m_progress.SetRange(1, ProgressBound(m_cbPicture.GetCount()));
+    m_progress.SetStep(1);
+    for (int l = 0; l < m_cbPicture.GetCount(); ++l) {
+        m_progress.SetPos(l);
+        m_cbPicture.SetCurSel(l);
+        m_cbPicture.GetLBText(l, run.picture);
+        OnSelchangePicture();
+        WalkObjects(run);
+        run.err = {};
+        PDLCSSave(g_szProjectFile, run.picture, &run.err);
+        run.err = {};
+        PDLCSClose(g_szProjectFile, run.picture, &run.err);
+    }
+    m_lbProperties.ResetContent();
+    m_lbObjects.ResetContent();
+    m_cbPicture.SetCurSel(-1);
+}
+
+// Each object of the list in turn, made current and shown before its
+// properties are walked. In the Picture scope the progress bar follows it.
+void CRetuneDlg::WalkObjects(ChangeRun& run)
+{
+    for (int j = 0; j < m_lbObjects.GetCount(); ++j) {
+        if (run.scope == SCOPE_PICTURE)
+            m_progress.SetPos(j);
+        m_lbObjects.SetCurSel(j);
+        m_lbObjects.GetText(j, run.object);
+        OnSelchangeObjects();
+        UpdateWindow();
+        WalkProperties(run);
+    }
+}
+
+void CRetuneDlg::WalkProperties(ChangeRun& run)
+{
+    for (int k = 0; k < m_lbProperties.GetCount(); ++k) {
+        m_lbProperties.GetText(k, run.property);
+        if (PassesNameFilter(run))
+            RunLinkStep(run);
+    }
+}
+
+// Reads one link and, if it is a tag link at the "From" cycle, writes it
+// back at the "To" cycle with everything else as read.
+void CRetuneDlg::RunLinkStep(ChangeRun& run)
+{
+    run.link = {};
+    run.err = {};
+    if (!PDLCSGetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
+        ComposeDiagnostic("PDLCSGetLink", run.err);
+        return;  // what a failed read left in the record is nothing to write back
+    }
+    if (run.link.UpdateCycle != run.fromCycle || !IsTagLink(run.link.LinkType))
+        return;
+    run.link.UpdateCycle = run.toCycle;
+    run.err = {};
+    if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err))
+        ComposeDiagnostic("PDLCSSetLink", run.err);
+}
