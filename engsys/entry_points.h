@@ -25,7 +25,11 @@ public:
 
     const char* Name() const { return m_name; }
     explicit operator bool() const { return m_function != nullptr; }
-    void Set(FARPROC address) { m_function = reinterpret_cast<Function>(address); }
+    void Set(FARPROC address)
+    {
+        // Through the generic function type, as looked-up addresses must be.
+        m_function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+    }
     void Clear() { m_function = nullptr; }
 
     std::int32_t operator()(Args... args) const
