@@ -1,0 +1,195 @@
+// Browsing from a picture to an object to a property, and the link display.
+#include <QLineEdit>
+
+#include "tests/retune/fixture.h"
+
+namespace {
+
+// Objects and properties are stored out of order: the lists sort them.
+const char* const kPlant = R"(
+project "Plant.mcp"
+picture "Boiler.PDL"
+  object "Valve2"
+    property "Speed" type 1 cycle 2 tag "Boiler/Valve2.Speed"
+    property "Color" type 3 cycle 0 tag ""
+  object "Ventil_\xE4"
+    property "Position" type 1 cycle 2 tag "Boiler/Ventil"
+  object "Valve10"
+    property "Open" type 2 cycle 235 tag "Boiler/Valve10.Open"
+  object "bypass"
+  object "Empty"
+picture "Empty.PDL"
+)";
+
+std::string Diagnostic(const char* call) { return std::string("Error in ") + call + ": E1= 0x0000fa11 ; E2= 0x00000000 ; "; }
+
+}  // namespace
+
+using BrowseTest = RetuneTest;
+
+TEST_F(BrowseTest, StagesFollowTheUsersChoices)
+{
+    MakeProject(kPlant);
+    Start();
+    DialogDriver& ui = Ui();
+    auto linkTexts = [&] { return QStringList{ui.Text(IDC_LINK_TYPE), ui.Text(IDC_CYCLE_TYPE), ui.Text(IDC_TAG_NAME)}; };
+    const QStringList none = {"", "", ""};
+
+    ui.Choose(IDC_PICTURE, "Boiler.PDL");  // picture chosen
+    EXPECT_EQ(ui.Current(IDC_PICTURE), "Boiler.PDL");
+    EXPECT_EQ(ui.Items(IDC_OBJECTS), QStringList({"bypass", "Empty", "Valve10", "Valve2", "Ventil_\u00e4"}));
+    EXPECT_EQ(ui.CurrentRow(IDC_OBJECTS), -1);
+    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+    EXPECT_EQ(linkTexts(), none);
+    EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+
+    ui.Choose(IDC_OBJECTS, "Valve2");  // object chosen
+    EXPECT_EQ(ui.Items(IDC_PROPERTIES), QStringList({"Color", "Speed"}));
+    EXPECT_EQ(ui.CurrentRow(IDC_PROPERTIES), -1);
+    EXPECT_EQ(linkTexts(), none);
+    EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+
+    ui.Choose(IDC_PROPERTIES, "Speed");  // property chosen
+    EXPECT_EQ(linkTexts(), QStringList({"Direct tag", "500 ms", "Boiler/Valve2.Speed"}));
+    EXPECT_TRUE(ui.IsEnabled(IDC_CHANGE));
+
+    ui.Choose(IDC_OBJECTS, "Valve10");  // another object: back to object chosen
+    EXPECT_EQ(ui.Current(IDC_OBJECTS), "Valve10");
+    EXPECT_EQ(ui.Items(IDC_OBJECTS).size(), 5);
+    EXPECT_EQ(ui.Items(IDC_PROPERTIES), QStringList({"Open"}));
+    EXPECT_EQ(linkTexts(), none);
+    EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+
+    ui.Choose(IDC_PROPERTIES, "Open");
+    ui.Choose(IDC_PICTURE, "Empty.PDL");  // a picture without objects
+    EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
+    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+    EXPECT_EQ(linkTexts(), none);
+    EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+
+    ui.Choose(IDC_PICTURE, "Boiler.PDL");
+    ui.Choose(IDC_OBJECTS, "Empty");  // an object without properties
+    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+    EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+}
+
+TEST_F(BrowseTest, NamesReachTheEngineeringSystemByteForByte)
+{
+    MakeProject(kPlant);
+    Start();
+    Ui().Choose(IDC_PICTURE, "Boiler.PDL");
+    Ui().Choose(IDC_OBJECTS, "Ventil_\u00e4");
+    Ui().Choose(IDC_PROPERTIES, "Position");
+    EXPECT_EQ(Calls("PDLCSEnumPropertyEx").back(),
+              R"(PDLCSEnumPropertyEx(P, "Boiler.PDL", "Ventil_\xE4", callback, user, 1, err))");
+    EXPECT_EQ(Calls("PDLCSGetLink").back(), R"(PDLCSGetLink(P, "Boiler.PDL", "Ventil_\xE4", "Position", link, err))");
+    EXPECT_EQ(Ui().Text(IDC_TAG_NAME), "Boiler/Ventil");
+}
+
+TEST_F(BrowseTest, ChoosingTheSameItemAgainReadsAfresh)
+{
+    MakeProject(kPlant);
+    Start();
+    Ui().Choose(IDC_PICTURE, "Boiler.PDL");
+    Ui().Choose(IDC_OBJECTS, "Valve2");
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+    EXPECT_EQ(Calls("PDLCSGetLink").size(), 2u);
+
+    Ui().Choose(IDC_PICTURE, "Boiler.PDL");
+    EXPECT_EQ(Calls("PDLCSOpenEx"), std::vector<std::string>(2, R"(PDLCSOpenEx(P, "Boiler.PDL", 0, err))"));
+    EXPECT_EQ(Calls("PDLCSEnumObjList").size(), 2u);
+    EXPECT_EQ(Ui().Items(IDC_OBJECTS).size(), 5);
+    EXPECT_EQ(Ui().CurrentRow(IDC_OBJECTS), -1);
+    EXPECT_TRUE(Calls("PDLCSSave").empty());
+    EXPECT_TRUE(Calls("PDLCSClose").empty());
+}
+
+TEST_F(BrowseTest, TheLinkDisplayShowsEachRecord)
+{
+    const std::string tag255(255, 't');
+    MakeProject(R"(
+project "Links.mcp"
+picture "L.PDL"
+  object "O"
+    property "a_direct" type 1 cycle 2 tag "Tag.A"
+    property "b_indirect" type 2 cycle 235 tag "Tag.B"
+    property "c_action" type 3 cycle 255 tag "not a tag"
+    property "d_dialog4" type 4 cycle 3
+    property "e_connection" type 5 cycle 16
+    property "f_dialog6" type 6 cycle 11
+    property "g_unknown" type 7 cycle 15
+    property "h_nolink"
+    property "i_long" type 1 cycle 4 tag ")" + tag255 + R"("
+)");
+    Start();
+    Ui().Choose(IDC_PICTURE, "L.PDL");
+    Ui().Choose(IDC_OBJECTS, "O");
+
+    const struct { const char* property; const char* type; const char* cycle; std::string tag; } cases[] = {
+        {"a_direct", "Direct tag", "500 ms", "Tag.A"},
+        {"b_indirect", "Indirect tag", "Window cycle", "Tag.B"},
+        {"c_action", "C action", "Picture cycle", "not a tag"},
+        {"d_dialog4", "Dynamic dialog", "1 s", ""},
+        {"e_connection", "Direct connection", "N/A", ""},
+        {"f_dialog6", "Dynamic dialog", "User cycle 1", ""},
+        {"g_unknown", "N/A", "User cycle 5", ""},
+        {"h_nolink", "No link", "When changed", ""},
+        {"i_long", "Direct tag", "2 s", tag255},
+    };
+    for (const auto& c : cases) {
+        Ui().Choose(IDC_PROPERTIES, c.property);
+        EXPECT_EQ(Ui().Text(IDC_LINK_TYPE), c.type) << c.property;
+        EXPECT_EQ(Ui().Text(IDC_CYCLE_TYPE), c.cycle) << c.property;
+        EXPECT_EQ(Ui().Text(IDC_TAG_NAME).toStdString(), c.tag) << c.property;
+        EXPECT_TRUE(Ui().IsEnabled(IDC_CHANGE)) << c.property;
+    }
+    // The long name is wider than its field, which scrolls instead of cutting it.
+    auto* field = qobject_cast<QLineEdit*>(Ui().Widget(IDC_TAG_NAME));
+    ASSERT_NE(field, nullptr);
+    EXPECT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width());
+    EXPECT_TRUE(field->isReadOnly());
+}
+
+TEST_F(BrowseTest, FailedCallsAreReportedAndBrowsingGoesOn)
+{
+    MakeProject(kPlant);
+    Start();
+
+    const struct {
+        const char* rules;
+        const char* call;
+        QStringList objects;
+        QStringList properties;
+    } cases[] = {
+        {"PDLCSOpenEx", "PDLCSOpenEx", {"bypass", "Empty", "Valve10", "Valve2", "Ventil_\u00e4"}, {"Color", "Speed"}},
+        // What was enumerated before the failure stays listed.
+        {"PDLCSEnumObjList@2", "PDLCSEnumObjList", {"Valve2", "Ventil_\u00e4"}, {"Color", "Speed"}},
+        {"PDLCSEnumPropertyEx@1", "PDLCSEnumPropList", {"bypass", "Empty", "Valve10", "Valve2", "Ventil_\u00e4"},
+         {"Speed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        FailCalls(c.rules);
+        testing::internal::CaptureStderr();
+        Ui().Choose(IDC_PICTURE, "Boiler.PDL");
+        Ui().Choose(IDC_OBJECTS, "Valve2");
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Ui().Items(IDC_OBJECTS), c.objects);
+        EXPECT_EQ(Ui().Items(IDC_PROPERTIES), c.properties);
+        EXPECT_EQ(diagnostics.rfind(Diagnostic(c.call), 0), 0u) << diagnostics;
+        EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+        EXPECT_FALSE(Ui().IsEnabled(IDC_CHANGE));
+    }
+
+    // A failed read shows the record as the call left it, and still offers "Change".
+    FailCalls("PDLCSGetLink");
+    testing::internal::CaptureStderr();
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(diagnostics.rfind(Diagnostic("PDLCSGetLink"), 0), 0u) << diagnostics;
+    EXPECT_EQ(Ui().Text(IDC_LINK_TYPE), "No link");
+    EXPECT_EQ(Ui().Text(IDC_CYCLE_TYPE), "When changed");
+    EXPECT_EQ(Ui().Text(IDC_TAG_NAME), "");
+    EXPECT_TRUE(Ui().IsEnabled(IDC_CHANGE));
+}

@@ -1,0 +1,288 @@
+// "Change": which links a run rewrites, in which order it walks, what it
+// leaves in the dialog and in the picture files.
+#include <QProgressBar>
+#include <filesystem>
+#include <regex>
+#include <sys/stat.h>
+
+#include "framework/afxtest.h"
+#include "tests/retune/fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPlant = R"(
+project "Plant.mcp"
+picture "B.PDL"
+  object "Pump"
+    property "Speed" type 1 cycle 2 tag "B/Pump.Speed"
+    property "speed" type 1 cycle 2 tag "B/Pump.speed"
+    property "Speed " type 2 cycle 2 tag "B/Pump.Speed_"
+    property "Flow" type 2 cycle 2 tag "B/Pump.Flow"
+    property "Color" type 3 cycle 2 tag "not a tag"
+    property "Level" type 1 cycle 3 tag "B/Pump.Level"
+  object "Fan"
+    property "Speed" type 2 cycle 2 tag "B/Fan.Speed"
+  object "Idle"
+picture "A.PDL"
+  object "Motor"
+    property "Torque" type 1 cycle 2 tag "A/Motor.Torque"
+    property "Speed" type 1 cycle 2 tag "A/Motor.Speed"
+picture "C.PDL"
+)";
+
+std::string SetLink(const std::string& picture, const std::string& object, const std::string& property,
+                    int type, int cycle, const std::string& tag)
+{
+    return "PDLCSSetLink(P, " + Q(picture) + ", " + Q(object) + ", " + Q(property) + ", {LinkType=" +
+           std::to_string(type) + ", UpdateCycle=" + std::to_string(cycle) + ", TagName=" + Q(tag) + "}, err)";
+}
+
+// The object names of the property enumerations, in the order they ran.
+std::vector<std::string> Walked(const std::vector<std::string>& enumerations)
+{
+    std::vector<std::string> objects;
+    const std::regex call(R"(PDLCSEnumPropertyEx\(P, "([^"]*)", "([^"]*)")");
+    for (const std::string& line : enumerations) {
+        std::smatch match;
+        if (std::regex_search(line, match, call))
+            objects.push_back(match[1].str() + "/" + match[2].str());
+    }
+    return objects;
+}
+
+}  // namespace
+
+class ChangeTest : public RetuneTest {
+protected:
+    void StartOnPumpSpeed()
+    {
+        MakeProject(kPlant);
+        Start();
+        Ui().Choose(IDC_PICTURE, "B.PDL");
+        Ui().Choose(IDC_OBJECTS, "Pump");
+        Ui().Choose(IDC_PROPERTIES, "Speed");
+        auto* bar = qobject_cast<QProgressBar*>(Ui().Widget(IDC_PROGRESS));
+        QObject::connect(bar, &QProgressBar::valueChanged, [this](int value) { m_positions.push_back(value); });
+    }
+    void Change(const char* scope, const char* filter, const char* from = "500 ms", const char* to = "2 s")
+    {
+        Ui().Choose(IDC_FROM_CYCLE, from);
+        Ui().Choose(IDC_TO_CYCLE, to);
+        Ui().Choose(IDC_SCOPE, scope);
+        Ui().Choose(IDC_PROPERTY_FILTER, filter);
+        ClearTrace();
+        Ui().Click(IDC_CHANGE);
+    }
+    QProgressBar* Bar() { return qobject_cast<QProgressBar*>(Ui().Widget(IDC_PROGRESS)); }
+
+    std::vector<int> m_positions;
+};
+
+struct ScopeCase {
+    const char* name;
+    const char* scope;
+    const char* filter;
+    std::vector<std::string> written;
+    std::vector<std::string> walked;  // picture/object, in the order the run visited them
+};
+
+const ScopeCase kScopeCases[] = {
+    {"object_selected", "Object", "Selected Property", {SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed")}, {}},
+    {"object_all", "Object", "All Properties",
+     {SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow"), SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed"),
+      SetLink("B.PDL", "Pump", "speed", 1, 4, "B/Pump.speed"), SetLink("B.PDL", "Pump", "Speed ", 2, 4, "B/Pump.Speed_")},
+     {}},
+    {"picture_selected", "Picture", "Selected Property",
+     {SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"), SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed")},
+     {"B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
+    {"picture_all", "Picture", "All Properties",
+     {SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"), SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow"),
+      SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed"), SetLink("B.PDL", "Pump", "speed", 1, 4, "B/Pump.speed"),
+      SetLink("B.PDL", "Pump", "Speed ", 2, 4, "B/Pump.Speed_")},
+     {"B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
+    {"project_selected", "PROJECT", "Selected Property",
+     {SetLink("A.PDL", "Motor", "Speed", 1, 4, "A/Motor.Speed"), SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"),
+      SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed")},
+     {"A.PDL/Motor", "B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
+    {"project_all", "PROJECT", "All Properties",
+     {SetLink("A.PDL", "Motor", "Speed", 1, 4, "A/Motor.Speed"), SetLink("A.PDL", "Motor", "Torque", 1, 4, "A/Motor.Torque"),
+      SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"), SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow"),
+      SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed"), SetLink("B.PDL", "Pump", "speed", 1, 4, "B/Pump.speed"),
+      SetLink("B.PDL", "Pump", "Speed ", 2, 4, "B/Pump.Speed_")},
+     {"A.PDL/Motor", "B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
+};
+
+class ScopeTest : public ChangeTest, public testing::WithParamInterface<ScopeCase> {};
+
+TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
+{
+    const ScopeCase& c = GetParam();
+    StartOnPumpSpeed();
+    const int barBefore = Bar()->value();
+    Change(c.scope, c.filter);
+
+    EXPECT_EQ(Calls("PDLCSSetLink"), c.written);
+    EXPECT_EQ(Walked(Calls("PDLCSEnumPropertyEx")), c.walked);
+
+    const std::string scope = c.scope;
+    const std::vector<std::string> pictures = {R"(P, "A.PDL", err)", R"(P, "B.PDL", err)", R"(P, "C.PDL", err)"};
+    std::vector<std::string> saved, closed;
+    for (const std::string& call : Calls("PDLCSSave")) saved.push_back(call.substr(10, call.size() - 11));
+    for (const std::string& call : Calls("PDLCSClose")) closed.push_back(call.substr(11, call.size() - 12));
+    EXPECT_EQ(saved, scope == "PROJECT" ? pictures : std::vector<std::string>{});
+    EXPECT_EQ(closed, scope == "PROJECT" ? pictures : std::vector<std::string>{});
+
+    DialogDriver& ui = Ui();
+    if (scope == "Object") {
+        EXPECT_EQ(ui.Current(IDC_PICTURE), "B.PDL");
+        EXPECT_EQ(ui.Current(IDC_OBJECTS), "Pump");
+        EXPECT_EQ(ui.Current(IDC_PROPERTIES), "Speed");
+        EXPECT_EQ(ui.Text(IDC_CYCLE_TYPE), "2 s");  // read after the change
+        EXPECT_EQ(ui.Text(IDC_TAG_NAME), "B/Pump.Speed");
+        EXPECT_TRUE(ui.IsEnabled(IDC_CHANGE));
+        EXPECT_EQ(Bar()->value(), barBefore);
+        EXPECT_TRUE(m_positions.empty());
+    } else if (scope == "Picture") {
+        EXPECT_EQ(ui.Current(IDC_PICTURE), "B.PDL");
+        EXPECT_EQ(ui.Current(IDC_OBJECTS), "Pump");
+        EXPECT_EQ(ui.Items(IDC_PROPERTIES).size(), 6);
+        EXPECT_EQ(ui.CurrentRow(IDC_PROPERTIES), -1);
+        EXPECT_EQ(ui.Text(IDC_CYCLE_TYPE), "");
+        EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+        EXPECT_EQ(Bar()->minimum(), 1);
+        EXPECT_EQ(Bar()->maximum(), 3);
+        EXPECT_EQ(m_positions, (std::vector<int>{1, 2}));  // 0 lies below the range and shows empty
+    } else {
+        EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
+        EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
+        EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+        EXPECT_EQ(ui.Text(IDC_LINK_TYPE), "");
+        EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+        EXPECT_EQ(Bar()->minimum(), 1);
+        EXPECT_EQ(Bar()->maximum(), 3);
+        EXPECT_EQ(m_positions, (std::vector<int>{1, 2}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScopesAndFilters, ScopeTest, testing::ValuesIn(kScopeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChangeTest, ObjectScopeShowsTheSelectedLinkAfterEachProperty)
+{
+    StartOnPumpSpeed();
+    Change("Object", "All Properties");
+    const std::vector<std::string> reads = Calls("PDLCSGetLink");
+    ASSERT_EQ(reads.size(), 12u);  // each of the six properties, then the selected one
+    for (std::size_t i = 1; i < reads.size(); i += 2)
+        EXPECT_EQ(reads[i], R"(PDLCSGetLink(P, "B.PDL", "Pump", "Speed", link, err))");
+
+    Change("Object", "Selected Property", "2 s", "1 s");
+    EXPECT_EQ(Calls("PDLCSGetLink").size(), 2u);
+    EXPECT_EQ(Calls("PDLCSSetLink"), std::vector<std::string>{SetLink("B.PDL", "Pump", "Speed", 1, 3, "B/Pump.Speed")});
+    EXPECT_EQ(Ui().Text(IDC_CYCLE_TYPE), "1 s");
+}
+
+TEST_F(ChangeTest, FromEqualToStillWritesTagLinksBack)
+{
+    StartOnPumpSpeed();
+    const std::string before = Dump();
+    Change("Picture", "All Properties", "500 ms", "500 ms");
+    EXPECT_EQ(Calls("PDLCSSetLink").size(), 5u);
+    EXPECT_EQ(Calls("PDLCSGetLink").size(), 7u);  // the non-tag and other-cycle links are only read
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(ChangeTest, OnlyTagLinksAtTheFromCycleChange)
+{
+    MakeProject(R"(
+project "Types.mcp"
+picture "T.PDL"
+  object "O"
+    property "t0" type 0 cycle 2
+    property "t1" type 1 cycle 2 tag "one"
+    property "t2" type 2 cycle 2 tag "two"
+    property "t3" type 3 cycle 2
+    property "t4" type 4 cycle 2
+    property "t5" type 5 cycle 2
+    property "t6" type 6 cycle 2
+    property "t7" type 7 cycle 2
+    property "u1" type 1 cycle 235 tag "other cycle"
+)");
+    Start();
+    Ui().Choose(IDC_PICTURE, "T.PDL");
+    Ui().Choose(IDC_OBJECTS, "O");
+    Ui().Choose(IDC_PROPERTIES, "t1");
+    Ui().Choose(IDC_TO_CYCLE, "Picture cycle");
+    Ui().Choose(IDC_PROPERTY_FILTER, "All Properties");
+    ClearTrace();
+    Ui().Click(IDC_CHANGE);
+    EXPECT_EQ(Calls("PDLCSSetLink"), (std::vector<std::string>{SetLink("T.PDL", "O", "t1", 1, 255, "one"),
+                                                               SetLink("T.PDL", "O", "t2", 2, 255, "two")}));
+}
+
+TEST_F(ChangeTest, AProjectRunChangesOnlyTheLinksThatMatch)
+{
+    StartOnPumpSpeed();
+    const std::string before = Dump();
+    Change("PROJECT", "All Properties");
+    const std::string expected = std::regex_replace(before, std::regex("type ([12]) cycle 2 "), "type $1 cycle 4 ");
+    EXPECT_NE(expected, before);
+    EXPECT_EQ(Dump(), expected);
+}
+
+TEST_F(ChangeTest, AChangeSurvivesEndingWithEsc)
+{
+    StartOnPumpSpeed();
+    Change("Object", "Selected Property");
+    Ui().Press(Qt::Key_Escape);
+    ASSERT_TRUE(Dialog().IsEnded());
+
+    Start();
+    Ui().Choose(IDC_PICTURE, "B.PDL");
+    Ui().Choose(IDC_OBJECTS, "Pump");
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+    EXPECT_EQ(Ui().Text(IDC_CYCLE_TYPE), "2 s");
+    EXPECT_NE(Dump("B.PDL").find(R"(property "Speed" type 1 cycle 4 tag "B/Pump.Speed")"), std::string::npos);
+}
+
+// Faults in single pictures and links leave the rest of a project run whole.
+TEST_F(ChangeTest, AProjectRunGoesOnPastFailures)
+{
+    MakeProject(std::string(kPlant) + R"(
+picture "D.PDL"
+  object "Gauge"
+    property "Value" type 1 cycle 2 tag "D/Gauge"
+file "E.PDL" "not a picture database"
+)");
+    chmod((m_folder + "/Plant/GraCS/D.PDL").c_str(), 0444);
+    Start();
+    Ui().Choose(IDC_PICTURE, "B.PDL");
+    Ui().Choose(IDC_OBJECTS, "Pump");
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+    const std::string before = Dump("D.PDL");
+    FailCalls("PDLCSGetLink:A.PDL:Motor:Speed;PDLCSSetLink:B.PDL:Fan:Speed");
+
+    testing::internal::CaptureStderr();
+    Change("PROJECT", "All Properties");
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+
+    for (const char* call : {"PDLCSGetLink: E1= 0x0000fa11", "PDLCSSetLink: E1= 0x0000fa11",
+                             "PDLCSSetLink: E1=", "PDLCSOpenEx: E1=", "PDLCSEnumObjList: E1="})
+        EXPECT_NE(diagnostics.find(std::string("Error in ") + call), std::string::npos) << call << "\n" << diagnostics;
+
+    // Every picture is saved and closed, the faulty ones too.
+    for (const char* picture : {"A.PDL", "B.PDL", "C.PDL", "D.PDL", "E.PDL"}) {
+        const std::string call = std::string("(P, \"") + picture + "\", err)";
+        EXPECT_EQ(std::count(Calls("PDLCSSave").begin(), Calls("PDLCSSave").end(), "PDLCSSave" + call), 1) << picture;
+        EXPECT_EQ(std::count(Calls("PDLCSClose").begin(), Calls("PDLCSClose").end(), "PDLCSClose" + call), 1) << picture;
+    }
+    // The failed read is not written back; everything else that matches is.
+    const std::vector<std::string> written = Calls("PDLCSSetLink");
+    EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("A.PDL", "Motor", "Speed", 1, 4, "A/Motor.Speed")), 0);
+    EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("A.PDL", "Motor", "Torque", 1, 4, "A/Motor.Torque")), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow")), 1);
+    EXPECT_EQ(Dump("D.PDL"), before);
+    EXPECT_EQ(Ui().CurrentRow(IDC_PICTURE), -1);
+}

@@ -1,0 +1,118 @@
+#include "tests/retune/fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/RetuneApp.h"
+#include "engsim/tool/project_text.h"
+
+namespace fs = std::filesystem;
+
+std::string Q(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            quoted += "\\x";
+            quoted += kHex[c >> 4];
+            quoted += kHex[c & 0xF];
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + "\"";
+}
+
+void RetuneTest::SetUp()
+{
+    std::string pattern = (fs::temp_directory_path() / "retune-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_folder = pattern;
+    m_traceFile = m_folder + "/trace.log";
+    setenv("ENGSIM_TRACE", m_traceFile.c_str(), 1);
+    setenv("ENGSIM_PROJECTS", "", 1);
+    unsetenv("ENGSIM_FAIL");
+    SetDllDirectoryA(nullptr);
+    g_szProjectFile = "";
+}
+
+void RetuneTest::TearDown()
+{
+    if (m_dialog) {
+        // Give the connection back so that the next test starts afresh.
+        if (!m_dialog->IsEnded())
+            m_dialog->DisconnectProject();
+        theApp.m_pMainWnd = nullptr;
+        m_ui.reset();
+        m_dialog.reset();
+    }
+    unsetenv("ENGSIM_TRACE");
+    unsetenv("ENGSIM_FAIL");
+    unsetenv("ENGSIM_PROJECTS");
+    SetDllDirectoryA(nullptr);
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+}
+
+std::string RetuneTest::MakeProject(const std::string& text, const std::string& name)
+{
+    const std::string folder = m_folder + "/" + name;
+    std::string error;
+    if (!engsim::LoadProjectText(text, folder, &error))
+        ADD_FAILURE() << "bad fixture: " << error;
+    std::smatch match;
+    const bool named = std::regex_search(text, match, std::regex("project \"([^\"]+)\""));
+    EXPECT_TRUE(named) << "the fixture names no project file";
+    m_projectFile = folder + "/" + (named ? match[1].str() : "");
+    setenv("ENGSIM_PROJECTS", m_projectFile.c_str(), 1);
+    return m_projectFile;
+}
+
+void RetuneTest::FailCalls(const std::string& rules)
+{
+    setenv("ENGSIM_FAIL", rules.c_str(), 1);
+}
+
+void RetuneTest::Start()
+{
+    m_dialog = std::make_unique<CRetuneDlg>();
+    theApp.m_pMainWnd = m_dialog.get();
+    ASSERT_TRUE(m_dialog->Create());
+    m_ui = std::make_unique<DialogDriver>(*m_dialog);
+}
+
+std::vector<std::string> RetuneTest::Calls(const std::string& name) const
+{
+    std::ifstream trace(m_traceFile);
+    const std::string project = Q(m_projectFile);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(trace, line);) {
+        if (!name.empty() && line.rfind(name + "(", 0) != 0)
+            continue;
+        line = line.substr(0, line.find(") = ") + 1);
+        for (std::size_t at; !m_projectFile.empty() && (at = line.find(project)) != std::string::npos;)
+            line.replace(at, project.size(), "P");
+        calls.push_back(line);
+    }
+    return calls;
+}
+
+void RetuneTest::ClearTrace()
+{
+    std::ofstream(m_traceFile, std::ios::trunc);
+}
+
+std::string RetuneTest::Dump(const std::string& picture) const
+{
+    std::string error;
+    const std::string text = engsim::DumpProject(m_projectFile, picture, &error);
+    EXPECT_TRUE(error.empty()) << error;
+    return text;
+}

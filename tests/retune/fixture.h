@@ -1,0 +1,46 @@
+// A live Retune dialog on a small project of the test's own, in a temporary
+// folder, with the engineering system's trace recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog/RetuneDlg.h"
+#include "tests/retune/driver.h"
+
+class RetuneTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the project described by the engineering system's text form into
+    // the test's folder, makes it the one open project and returns its file.
+    std::string MakeProject(const std::string& text, const std::string& name = "Plant");
+    void FailCalls(const std::string& rules);  // the engineering system's fault rules
+
+    // Opens the dialog as the program would, without its modal loop.
+    void Start();
+    CRetuneDlg& Dialog() { return *m_dialog; }
+    DialogDriver& Ui() { return *m_ui; }
+
+    // The calls the engineering system recorded, oldest first, each as
+    // `Name(args)` with the project file shown as P; only those of `name`
+    // when one is given.
+    std::vector<std::string> Calls(const std::string& name = "") const;
+    void ClearTrace();
+    std::string Dump(const std::string& picture = "") const;
+
+    std::string m_folder;
+    std::string m_projectFile;
+
+private:
+    std::unique_ptr<CRetuneDlg> m_dialog;
+    std::unique_ptr<DialogDriver> m_ui;
+    std::string m_traceFile;
+};
+
+// A quoted name as the trace shows it.
+std::string Q(const std::string& text);

@@ -1,0 +1,408 @@
+// Retune's start: the dialog as it opens, the connection, the ways it ends,
+// the help key and the picture catalogue.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/RetuneApp.h"
+#include "browse/vocabulary.h"
+#include "framework/afxtest.h"
+#include "tests/retune/fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPlant = R"(
+project "Plant.mcp"
+picture "Tank.PDL"
+  object "Level"
+    property "Value" type 1 cycle 2 tag "Tank/Level"
+picture "boiler.PDL"
+picture "Alarms.pdl"
+folder "Old.PDL"
+folder "Archive"
+picture "Archive/Feed.PDL"
+file "notes.txt" "not a picture"
+)";
+
+QStringList ListTexts(int which)
+{
+    QStringList texts;
+    if (which == IDC_SCOPE)
+        for (const char* text : kChangeScopeTexts) texts << text;
+    else if (which == IDC_PROPERTY_FILTER)
+        for (const char* text : kPropertyFilterTexts) texts << text;
+    else
+        for (const UpdateCycleEntry& cycle : kUpdateCycles) texts << cycle.listText;
+    return texts;
+}
+
+bool IsMapped(const std::string& file)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+using StartTest = RetuneTest;
+
+TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
+{
+    MakeProject(kPlant);
+    Start();
+    DialogDriver& ui = Ui();
+
+    EXPECT_EQ(AfxDialogWidget(Dialog())->windowTitle(), "Retune");
+    EXPECT_EQ(ui.Text(IDC_PROJECT_PATH), QString::fromStdString(m_projectFile));
+    for (int id : {IDC_LINK_TYPE, IDC_CYCLE_TYPE, IDC_TAG_NAME})
+        EXPECT_EQ(ui.Text(id), "") << id;
+
+    EXPECT_EQ(ui.Items(IDC_PICTURE), QStringList({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+    EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
+    EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
+    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+
+    for (int id : {IDC_FROM_CYCLE, IDC_TO_CYCLE, IDC_SCOPE, IDC_PROPERTY_FILTER})
+        EXPECT_EQ(ui.Items(id), ListTexts(id)) << id;
+    EXPECT_EQ(ui.Current(IDC_FROM_CYCLE), "500 ms");
+    EXPECT_EQ(ui.Current(IDC_TO_CYCLE), "2 s");
+    EXPECT_EQ(ui.Current(IDC_PROPERTY_FILTER), "Selected Property");
+    EXPECT_EQ(ui.Current(IDC_SCOPE), "Object");
+
+    EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
+    EXPECT_EQ(ui.Focused(), ui.Widget(IDC_OBJECTS));
+    EXPECT_EQ(AfxMessageBoxWidget(), nullptr);
+
+    // The connection, and not one handler's call.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+        R"(DMConnectA("c:\\", 0, NULL, err))",
+        "DMEnumOpenedProjectsA(count, callback, NULL, err)",
+        "PDLCSGetOleAppPtr(0, err)",
+    }));
+}
+
+TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
+{
+    const std::string a = MakeProject(kPlant, "A");
+    const std::string b = MakeProject(R"(project "B.mcp")", "B");
+    setenv("ENGSIM_PROJECTS", (a + ":" + b).c_str(), 1);
+    Start();
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), QString::fromStdString(b));
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).isEmpty());  // B has no GraCS folder
+}
+
+// Each way the connection can end, what it leaves loaded, and what the user is told.
+struct ConnectCase {
+    const char* name;
+    const char* libraries;  // which of the two libraries the program finds
+    const char* failRules;
+    ConnectStatus status;
+    std::vector<std::string> calls;
+    bool dmclientLoaded;
+    bool pdlcsapiLoaded;
+    const char* toldAbout;  // a word of the message box, or nullptr for none
+};
+
+class ConnectTest : public RetuneTest, public testing::WithParamInterface<ConnectCase> {
+protected:
+    void UseLibraries(const std::string& which)
+    {
+        m_libraries = m_folder + "/libs";
+        fs::create_directories(m_libraries);
+        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+        for (const char* library : {"dmclient.dll", "pdlcsapi.dll"})
+            if (which.find(library) != std::string::npos)
+                fs::copy_file(bin / library, fs::path(m_libraries) / library);
+        if (which.find("nosaveas") != std::string::npos) {
+            fs::copy_file(bin / "dmclient.dll", fs::path(m_libraries) / "dmclient.dll");
+            fs::copy_file(bin / "nosaveas" / "pdlcsapi.dll", fs::path(m_libraries) / "pdlcsapi.dll");
+        }
+        SetDllDirectoryA(m_libraries.c_str());
+    }
+    std::string m_libraries;
+};
+
+const std::vector<std::string> kConnected = {
+    R"(DMConnectA("c:\\", 0, NULL, err))",
+    "DMEnumOpenedProjectsA(count, callback, NULL, err)",
+    "PDLCSGetOleAppPtr(0, err)",
+};
+
+const ConnectCase kConnectCases[] = {
+    {"connected", "dmclient.dll pdlcsapi.dll", "", CONNECT_OK, kConnected, true, true, nullptr},
+    {"without_PDLCSSaveAs", "nosaveas", "", CONNECT_OK, kConnected, true, true, nullptr},
+    {"DMConnectA_fails", "dmclient.dll pdlcsapi.dll", "DMConnectA", CONNECT_DMCONNECT_FAILED,
+     {R"(DMConnectA("c:\\", 0, NULL, err))"}, false, false, "refused"},
+    {"enumeration_fails", "dmclient.dll pdlcsapi.dll", "DMEnumOpenedProjectsA", CONNECT_ENUM_PROJECTS_FAILED,
+     {R"(DMConnectA("c:\\", 0, NULL, err))", "DMEnumOpenedProjectsA(count, callback, NULL, err)",
+      "DMDisConnectA(err)"}, false, false, "list"},
+    {"no_pdlcsapi", "dmclient.dll", "", CONNECT_LOAD_PDLCSAPI_FAILED, {}, true, false, "pdlcsapi.dll"},
+    {"no_dmclient", "pdlcsapi.dll", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
+    {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
+    {"PDLCSGetOleAppPtr_fails", "dmclient.dll pdlcsapi.dll", "PDLCSGetOleAppPtr", CONNECT_GET_OLE_APP_PTR_FAILED,
+     {R"(DMConnectA("c:\\", 0, NULL, err))", "DMEnumOpenedProjectsA(count, callback, NULL, err)",
+      "PDLCSGetOleAppPtr(0, err)", "DMDisConnectA(err)"}, false, false, "reached"},
+};
+
+TEST_P(ConnectTest, StatusAndWhatItLeaves)
+{
+    const ConnectCase& c = GetParam();
+    MakeProject(kPlant);
+    UseLibraries(c.libraries);
+    FailCalls(c.failRules);
+
+    CRetuneDlg dialog;
+    EXPECT_EQ(dialog.ConnectProject(), c.status);
+    EXPECT_EQ(Calls(), c.calls);
+    EXPECT_EQ(IsMapped(m_libraries + "/dmclient.dll"), c.dmclientLoaded);
+    EXPECT_EQ(IsMapped(m_libraries + "/pdlcsapi.dll"), c.pdlcsapiLoaded);
+    // The path is stored as soon as the project is enumerated.
+    const bool enumerated = c.status == CONNECT_OK || c.status == CONNECT_GET_OLE_APP_PTR_FAILED;
+    EXPECT_EQ(g_szProjectFile.str(), enumerated ? m_projectFile : "");
+    dialog.DisconnectProject();
+    EXPECT_FALSE(IsMapped(m_libraries + "/dmclient.dll"));
+    EXPECT_FALSE(IsMapped(m_libraries + "/pdlcsapi.dll"));
+}
+
+// After any start the dialog tells the user once, stays usable, and calls
+// nothing into a library it no longer holds.
+TEST_P(ConnectTest, TheDialogStaysUsable)
+{
+    const ConnectCase& c = GetParam();
+    MakeProject(kPlant);
+    UseLibraries(c.libraries);
+    FailCalls(c.failRules);
+    Start();
+
+    QWidget* box = AfxMessageBoxWidget();
+    if (c.toldAbout) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(qobject_cast<QMessageBox*>(box)->text().contains(c.toldAbout))
+            << qPrintable(qobject_cast<QMessageBox*>(box)->text());
+        box->close();
+    } else {
+        EXPECT_EQ(box, nullptr);
+    }
+
+    ClearTrace();
+    testing::internal::CaptureStderr();
+    if (!Ui().Items(IDC_PICTURE).isEmpty()) {
+        Ui().Choose(IDC_PICTURE, "Tank.PDL");
+        if (!Ui().Items(IDC_OBJECTS).isEmpty()) {
+            Ui().Choose(IDC_OBJECTS, "Level");
+            Ui().Choose(IDC_PROPERTIES, "Value");
+            Ui().Click(IDC_CHANGE);
+        }
+    }
+    AfxDialogWidget(Dialog())->close();
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(Dialog().IsEnded());
+    EXPECT_EQ(Dialog().GetEndCode(), IDCANCEL);
+    const bool connected = c.status == CONNECT_OK;
+    if (!connected)
+        EXPECT_TRUE(Calls().empty()) << Calls().front();
+    if (c.status == CONNECT_GET_OLE_APP_PTR_FAILED)
+        EXPECT_NE(diagnostics.find("Error in PDLCSOpenEx: E1= 0x00000000 ; E2= 0x00000000 ; "), std::string::npos)
+            << diagnostics;
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
+{
+    MakeProject(kPlant);
+    setenv("ENGSIM_PROJECTS", "", 1);
+    Start();
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), "");
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).isEmpty());
+    QWidget* box = AfxMessageBoxWidget();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(qobject_cast<QMessageBox*>(box)->text().contains("No project is open"));
+}
+
+// How the dialog ends, and whether the connection is given back.
+TEST_F(StartTest, EscEnterAndTheCloseBox)
+{
+    const struct {
+        const char* how;
+        int endCode;
+        bool disconnects;
+    } cases[] = {{"Esc", IDCANCEL, false}, {"Enter", IDOK, false}, {"close box", IDCANCEL, true}};
+
+    MakeProject(kPlant);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Start();
+        ClearTrace();
+        const std::string how = c.how;
+        if (how == "Esc")
+            Ui().Press(Qt::Key_Escape);
+        else if (how == "Enter")
+            Ui().Press(Qt::Key_Return);
+        else
+            AfxDialogWidget(Dialog())->close();
+        EXPECT_TRUE(Dialog().IsEnded());
+        EXPECT_EQ(Dialog().GetEndCode(), c.endCode);
+        EXPECT_FALSE(AfxDialogWidget(Dialog())->isVisible());
+        const std::vector<std::string> disconnect = {"PDLCSDelOleAppPtr(0)", "DMDisConnectA(err)"};
+        EXPECT_EQ(Calls(), c.disconnects ? disconnect : std::vector<std::string>{});
+    }
+}
+
+TEST_F(StartTest, EnterOnTheEnabledChangeButtonPressesIt)
+{
+    MakeProject(kPlant);
+    Start();
+    Ui().Choose(IDC_PICTURE, "Tank.PDL");
+    Ui().Choose(IDC_OBJECTS, "Level");
+    Ui().Choose(IDC_PROPERTIES, "Value");
+    Ui().Widget(IDC_CHANGE)->setFocus();
+    ClearTrace();
+    Ui().Press(Qt::Key_Return);
+    EXPECT_FALSE(Dialog().IsEnded());
+    EXPECT_EQ(Calls("PDLCSSetLink").size(), 1u);
+}
+
+TEST_F(StartTest, F1OpensTheDialogsHelpTopic)
+{
+    MakeProject(kPlant);
+    Start();
+    Ui().Press(Qt::Key_F1);
+    QWidget* viewer = AfxHelpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->windowTitle().contains("changing the update cycles of tag links"))
+        << qPrintable(viewer->windowTitle());
+    EXPECT_EQ(theApp.m_helpFilePath, fs::read_symlink("/proc/self/exe").string() + ".HLP");
+    EXPECT_FALSE(Dialog().IsEnded());
+    viewer->close();
+}
+
+TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
+{
+    MakeProject(kPlant);
+    Start();
+    auto tabRound = [&] {
+        std::vector<int> visited;
+        for (int i = 0; i < 9; ++i) {
+            Ui().Press(Qt::Key_Tab);
+            for (int id : {IDC_OBJECTS, IDC_PROPERTIES, IDC_CHANGE, IDC_PICTURE, IDC_FROM_CYCLE, IDC_SCOPE,
+                           IDC_TO_CYCLE, IDC_TAG_NAME, IDC_PROPERTY_FILTER})
+                if (Ui().Focused() == Ui().Widget(id))
+                    visited.push_back(id);
+        }
+        return visited;
+    };
+    EXPECT_EQ(tabRound(), (std::vector<int>{IDC_PROPERTIES, IDC_PICTURE, IDC_FROM_CYCLE, IDC_SCOPE, IDC_TO_CYCLE,
+                                            IDC_TAG_NAME, IDC_PROPERTY_FILTER, IDC_OBJECTS, IDC_PROPERTIES}));
+
+    Ui().Choose(IDC_PICTURE, "Tank.PDL");
+    Ui().Choose(IDC_OBJECTS, "Level");
+    Ui().Choose(IDC_PROPERTIES, "Value");
+    EXPECT_EQ(tabRound(), (std::vector<int>{IDC_CHANGE, IDC_PICTURE, IDC_FROM_CYCLE, IDC_SCOPE, IDC_TO_CYCLE,
+                                            IDC_TAG_NAME, IDC_PROPERTY_FILTER, IDC_OBJECTS, IDC_PROPERTIES}));
+}
+
+TEST_F(StartTest, RightEdgesLineUpAndTheWindowKeepsItsSize)
+{
+    MakeProject(kPlant);
+    Start();
+    QWidget* window = AfxDialogWidget(Dialog());
+    const int right = Ui().Widget(IDC_PROJECT_PATH)->geometry().right();
+    for (int id : {IDC_LINK_TYPE, IDC_TAG_NAME, IDC_FROM_CYCLE, IDC_CHANGE, IDC_PROGRESS})
+        EXPECT_NEAR(Ui().Widget(id)->geometry().right(), right, 1) << id;
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST(IconPosition, CentredTruncatingTowardZero)
+{
+    const struct { int width, height, x, y; } cases[] = {
+        {36, 36, 2, 2}, {31, 36, 0, 2}, {30, 36, 0, 2}, {29, 36, -1, 2}, {32, 32, 0, 0}, {36, 29, 2, -1},
+    };
+    for (const auto& c : cases) {
+        const CPoint at = IconPosition(CRect{0, 0, c.width, c.height}, 32, 32);
+        EXPECT_EQ(at.x, c.x) << c.width;
+        EXPECT_EQ(at.y, c.y) << c.height;
+    }
+}
+
+TEST_F(StartTest, OnQueryDragIconGivesTheProgramsIcon)
+{
+    MakeProject(kPlant);
+    Start();
+    EXPECT_NE(Dialog().m_hIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(Dialog().SendMessage(WM_QUERYDRAGICON)), Dialog().m_hIcon);
+}
+
+// The catalogue is built from whatever project path the connection left.
+class CatalogueTest : public RetuneTest {
+protected:
+    QStringList CatalogueOf(const std::string& projectFile)
+    {
+        g_szProjectFile = projectFile.c_str();
+        Dialog().BuildPictureCatalogue();
+        Dialog().UpdateData(FALSE);
+        EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), QString::fromStdString(projectFile));
+        return Ui().Items(IDC_PICTURE);
+    }
+    void Touch(const std::string& file)
+    {
+        fs::create_directories(fs::path(file).parent_path());
+        std::ofstream(file) << "x";
+    }
+};
+
+TEST_F(CatalogueTest, ListsThePictureFilesOfGraCS)
+{
+    MakeProject(kPlant);
+    Start();
+    const std::string folder = m_folder + "/Plant";
+    EXPECT_EQ(CatalogueOf(folder + "/Plant.mcp"), QStringList({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+
+    const struct { const char* name; std::string projectFile; QStringList pictures; } cases[] = {
+        {"missing project folder", m_folder + "/nowhere/X.mcp", {}},
+        {"no separator", "Plant.mcp", {}},
+        {"empty path", "", {}},
+        {"folder without GraCS", m_folder + "/X.mcp", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CatalogueOf(c.projectFile), c.pictures) << c.name;
+}
+
+TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
+{
+    MakeProject(kPlant);
+    Start();
+    Touch(m_folder + "/other/gracs/One.PDL");
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList({"One.PDL"}));
+    Touch(m_folder + "/other/GRACS/Two.PDL");  // two candidates: neither is the one
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList());
+    Touch(m_folder + "/other/GraCS/Three.PDL");  // the exact spelling wins
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList({"Three.PDL"}));
+}
+
+TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
+{
+    MakeProject(kPlant);
+    Start();
+    for (std::size_t length : {136u, 200u, 600u}) {
+        std::string folder = m_folder + "/";
+        while (folder.size() < length)
+            folder += std::string(std::min<std::size_t>(length - folder.size(), 100), 'p') + "/";
+        folder.pop_back();
+        Touch(folder + "/GraCS/Deep.PDL");
+        EXPECT_EQ(CatalogueOf(folder + "/Deep.mcp"), QStringList({"Deep.PDL"})) << length;
+    }
+}
