@@ -24,4 +24,5 @@ add_custom_command(TARGET retune POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             ${CMAKE_SOURCE_DIR}/resources/Retune.HLP $<TARGET_FILE_DIR:retune>/retune.HLP)
 # Running the program from the build folder finds the libraries and the demo project.
-add_dependencies(retune engsim_runtime)
+add_custom_target(retune_runtime DEPENDS dmclient pdlcsapi pdlcsapi_nosaveas engsim_demo)
+add_dependencies(retune retune_runtime)
