@@ -1,0 +1,152 @@
+#include "bench/engsim/raw_walk.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <type_traits>
+
+namespace engsim_bench {
+namespace {
+
+int32_t ENGSIM_CALL KeepName(const char* name, void* user) {
+    static_cast<std::vector<std::string>*>(user)->emplace_back(name);
+    return 1;
+}
+
+int32_t ENGSIM_CALL KeepProject(const char* name, void* user) {
+    *static_cast<std::string*>(user) = name;
+    return 1;
+}
+
+// Runs one call, timing it when asked, and counts it.
+template <typename Call>
+int32_t Count(CallKind kind, WalkCounts* counts, bool timed, Call call) {
+    int32_t result;
+    if (timed) {
+        auto start = std::chrono::steady_clock::now();
+        result = call();
+        counts->nanoseconds[kind] +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    } else {
+        result = call();
+    }
+    ++counts->calls[kind];
+    if (!result) ++counts->failures;
+    return result;
+}
+
+}  // namespace
+
+WalkCounts& WalkCounts::operator+=(const WalkCounts& other) {
+    for (int kind = 0; kind < kCallKinds; ++kind) {
+        calls[kind] += other.calls[kind];
+        nanoseconds[kind] += other.nanoseconds[kind];
+    }
+    failures += other.failures;
+    changed += other.changed;
+    return *this;
+}
+
+RawWalker::RawWalker(const std::string& libraryFolder) {
+    dmclient_ = dlopen((libraryFolder + "/dmclient.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    pdlcsapi_ = dlopen((libraryFolder + "/pdlcsapi.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dmclient_ || !pdlcsapi_) {
+        error_ = std::string("cannot load the libraries from ") + libraryFolder;
+        return;
+    }
+    auto find = [this](void* library, const char* name, auto* function) {
+        *function = reinterpret_cast<std::remove_reference_t<decltype(*function)>>(dlsym(library, name));
+        if (!*function) error_ = std::string("missing entry point ") + name;
+    };
+    find(dmclient_, "DMConnectA", &DMConnectA_);
+    find(dmclient_, "DMEnumOpenedProjectsA", &DMEnumOpenedProjectsA_);
+    find(dmclient_, "DMDisConnectA", &DMDisConnectA_);
+    find(pdlcsapi_, "PDLCSGetOleAppPtr", &PDLCSGetOleAppPtr_);
+    find(pdlcsapi_, "PDLCSDelOleAppPtr", &PDLCSDelOleAppPtr_);
+    find(pdlcsapi_, "PDLCSOpenEx", &PDLCSOpenEx_);
+    find(pdlcsapi_, "PDLCSSave", &PDLCSSave_);
+    find(pdlcsapi_, "PDLCSClose", &PDLCSClose_);
+    find(pdlcsapi_, "PDLCSEnumObjList", &PDLCSEnumObjList_);
+    find(pdlcsapi_, "PDLCSEnumPropertyEx", &PDLCSEnumPropertyEx_);
+    find(pdlcsapi_, "PDLCSGetLink", &PDLCSGetLink_);
+    find(pdlcsapi_, "PDLCSSetLink", &PDLCSSetLink_);
+    if (!error_.empty()) return;
+
+    ApiErrorRecord err{};
+    uint32_t count = 0;
+    connected_ = DMConnectA_("c:\\", 0, nullptr, &err) != 0;
+    if (connected_ && DMEnumOpenedProjectsA_(&count, KeepProject, &project_, &err))
+        appPointer_ = PDLCSGetOleAppPtr_(0, &err) != 0;
+    if (!appPointer_)
+        error_ = err.text;
+    else if (project_.empty())
+        error_ = "no project is open";
+}
+
+RawWalker::~RawWalker() {
+    ApiErrorRecord err{};
+    if (appPointer_) PDLCSDelOleAppPtr_(0);
+    if (connected_) DMDisConnectA_(&err);
+    if (dmclient_) dlclose(dmclient_);
+    if (pdlcsapi_) dlclose(pdlcsapi_);
+}
+
+std::vector<std::string> RawWalker::Pictures() const {
+    std::vector<std::string> pictures;
+    std::string folder = project_.substr(0, project_.rfind('/')) + "/GraCS";
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            std::string name = entry->d_name;
+            struct stat info;
+            if (name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdl") == 0 &&
+                stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                pictures.push_back(name);
+        }
+        closedir(listing);
+    }
+    std::sort(pictures.begin(), pictures.end(), [](const std::string& a, const std::string& b) {
+        int order = strcasecmp(a.c_str(), b.c_str());
+        return order != 0 ? order < 0 : a < b;
+    });
+    return pictures;
+}
+
+void RawWalker::WalkPicture(const std::string& picture, int32_t fromCycle, int32_t toCycle, WalkCounts* counts,
+                            bool timed) {
+    const char* p = project_.c_str();
+    const char* pic = picture.c_str();
+    ApiErrorRecord err{};
+    Count(kOpen, counts, timed, [&] { return PDLCSOpenEx_(p, pic, 0, &err); });
+    std::vector<std::string> objects, properties;
+    Count(kEnumObjects, counts, timed, [&] { return PDLCSEnumObjList_(p, pic, KeepName, &objects, &err); });
+    for (const std::string& object : objects) {
+        properties.clear();
+        Count(kEnumProperties, counts, timed,
+              [&] { return PDLCSEnumPropertyEx_(p, pic, object.c_str(), KeepName, &properties, 1, &err); });
+        for (const std::string& property : properties) {
+            LinkRecord link{};
+            Count(kGetLink, counts, timed,
+                  [&] { return PDLCSGetLink_(p, pic, object.c_str(), property.c_str(), &link, &err); });
+            if (link.UpdateCycle != fromCycle || (link.LinkType != 1 && link.LinkType != 2)) continue;
+            link.UpdateCycle = toCycle;
+            if (Count(kSetLink, counts, timed,
+                      [&] { return PDLCSSetLink_(p, pic, object.c_str(), property.c_str(), &link, &err); }))
+                ++counts->changed;
+        }
+    }
+    Count(kSave, counts, timed, [&] { return PDLCSSave_(p, pic, &err); });
+    Count(kClose, counts, timed, [&] { return PDLCSClose_(p, pic, &err); });
+}
+
+WalkCounts RawWalker::Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall) {
+    WalkCounts counts;
+    for (const std::string& picture : Pictures()) WalkPicture(picture, fromCycle, toCycle, &counts, timeEachCall);
+    return counts;
+}
+
+}  // namespace engsim_bench

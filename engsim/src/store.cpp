@@ -1,0 +1,405 @@
+#include "engsim/src/store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engsim/include/engsim_errors.h"
+#include "engsim/src/schema.h"
+#include "engsim/src/text.h"
+
+namespace engsim {
+
+namespace {
+
+// Leaves a statement ready for its next use, so that no statement keeps a
+// read transaction (and with it an old view of the picture) open between calls.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(sqlite3_stmt* statement) : statement_(statement) {}
+    ~ResetOnExit() { sqlite3_reset(statement_); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+void Bind(sqlite3_stmt* statement, int index, std::string_view bytes) {
+    // A NULL pointer would bind SQL NULL; an empty name is an empty BLOB.
+    sqlite3_bind_blob(statement, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
+                      SQLITE_STATIC);
+}
+
+std::string_view Column(sqlite3_stmt* statement, int index) {
+    const void* data = sqlite3_column_blob(statement, index);
+    return {static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(statement, index))};
+}
+
+bool FailFromSqlite(sqlite3* db, int rc, Failure* failure) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Fail(failure, ENGSIM_E_BUSY, rc,
+                    "the picture is locked by another connection (waited " + std::to_string(kBusyTimeoutMs) +
+                        " ms): " + message);
+    case SQLITE_READONLY:
+        return Fail(failure, ENGSIM_E_READ_ONLY, rc, "the picture file may not be written: " + message);
+    case SQLITE_NOTADB:
+        return Fail(failure, ENGSIM_E_NOT_PICTURE, rc, "not a picture database: " + message);
+    case SQLITE_CORRUPT:
+        return Fail(failure, ENGSIM_E_NOT_PICTURE, rc, "the picture database is damaged: " + message);
+    default:
+        return Fail(failure, ENGSIM_E_STORAGE, rc, message);
+    }
+}
+
+bool FailFromErrno(int error, const std::string& what, Failure* failure) {
+    return Fail(failure, error == ENOENT || error == ENOTDIR ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE,
+                static_cast<uint32_t>(error), what + ": " + std::strerror(error));
+}
+
+bool RefuseExisting(const std::string& file, Failure* failure) {
+    struct stat info;
+    if (lstat(file.c_str(), &info) == 0)
+        return Fail(failure, ENGSIM_E_EXISTS, EEXIST, "a file of that name exists already");
+    return true;
+}
+
+}  // namespace
+
+bool Fail(Failure* failure, uint32_t cls, uint32_t detail, std::string cause) {
+    failure->cls = cls;
+    failure->detail = detail;
+    failure->cause = std::move(cause);
+    return false;
+}
+
+std::unique_ptr<Picture> Picture::Open(const std::string& file, bool readOnly, Failure* failure) {
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0) {
+        FailFromErrno(errno, "no such picture file", failure);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Fail(failure, ENGSIM_E_NOT_FOUND, 0, "not a picture file (a folder or a special file)");
+        return nullptr;
+    }
+    // Root may write any file, so the mode bits decide as well. A connection
+    // opened read-only by SQLite leaves its shared-memory file behind, so the
+    // file is opened for writing whenever the system allows, and the
+    // connection is kept from writing instead.
+    bool writable = access(file.c_str(), W_OK) == 0;
+    readOnly = readOnly || (info.st_mode & S_IWUSR) == 0 || !writable;
+
+    sqlite3* db = nullptr;
+    int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    std::unique_ptr<Picture> picture(new Picture(db, readOnly));
+    if (rc != SQLITE_OK) {
+        FailFromSqlite(db, rc, failure);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    sqlite3_stmt* query = nullptr;
+    rc = sqlite3_prepare_v2(db, schema::kApplicationIdQuery, -1, &query, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(query);
+    int id = rc == SQLITE_ROW ? sqlite3_column_int(query, 0) : 0;
+    if (rc != SQLITE_ROW) FailFromSqlite(db, rc, failure);
+    sqlite3_finalize(query);
+    if (rc != SQLITE_ROW) return nullptr;
+    if (id != schema::kApplicationId) {
+        Fail(failure, ENGSIM_E_NOT_PICTURE, 0, "not a picture database (a SQLite file of another kind)");
+        return nullptr;
+    }
+    if (writable) {
+        rc = sqlite3_exec(db, readOnly ? schema::kReadOnlySettings : schema::kConnectionSettings, nullptr, nullptr,
+                          nullptr);
+        if (rc != SQLITE_OK) {
+            FailFromSqlite(db, rc, failure);
+            return nullptr;
+        }
+    }
+    return picture;
+}
+
+Picture::~Picture() {
+    for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* Picture::Prepare(Statement which, Failure* failure) {
+    if (statements_[which]) return statements_[which];
+    static const char* const kText[kCount] = {schema::kObjects,  schema::kObjectId, schema::kProperties,
+                                              schema::kGetLink,  schema::kSetLink,  schema::kGetValue,
+                                              schema::kSetValue, schema::kCheckpoint};
+    int rc = sqlite3_prepare_v3(db_, kText[which], -1, SQLITE_PREPARE_PERSISTENT, &statements_[which], nullptr);
+    if (rc != SQLITE_OK) {
+        FailFromSqlite(db_, rc, failure);
+        // A picture file of the right kind but without the tables.
+        if ((rc & 0xFF) == SQLITE_ERROR) failure->cls = ENGSIM_E_NOT_PICTURE;
+        return nullptr;
+    }
+    return statements_[which];
+}
+
+bool Picture::StepFailed(int rc, Failure* failure) { return FailFromSqlite(db_, rc, failure); }
+
+bool Picture::Refuse(Failure* failure) const {
+    return Fail(failure, ENGSIM_E_READ_ONLY, SQLITE_READONLY, "the picture file is read-only");
+}
+
+// Called when a lookup found nothing: tells a missing object from a missing
+// property. Returns true only when the object exists and no property was asked.
+bool Picture::Missing(std::string_view object, bool property, Failure* failure) {
+    sqlite3_stmt* statement = Prepare(kObjectId, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    Bind(statement, 1, object);
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return Fail(failure, ENGSIM_E_NOT_FOUND, 0, "no such object");
+    if (rc != SQLITE_ROW) return StepFailed(rc, failure);
+    if (property) return Fail(failure, ENGSIM_E_NOT_FOUND, 0, "no such property");
+    return true;
+}
+
+bool Picture::Objects(std::vector<std::string>* names, Failure* failure) {
+    sqlite3_stmt* statement = Prepare(kObjects, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) names->emplace_back(Column(statement, 0));
+    return rc == SQLITE_DONE || StepFailed(rc, failure);
+}
+
+bool Picture::Properties(std::string_view object, std::vector<std::string>* names, Failure* failure) {
+    sqlite3_stmt* statement = Prepare(kProperties, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    Bind(statement, 1, object);
+    size_t before = names->size();
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) names->emplace_back(Column(statement, 0));
+    if (rc != SQLITE_DONE) return StepFailed(rc, failure);
+    return names->size() != before || Missing(object, false, failure);
+}
+
+bool Picture::GetLink(std::string_view object, std::string_view property, LinkRecord* link, Failure* failure) {
+    sqlite3_stmt* statement = Prepare(kGetLink, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    Bind(statement, 1, object);
+    Bind(statement, 2, property);
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        link->LinkType = sqlite3_column_int(statement, 0);
+        link->UpdateCycle = sqlite3_column_int(statement, 1);
+        std::string_view tag = Column(statement, 2);
+        size_t size = std::min(tag.size(), sizeof link->TagName - 1);
+        std::memset(link->TagName, 0, sizeof link->TagName);
+        if (size) std::memcpy(link->TagName, tag.data(), size);
+        return true;
+    }
+    if (rc == SQLITE_DONE) return Missing(object, true, failure);
+    return StepFailed(rc, failure);
+}
+
+bool Picture::SetLink(std::string_view object, std::string_view property, int32_t linkType, int32_t updateCycle,
+                      std::string_view tagName, Failure* failure) {
+    if (readOnly_) return Refuse(failure);
+    sqlite3_stmt* statement = Prepare(kSetLink, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    Bind(statement, 1, object);
+    Bind(statement, 2, property);
+    sqlite3_bind_int(statement, 3, linkType);
+    sqlite3_bind_int(statement, 4, updateCycle);
+    Bind(statement, 5, tagName);
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) return StepFailed(rc, failure);
+    return sqlite3_changes(db_) != 0 || Missing(object, true, failure);
+}
+
+bool Picture::GetValue(std::string_view object, std::string_view property, std::string* value, Failure* failure) {
+    sqlite3_stmt* statement = Prepare(kGetValue, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    Bind(statement, 1, object);
+    Bind(statement, 2, property);
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        value->assign(Column(statement, 0));
+        return true;
+    }
+    if (rc == SQLITE_DONE) return Missing(object, true, failure);
+    return StepFailed(rc, failure);
+}
+
+bool Picture::SetValue(std::string_view object, std::string_view property, std::string_view value,
+                       Failure* failure) {
+    if (readOnly_) return Refuse(failure);
+    sqlite3_stmt* statement = Prepare(kSetValue, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    Bind(statement, 1, object);
+    Bind(statement, 2, property);
+    Bind(statement, 3, value);
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) return StepFailed(rc, failure);
+    return sqlite3_changes(db_) != 0 || Missing(object, true, failure);
+}
+
+bool Picture::Checkpoint(Failure* failure) {
+    if (readOnly_) return Refuse(failure);
+    sqlite3_stmt* statement = Prepare(kCheckpoint, failure);
+    if (!statement) return false;
+    ResetOnExit reset(statement);
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW) return StepFailed(rc, failure);
+    if (sqlite3_column_int(statement, 0) != 0)
+        return Fail(failure, ENGSIM_E_BUSY, SQLITE_BUSY,
+                    "another connection is using the picture, so its file could not be completed (waited " +
+                        std::to_string(kBusyTimeoutMs) + " ms)");
+    return true;
+}
+
+bool Picture::CopyTo(const std::string& file, Failure* failure) {
+    if (!RefuseExisting(file, failure)) return false;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, schema::kCopyTo, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, file.c_str(), -1, SQLITE_STATIC);
+        rc = sqlite3_step(statement);
+    }
+    bool copied = rc == SQLITE_DONE || StepFailed(rc, failure);
+    sqlite3_finalize(statement);
+    if (copied) {
+        // The copy keeps the picture's header but starts with a rollback journal.
+        sqlite3* copy = nullptr;
+        rc = sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) copied = FailFromSqlite(copy, rc, failure);
+        sqlite3_close_v2(copy);
+    }
+    if (!copied) unlink(file.c_str());
+    return copied;
+}
+
+bool Picture::ReadAll(std::vector<ObjectData>* objects, Failure* failure) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, schema::kReadAll, -1, &statement, nullptr);
+    if (rc != SQLITE_OK) return StepFailed(rc, failure);
+    int64_t lastObject = 0;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        int64_t id = sqlite3_column_int64(statement, 0);
+        if (objects->empty() || id != lastObject) {
+            objects->push_back({std::string(Column(statement, 1)), {}});
+            lastObject = id;
+        }
+        if (sqlite3_column_type(statement, 2) == SQLITE_NULL) continue;
+        PropertyData property;
+        property.name = Column(statement, 2);
+        property.linkType = sqlite3_column_int(statement, 3);
+        property.updateCycle = sqlite3_column_int(statement, 4);
+        property.tagName = Column(statement, 5);
+        property.value = Column(statement, 6);
+        objects->back().properties.push_back(std::move(property));
+    }
+    bool ok = rc == SQLITE_DONE || StepFailed(rc, failure);
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+std::unique_ptr<PictureWriter> PictureWriter::Create(const std::string& file, Failure* failure) {
+    if (!RefuseExisting(file, failure)) return nullptr;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    std::unique_ptr<PictureWriter> writer(new PictureWriter(db, file));
+    if (rc != SQLITE_OK) {
+        FailFromSqlite(db, rc, failure);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // A new file needs no journal while it is filled: it is removed if filling fails.
+    std::string setup = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;";
+    setup += schema::kCreate;
+    rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, schema::kInsertObject, -1, &writer->insertObject_, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, schema::kInsertProperty, -1, &writer->insertProperty_, nullptr);
+    if (rc != SQLITE_OK) {
+        FailFromSqlite(db, rc, failure);
+        return nullptr;
+    }
+    return writer;
+}
+
+PictureWriter::~PictureWriter() {
+    sqlite3_finalize(insertObject_);
+    sqlite3_finalize(insertProperty_);
+    sqlite3_close_v2(db_);
+    if (!finished_) unlink(file_.c_str());
+}
+
+bool PictureWriter::AddObject(std::string_view name, Failure* failure) {
+    ResetOnExit reset(insertObject_);
+    Bind(insertObject_, 1, name);
+    int rc = sqlite3_step(insertObject_);
+    if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+        return Fail(failure, ENGSIM_E_ARGUMENT, rc, "two objects named " + Quoted(name));
+    if (rc != SQLITE_DONE) return FailFromSqlite(db_, rc, failure);
+    object_ = sqlite3_last_insert_rowid(db_);
+    return true;
+}
+
+bool PictureWriter::AddProperty(const PropertyData& property, Failure* failure) {
+    if (object_ == 0) return Fail(failure, ENGSIM_E_ARGUMENT, 0, "a property needs an object");
+    if (property.tagName.size() >= ENGSIM_TAG_NAME_SIZE)
+        return Fail(failure, ENGSIM_E_ARGUMENT, 0, "the tag name of property " + Quoted(property.name) +
+                                                       " is longer than " + std::to_string(ENGSIM_TAG_NAME_SIZE - 1) +
+                                                       " bytes");
+    ResetOnExit reset(insertProperty_);
+    sqlite3_bind_int64(insertProperty_, 1, object_);
+    Bind(insertProperty_, 2, property.name);
+    sqlite3_bind_int(insertProperty_, 3, property.linkType);
+    sqlite3_bind_int(insertProperty_, 4, property.updateCycle);
+    Bind(insertProperty_, 5, property.tagName);
+    Bind(insertProperty_, 6, property.value);
+    int rc = sqlite3_step(insertProperty_);
+    if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+        return Fail(failure, ENGSIM_E_ARGUMENT, rc, "two properties named " + Quoted(property.name) + " in one object");
+    return rc == SQLITE_DONE || FailFromSqlite(db_, rc, failure);
+}
+
+bool PictureWriter::Finish(Failure* failure) {
+    sqlite3_finalize(insertObject_);
+    sqlite3_finalize(insertProperty_);
+    insertObject_ = insertProperty_ = nullptr;
+    int rc = sqlite3_exec(db_, "COMMIT; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return FailFromSqlite(db_, rc, failure);
+    rc = sqlite3_close(db_);
+    db_ = nullptr;
+    if (rc != SQLITE_OK) return Fail(failure, ENGSIM_E_STORAGE, rc, sqlite3_errstr(rc));
+    finished_ = true;
+    return true;
+}
+
+bool WritePicture(const std::string& file, const std::vector<ObjectData>& objects, Failure* failure) {
+    auto writer = PictureWriter::Create(file, failure);
+    if (!writer) return false;
+    for (const ObjectData& object : objects) {
+        if (!writer->AddObject(object.name, failure)) return false;
+        for (const PropertyData& property : object.properties)
+            if (!writer->AddProperty(property, failure)) return false;
+    }
+    return writer->Finish(failure);
+}
+
+}  // namespace engsim

@@ -1,0 +1,154 @@
+#include "engsim/src/switches.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engsim/src/text.h"
+
+extern char** environ;
+
+namespace engsim {
+
+namespace {
+
+bool Changed(const std::optional<std::string>& cached, const char* value) {
+    return value ? !cached || *cached != value : cached.has_value();
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+Environment ReadEnvironment() {
+    Environment found;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        if (text[0] != 'E' || std::strncmp(text, "ENGSIM_", 7) != 0) continue;
+        text += 7;
+        // The first of two equal names counts, as with getenv.
+        if (!found.projects && std::strncmp(text, "PROJECTS=", 9) == 0)
+            found.projects = text + 9;
+        else if (!found.trace && std::strncmp(text, "TRACE=", 6) == 0)
+            found.trace = text + 6;
+        else if (!found.fail && std::strncmp(text, "FAIL=", 5) == 0)
+            found.fail = text + 5;
+    }
+    return found;
+}
+
+std::vector<std::string> SplitProjects(const char* value) {
+    std::vector<std::string> projects;
+    std::string_view rest(value);
+    while (true) {
+        size_t colon = rest.find(':');
+        std::string_view item = rest.substr(0, colon);
+        if (!item.empty()) projects.emplace_back(item);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return projects;
+}
+
+TraceFile::~TraceFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void TraceFile::Use(const char* name) {
+    std::string wanted = name ? name : "";
+    if (wanted == name_) return;
+    name_ = std::move(wanted);
+    Reopen();
+}
+
+void TraceFile::Reopen() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = name_.empty() ? -1 : open(name_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+void TraceFile::Write(std::string_view line) {
+    // A reader may have removed the file to start afresh: write a new one then.
+    struct stat info;
+    if (fd_ < 0 || fstat(fd_, &info) != 0 || info.st_nlink == 0) Reopen();
+    if (fd_ < 0) return;
+    // One write per line: the two libraries append to the same file in turn.
+    while (!line.empty()) {
+        ssize_t written = write(fd_, line.data(), line.size());
+        if (written <= 0) return;
+        line.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void FaultRules::Use(const char* rules) {
+    if (!Changed(raw_, rules)) return;
+    raw_ = rules ? std::optional<std::string>(rules) : std::nullopt;
+    rules_.clear();
+    std::string_view rest = rules ? rules : "";
+    while (!rest.empty()) {
+        size_t semicolon = rest.find(';');
+        std::string_view text = Trim(rest.substr(0, semicolon));
+        rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+        if (text.empty()) continue;
+
+        Rule rule;
+        size_t at = text.rfind('@');
+        if (at != std::string_view::npos && at + 1 < text.size() &&
+            text.find_first_not_of("0123456789", at + 1) == std::string_view::npos) {
+            rule.count = std::strtol(std::string(text.substr(at + 1)).c_str(), nullptr, 10);
+            text = text.substr(0, at);
+        }
+        // Up to three colons split the rule; a property may hold further colons.
+        size_t colon = text.find(':');
+        rule.entry = Unescape(text.substr(0, colon));
+        for (int part = 0; part < 3 && colon != std::string_view::npos; ++part) {
+            text.remove_prefix(colon + 1);
+            colon = part < 2 ? text.find(':') : std::string_view::npos;
+            std::string value = Unescape(text.substr(0, colon));
+            if (!value.empty() && value != "*") rule.parts[part] = std::move(value);
+        }
+        rules_.push_back(std::move(rule));
+    }
+}
+
+FaultRules::Verdict FaultRules::Check(std::string_view entry, const char* picture, const char* object,
+                                      const char* property, bool enumeration) {
+    const char* names[3] = {picture, object, property};
+    for (Rule& rule : rules_) {
+        if (rule.entry != "*" && rule.entry != entry) continue;
+        bool matches = true;
+        for (int part = 0; part < 3; ++part)
+            if (rule.parts[part] && (!names[part] || *rule.parts[part] != names[part])) matches = false;
+        if (!matches) continue;
+        if (enumeration) return {true, rule.count};
+        if (rule.count >= 0 && rule.passed < rule.count) {
+            ++rule.passed;
+            return {};
+        }
+        return {true, -1};
+    }
+    return {};
+}
+
+Switches& Switches::Get() {
+    static Switches switches;
+    return switches;
+}
+
+Environment Switches::Refresh() {
+    Environment environment = ReadEnvironment();
+    if (Changed(traceRaw_, environment.trace)) {
+        traceRaw_ = environment.trace ? std::optional<std::string>(environment.trace) : std::nullopt;
+        trace.Use(environment.trace);
+    }
+    faults.Use(environment.fail);
+    return environment;
+}
+
+}  // namespace engsim

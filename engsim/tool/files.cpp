@@ -1,0 +1,59 @@
+#include "engsim/tool/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engsim/src/text.h"
+
+namespace engsim {
+
+bool MakeFolders(const std::string& path, std::string* error) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        struct stat info;
+        if (mkdir(part.c_str(), 0755) != 0 && !(errno == EEXIST && stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+            if (error) *error = "cannot create the folder " + Quoted(part) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) return true;
+    }
+}
+
+bool WriteNewFile(const std::string& path, const std::string& content, std::string* error) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = "cannot create " + Quoted(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    int writeErrno = errno;
+    close(fd);
+    if (!written && error) *error = "cannot write " + Quoted(path) + ": " + std::strerror(writeErrno);
+    return written;
+}
+
+bool ReadFile(const std::string& path, std::string* content, std::string* error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) content->append(buffer, static_cast<size_t>(got));
+    int readErrno = errno;
+    close(fd);
+    if (got < 0 && error) *error = "cannot read " + Quoted(path) + ": " + std::strerror(readErrno);
+    return got == 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace engsim

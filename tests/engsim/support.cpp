@@ -1,0 +1,181 @@
+#include "tests/engsim/support.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstring>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engsim/tool/project_text.h"
+
+namespace engsim_test {
+
+const char kProjectText[] = R"(project "P.mcp"
+
+folder "Old.PDL"
+
+picture "Boiler.PDL"
+  object "Pump1"
+    property "Speed" type 1 cycle 2 tag "Boiler/Speed"
+    property "Color" type 3 cycle 5
+    property "Text" value "Hello"
+  object "Ventil_\xE4"
+    property "Zustand" type 2 cycle 255 tag "Ventil/Zust\xC3\xA4nde"
+  object "Empty"
+
+file "Broken.PDL" "this is no picture\x0A"
+
+picture "Empty.PDL"
+
+file "notes.txt" "notes"
+)";
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+template <typename T>
+void Resolve(void* library, const char* name, T* function) {
+    *function = library ? reinterpret_cast<T>(dlsym(library, name)) : nullptr;
+}
+
+Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) {
+    dmclient = dlopen(dmclientFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    pdlcsapi = dlopen(pdlcsapiFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(dmclient, nullptr) << dlerror();
+    EXPECT_NE(pdlcsapi, nullptr) << dlerror();
+#define ENGSIM_RESOLVE(library, name) Resolve(library, #name, &name)
+    ENGSIM_RESOLVE(dmclient, DMConnectA);
+    ENGSIM_RESOLVE(dmclient, DMEnumOpenedProjectsA);
+    ENGSIM_RESOLVE(dmclient, DMDisConnectA);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetOleAppPtr);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSDelOleAppPtr);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSOpenEx);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSSetPropertyEx);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetPropertyEx);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSSave);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSClose);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSSaveAs);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumObjList);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumProperty);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumPropertyEx);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetLink);
+    ENGSIM_RESOLVE(pdlcsapi, PDLCSSetLink);
+#undef ENGSIM_RESOLVE
+}
+
+Api::~Api() {
+    unsetenv("ENGSIM_FAIL");
+    ApiErrorRecord err{};
+    if (PDLCSDelOleAppPtr)
+        while (PDLCSDelOleAppPtr(0)) {
+        }
+    if (DMDisConnectA)
+        while (DMDisConnectA(&err)) {
+        }
+    if (dmclient) dlclose(dmclient);
+    if (pdlcsapi) dlclose(pdlcsapi);
+}
+
+int32_t ENGSIM_CALL AddName(const char* name, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(name);
+    return 1;
+}
+
+::testing::AssertionResult Failed(int32_t result, const ApiErrorRecord& err, uint32_t e1, const std::string& part) {
+    size_t size = strnlen(err.text, sizeof err.text);
+    if (result != 0) return ::testing::AssertionFailure() << "the call succeeded";
+    if (size == sizeof err.text) return ::testing::AssertionFailure() << "the error text has no NUL";
+    std::string text(err.text, size);
+    if (err.E1 != e1 || text.find(part) == std::string::npos)
+        return ::testing::AssertionFailure() << "E1=0x" << std::hex << err.E1 << " (expected 0x" << e1 << "), text \""
+                                             << text << "\" (expected to contain \"" << part << "\")";
+    return ::testing::AssertionSuccess();
+}
+
+std::ostream& operator<<(std::ostream& out, const Link& link) {
+    return out << "{" << link.type << ", " << link.cycle << ", \"" << link.tag << "\"}";
+}
+
+LinkRecord MakeLinkRecord(const Link& link) {
+    LinkRecord record{};
+    record.LinkType = link.type;
+    record.UpdateCycle = link.cycle;
+    link.tag.copy(record.TagName, sizeof record.TagName - 1);
+    return record;
+}
+
+void EngsimTest::SetUp() {
+    char pattern[] = "/tmp/engsim_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    temp_ = folder = pattern;
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) unsetenv(name);
+    api = std::make_unique<Api>();
+}
+
+void EngsimTest::TearDown() {
+    api.reset();
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) unsetenv(name);
+    std::filesystem::permissions(temp_, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(temp_);
+}
+
+void EngsimTest::MakeProject(const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(engsim::LoadProjectText(text, folder + "/project", &error)) << error;
+    project = folder + "/project/P.mcp";
+    pictures = folder + "/project/GraCS";
+    setenv("ENGSIM_PROJECTS", project.c_str(), 1);
+}
+
+void EngsimTest::Connect() {
+    ApiErrorRecord err{};
+    ASSERT_TRUE(api->DMConnectA("c:\\", 0, nullptr, &err)) << err.text;
+    ASSERT_TRUE(api->PDLCSGetOleAppPtr(0, &err)) << err.text;
+}
+
+void EngsimTest::Open(const char* picture) {
+    ApiErrorRecord err{};
+    ASSERT_TRUE(api->PDLCSOpenEx(project.c_str(), picture, 0, &err)) << err.text;
+}
+
+std::vector<std::string> EngsimTest::Objects(const char* picture) {
+    std::vector<std::string> names;
+    ApiErrorRecord err{};
+    EXPECT_TRUE(api->PDLCSEnumObjList(project.c_str(), picture, AddName, &names, &err)) << err.text;
+    return names;
+}
+
+std::vector<std::string> EngsimTest::Properties(const char* picture, const char* object) {
+    std::vector<std::string> names;
+    ApiErrorRecord err{};
+    EXPECT_TRUE(api->PDLCSEnumPropertyEx(project.c_str(), picture, object, AddName, &names, 1, &err)) << err.text;
+    return names;
+}
+
+Link EngsimTest::GetLink(const char* picture, const char* object, const char* property) {
+    LinkRecord record{};
+    ApiErrorRecord err{};
+    EXPECT_TRUE(api->PDLCSGetLink(project.c_str(), picture, object, property, &record, &err)) << err.text;
+    return {record.LinkType, record.UpdateCycle, record.TagName};
+}
+
+void EngsimTest::SetLink(const char* picture, const char* object, const char* property, const Link& link) {
+    LinkRecord record = MakeLinkRecord(link);
+    ApiErrorRecord err{};
+    EXPECT_TRUE(api->PDLCSSetLink(project.c_str(), picture, object, property, &record, &err)) << err.text;
+}
+
+std::string EngsimTest::Dump() const { return engsim::DumpProject(project); }
+
+}  // namespace engsim_test
