@@ -155,6 +155,7 @@ TEST_F(BrowseTest, FailedCallsAreReportedAndBrowsingGoesOn)
 {
     MakeProject(kPlant);
     Start();
+    Ui().Choose(IDC_PICTURE, "Boiler.PDL");  // open already: a failed reopening leaves it so
 
     const struct {
         const char* rules;
@@ -174,20 +175,23 @@ TEST_F(BrowseTest, FailedCallsAreReportedAndBrowsingGoesOn)
         testing::internal::CaptureStderr();
         Ui().Choose(IDC_PICTURE, "Boiler.PDL");
         Ui().Choose(IDC_OBJECTS, "Valve2");
-        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> diagnostics = Diagnostics(testing::internal::GetCapturedStderr());
         EXPECT_EQ(Ui().Items(IDC_OBJECTS), c.objects);
         EXPECT_EQ(Ui().Items(IDC_PROPERTIES), c.properties);
-        EXPECT_EQ(diagnostics.rfind(Diagnostic(c.call), 0), 0u) << diagnostics;
-        EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+        ASSERT_EQ(diagnostics.size(), 1u);
+        EXPECT_EQ(diagnostics[0].rfind(Diagnostic(c.call), 0), 0u) << diagnostics[0];
         EXPECT_FALSE(Ui().IsEnabled(IDC_CHANGE));
     }
+    EXPECT_EQ(Calls("PDLCSEnumObjList").size(), 4u);  // once more after each failure
 
     // A failed read shows the record as the call left it, and still offers "Change".
     FailCalls("PDLCSGetLink");
     testing::internal::CaptureStderr();
     Ui().Choose(IDC_PROPERTIES, "Speed");
-    const std::string diagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(diagnostics.rfind(Diagnostic("PDLCSGetLink"), 0), 0u) << diagnostics;
+    const std::vector<std::string> diagnostics = Diagnostics(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0], Diagnostic("PDLCSGetLink") +
+                                  R"(injected failure in PDLCSGetLink: picture "Boiler.PDL", object "Valve2", property "Speed")");
     EXPECT_EQ(Ui().Text(IDC_LINK_TYPE), "No link");
     EXPECT_EQ(Ui().Text(IDC_CYCLE_TYPE), "When changed");
     EXPECT_EQ(Ui().Text(IDC_TAG_NAME), "");

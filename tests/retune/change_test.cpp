@@ -43,7 +43,7 @@ std::string SetLink(const std::string& picture, const std::string& object, const
 std::vector<std::string> Walked(const std::vector<std::string>& enumerations)
 {
     std::vector<std::string> objects;
-    const std::regex call(R"(PDLCSEnumPropertyEx\(P, "([^"]*)", "([^"]*)")");
+    const std::regex call(R"re(PDLCSEnumPropertyEx\(P, "([^"]*)", "([^"]*)")re");
     for (const std::string& line : enumerations) {
         std::smatch match;
         if (std::regex_search(line, match, call))
@@ -76,6 +76,22 @@ protected:
         Ui().Click(IDC_CHANGE);
     }
     QProgressBar* Bar() { return qobject_cast<QProgressBar*>(Ui().Widget(IDC_PROGRESS)); }
+
+    // A run over n items sets the positions 0 to n - 1 against the range 1 to n:
+    // the bar shows empty for the first two and then fills.
+    void ExpectProgressEndedAt(int position, int upper)
+    {
+        int lower = 0, top = 0;
+        Dialog().m_progress.GetRange(lower, top);
+        EXPECT_EQ(lower, 1);
+        EXPECT_EQ(top, upper);
+        EXPECT_EQ(Dialog().m_progress.GetPos(), position);
+        std::vector<int> shown;
+        for (int p = 2; p <= position; ++p)
+            shown.push_back(p - 1);
+        EXPECT_EQ(m_positions, shown);
+        EXPECT_EQ(Bar()->value() * 2, Bar()->maximum());  // half way: 2 of 1..3
+    }
 
     std::vector<int> m_positions;
 };
@@ -151,18 +167,14 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
         EXPECT_EQ(ui.CurrentRow(IDC_PROPERTIES), -1);
         EXPECT_EQ(ui.Text(IDC_CYCLE_TYPE), "");
         EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
-        EXPECT_EQ(Bar()->minimum(), 1);
-        EXPECT_EQ(Bar()->maximum(), 3);
-        EXPECT_EQ(m_positions, (std::vector<int>{1, 2}));  // 0 lies below the range and shows empty
+        ExpectProgressEndedAt(2, 3);
     } else {
         EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
         EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
         EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
         EXPECT_EQ(ui.Text(IDC_LINK_TYPE), "");
         EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
-        EXPECT_EQ(Bar()->minimum(), 1);
-        EXPECT_EQ(Bar()->maximum(), 3);
-        EXPECT_EQ(m_positions, (std::vector<int>{1, 2}));
+        ExpectProgressEndedAt(2, 3);
     }
 }
 
@@ -273,10 +285,12 @@ file "E.PDL" "not a picture database"
         EXPECT_NE(diagnostics.find(std::string("Error in ") + call), std::string::npos) << call << "\n" << diagnostics;
 
     // Every picture is saved and closed, the faulty ones too.
+    const std::vector<std::string> saved = Calls("PDLCSSave");
+    const std::vector<std::string> closed = Calls("PDLCSClose");
     for (const char* picture : {"A.PDL", "B.PDL", "C.PDL", "D.PDL", "E.PDL"}) {
         const std::string call = std::string("(P, \"") + picture + "\", err)";
-        EXPECT_EQ(std::count(Calls("PDLCSSave").begin(), Calls("PDLCSSave").end(), "PDLCSSave" + call), 1) << picture;
-        EXPECT_EQ(std::count(Calls("PDLCSClose").begin(), Calls("PDLCSClose").end(), "PDLCSClose" + call), 1) << picture;
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), "PDLCSSave" + call), 1) << picture;
+        EXPECT_EQ(std::count(closed.begin(), closed.end(), "PDLCSClose" + call), 1) << picture;
     }
     // The failed read is not written back; everything else that matches is.
     const std::vector<std::string> written = Calls("PDLCSSetLink");

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
+#include <ostream>
 
 #include "framework/afxwin.h"
 
@@ -33,3 +34,13 @@ public:
 private:
     const CDialog& m_dialog;
 };
+
+// Readable test failures for Qt's texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{';
+    for (const QString& text : texts)
+        *out << (&text == &texts.front() ? "\"" : ", \"") << text.toStdString() << '"';
+    *out << '}';
+}

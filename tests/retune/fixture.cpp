@@ -6,7 +6,10 @@
 #include <regex>
 #include <sstream>
 
+#include <QTest>
+
 #include "app/RetuneApp.h"
+#include "framework/afxtest.h"
 #include "engsim/tool/project_text.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +31,16 @@ std::string Q(const std::string& text)
         }
     }
     return quoted + "\"";
+}
+
+std::vector<std::string> Diagnostics(const std::string& caught)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(caught);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Error in ", 0) == 0)
+            lines.push_back(line);
+    return lines;
 }
 
 void RetuneTest::SetUp()
@@ -86,6 +99,10 @@ void RetuneTest::Start()
     theApp.m_pMainWnd = m_dialog.get();
     ASSERT_TRUE(m_dialog->Create());
     m_ui = std::make_unique<DialogDriver>(*m_dialog);
+    // A person works in the window that has just opened: it is the active one.
+    QWidget* window = AfxDialogWidget(*m_dialog);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 std::vector<std::string> RetuneTest::Calls(const std::string& name) const

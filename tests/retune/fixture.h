@@ -42,5 +42,8 @@ private:
     std::string m_traceFile;
 };
 
+// The diagnostic lines among what a test caught of standard error.
+std::vector<std::string> Diagnostics(const std::string& caught);
+
 // A quoted name as the trace shows it.
 std::string Q(const std::string& text);

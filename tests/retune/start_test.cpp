@@ -164,7 +164,8 @@ TEST_P(ConnectTest, StatusAndWhatItLeaves)
     EXPECT_EQ(IsMapped(m_libraries + "/dmclient.dll"), c.dmclientLoaded);
     EXPECT_EQ(IsMapped(m_libraries + "/pdlcsapi.dll"), c.pdlcsapiLoaded);
     // The path is stored as soon as the project is enumerated.
-    const bool enumerated = c.status == CONNECT_OK || c.status == CONNECT_GET_OLE_APP_PTR_FAILED;
+    const bool enumerated = c.status == CONNECT_OK || c.status == CONNECT_ENUM_PROJECTS_FAILED ||
+                            c.status == CONNECT_GET_OLE_APP_PTR_FAILED;
     EXPECT_EQ(g_szProjectFile.str(), enumerated ? m_projectFile : "");
     dialog.DisconnectProject();
     EXPECT_FALSE(IsMapped(m_libraries + "/dmclient.dll"));
@@ -208,11 +209,13 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
     EXPECT_TRUE(Dialog().IsEnded());
     EXPECT_EQ(Dialog().GetEndCode(), IDCANCEL);
     const bool connected = c.status == CONNECT_OK;
-    if (!connected)
+    if (!connected) {
         EXPECT_TRUE(Calls().empty()) << Calls().front();
-    if (c.status == CONNECT_GET_OLE_APP_PTR_FAILED)
+    }
+    if (c.status == CONNECT_GET_OLE_APP_PTR_FAILED) {
         EXPECT_NE(diagnostics.find("Error in PDLCSOpenEx: E1= 0x00000000 ; E2= 0x00000000 ; "), std::string::npos)
             << diagnostics;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases),
