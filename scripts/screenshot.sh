@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh release
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/release/bin/retune_screenshot docs/retune.png \
-    "${1:-Boiler.PDL}" "${2:-FeedPump1}" "${3:-Speed}"
+    "${1:-Boiler.PDL}" "${2:-Pump1}" "${3:-FillingIndex}"
 echo "wrote docs/retune.png"

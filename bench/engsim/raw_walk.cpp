@@ -143,6 +143,12 @@ void RawWalker::WalkPicture(const std::string& picture, int32_t fromCycle, int32
     Count(kClose, counts, timed, [&] { return PDLCSClose_(p, pic, &err); });
 }
 
+bool RawWalker::ListObjects(const std::string& picture, std::vector<std::string>* objects) {
+    ApiErrorRecord err{};
+    const bool opened = PDLCSOpenEx_(project_.c_str(), picture.c_str(), 0, &err);
+    return PDLCSEnumObjList_(project_.c_str(), picture.c_str(), KeepName, objects, &err) && opened;
+}
+
 WalkCounts RawWalker::Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall) {
     WalkCounts counts;
     for (const std::string& picture : Pictures()) WalkPicture(picture, fromCycle, toCycle, &counts, timeEachCall);

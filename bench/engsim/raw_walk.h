@@ -46,6 +46,8 @@ public:
     // every tag link (type 1 or 2) at fromCycle; then Save and Close.
     void WalkPicture(const std::string& picture, int32_t fromCycle, int32_t toCycle, WalkCounts* counts,
                      bool timeEachCall = false);
+    // Opens the picture and enumerates its objects, nothing more.
+    bool ListObjects(const std::string& picture, std::vector<std::string>* objects);
     // Every picture of Pictures() in turn.
     WalkCounts Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall = false);
 

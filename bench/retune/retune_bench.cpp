@@ -150,9 +150,13 @@ void ChoosePicture(const fs::path& work)
     {
         LiveDialog live(projectFile);
         live.dialog.m_cbPicture.SetCurSel(0);
+        QWidget* window = AfxDialogWidget(live.dialog);
         for (int i = 0; i < kRounds; ++i) {
+            // The handler, then the list shown and painted as the user sees it.
             const Clock::time_point start = Clock::now();
             live.dialog.OnSelchangePicture();
+            QCoreApplication::sendPostedEvents();
+            window->repaint();
             chosen.push_back(Seconds(start));
         }
     }

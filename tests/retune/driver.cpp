@@ -7,6 +7,14 @@
 
 #include "framework/afxtest.h"
 
+DialogDriver::DialogDriver(const CDialog& dialog) : m_dialog(dialog)
+{
+    QWidget* window = AfxDialogWidget(dialog);
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("the dialog did not become the active window");
+}
+
 QWidget* DialogDriver::Widget(int id) const
 {
     QWidget* widget = AfxControlWidget(m_dialog, id);

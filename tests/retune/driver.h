@@ -12,7 +12,8 @@
 
 class DialogDriver {
 public:
-    explicit DialogDriver(const CDialog& dialog) : m_dialog(dialog) {}
+    // A person works in the window that has just opened: it becomes the active one.
+    explicit DialogDriver(const CDialog& dialog);
 
     QWidget* Widget(int id) const;
     QComboBox* Combo(int id) const;

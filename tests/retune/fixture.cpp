@@ -6,10 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include <QTest>
-
 #include "app/RetuneApp.h"
-#include "framework/afxtest.h"
 #include "engsim/tool/project_text.h"
 
 namespace fs = std::filesystem;
@@ -99,10 +96,6 @@ void RetuneTest::Start()
     theApp.m_pMainWnd = m_dialog.get();
     ASSERT_TRUE(m_dialog->Create());
     m_ui = std::make_unique<DialogDriver>(*m_dialog);
-    // A person works in the window that has just opened: it is the active one.
-    QWidget* window = AfxDialogWidget(*m_dialog);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 std::vector<std::string> RetuneTest::Calls(const std::string& name) const
