@@ -112,7 +112,7 @@ public:
     CWnd() = default;
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
-    ~CWnd() override = default;
+    ~CWnd() override;  // a field leaves its control
 
     // Data exchange: TRUE reads the controls into the fields, FALSE writes
     // the fields into the controls. Returns whether every binding succeeded.
@@ -250,6 +250,7 @@ public:
 
 private:
     void CreateWindowFromTemplate();
+    void DestroyDialogWindow();
 
     UINT m_templateId;
     BOOL m_ended = FALSE;

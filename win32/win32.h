@@ -120,6 +120,9 @@ HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
 BOOL SetDllDirectoryA(LPCSTR folder);  // nullptr or "" restores the default
+// The path of the running program (module nullptr; no other module is
+// supported). Returns the length copied, truncated to size - 1; 0 on failure.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);

@@ -1,0 +1,227 @@
+// The application object, the program's entry point and message boxes.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "framework/afxwin.h"
+#include "framework/qt/platform.h"
+#include "framework/qt/text.h"
+#include "framework/qt/window.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+// Messages asked for before the main window was shown.
+std::vector<std::string> g_pendingMessages;
+QPointer<QMessageBox> g_newestMessageBox;
+std::vector<QPointer<QMessageBox>> g_unownedMessageBoxes;
+
+void OpenMessageBox(QWidget* owner, const std::string& text)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                                afx::DecodeBytes(text), QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    g_newestMessageBox = box;
+    if (!owner)
+        g_unownedMessageBoxes.emplace_back(box);
+}
+
+// The main window's widget once it is shown; nullptr and TRUE when the
+// program has no main window at all.
+bool MainWindowReady(QWidget** owner)
+{
+    *owner = nullptr;
+    if (!QCoreApplication::instance())
+        return false;
+    const CWinApp* app = AfxGetApp();
+    if (!app || !app->m_pMainWnd)
+        return true;
+    const afx::Window* window = app->m_pMainWnd->GetSafeWindow();
+    if (!window || !window->Widget()->isVisible())
+        return false;
+    *owner = window->Widget();
+    return true;
+}
+
+bool HasValue(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+std::string g_programForMessages;
+
+void ReportNoDisplay(const std::string& reason)
+{
+    std::fprintf(stderr, "%s: no display available (%s); to run it without one, use: xvfb-run -a %s\n",
+                 AfxGetApp() ? AfxGetApp()->m_appName.c_str() : "program", reason.c_str(),
+                 g_programForMessages.c_str());
+    std::fflush(stderr);
+}
+
+// While Qt starts, its messages are held back: should it find no usable
+// display it ends with a fatal message and an abort, which becomes the one
+// line above and exit code 1 instead.
+std::vector<QString> g_startupMessages;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        ReportNoDisplay(std::string("cannot connect to the display") +
+                        (display && *display ? std::string(" ") + display : std::string()));
+        std::_Exit(1);
+    }
+    g_startupMessages.push_back(qFormatLogMessage(type, context, message));
+}
+
+bool AnyWindowVisible()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CWinApp
+
+CWinApp::CWinApp(LPCSTR appName)
+{
+    ASSERT(g_app == nullptr);
+    g_app = this;
+    const std::string program = afx::ProgramPath();
+    const std::size_t nameStart = program.rfind('/') + 1;
+    std::size_t dot = program.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        dot = program.size();
+    m_appName = appName ? appName : program.substr(nameStart, dot - nameStart);
+    m_helpFilePath = program.substr(0, dot) + ".HLP";
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+HICON CWinApp::LoadIcon(UINT resourceId) const
+{
+    return afx::FindIcon(resourceId);
+}
+
+void CWinApp::WinHelp(DWORD data, UINT command)
+{
+    if (command == HELP_CONTEXT)
+        afx::ShowHelp(m_helpFilePath, data);
+}
+
+void CWinApp::OnHelp()
+{
+    if (const auto* dialog = dynamic_cast<const CDialog*>(m_pMainWnd))
+        WinHelp(0x20000 + dialog->m_nIDHelp, HELP_CONTEXT);
+}
+
+BOOL CWinApp::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
+{
+    return DispatchMessageMap<CWinApp>(this, messageMap, message, code, id, result) ||
+           CCmdTarget::OnWndMsg(message, code, id, result);
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+// ---------------------------------------------------------------------------
+
+void AfxMessageBox(LPCSTR text)
+{
+    QWidget* owner = nullptr;
+    if (MainWindowReady(&owner))
+        OpenMessageBox(owner, text ? text : "");
+    else
+        g_pendingMessages.emplace_back(text ? text : "");
+}
+
+int AfxWinMain(int argc, char** argv)
+{
+    g_programForMessages = argc > 0 && argv && argv[0] ? argv[0] : afx::ProgramPath();
+    if (!HasValue("QT_QPA_PLATFORM") && !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY")) {
+        ReportNoDisplay("DISPLAY is not set");
+        return 1;
+    }
+
+    const QtMessageHandler previousHandler = qInstallMessageHandler(StartupMessageHandler);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    for (const QString& message : std::exchange(g_startupMessages, {}))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    afx::PlatformStarted();
+
+    CWinApp* app = AfxGetApp();
+    if (!app) {
+        std::fprintf(stderr, "%s: no application object\n", g_programForMessages.c_str());
+        return 1;
+    }
+    int exitCode = 0;
+    // A program whose InitInstance leaves windows open runs until the last
+    // one closes; Retune's returns FALSE once its dialog has ended.
+    if (app->InitInstance() && AnyWindowVisible()) {
+        application.setQuitOnLastWindowClosed(true);
+        exitCode = application.exec();
+    }
+    afx::ClosePlatformWindows();
+    return exitCode;
+}
+
+namespace afx {
+
+std::string ProgramPath()
+{
+    char path[4096];
+    return GetModuleFileNameA(nullptr, path, sizeof path) ? std::string(path) : std::string();
+}
+
+void PlatformStarted()
+{
+    // Windows come and go with the program's own dialogs, not with Qt's
+    // notion of the last window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    ApplyVersion();
+}
+
+void ClosePlatformWindows()
+{
+    delete HelpViewer();
+    for (const QPointer<QMessageBox>& box : std::exchange(g_unownedMessageBoxes, {}))
+        delete box.data();
+}
+
+void WindowShown(const CWnd& window)
+{
+    const CWinApp* app = AfxGetApp();
+    if (!app || app->m_pMainWnd != &window)
+        return;
+    for (const std::string& text : std::exchange(g_pendingMessages, {}))
+        OpenMessageBox(window.GetSafeWindow()->Widget(), text);
+}
+
+QWidget* NewestMessageBox()
+{
+    return g_newestMessageBox.data();
+}
+
+}  // namespace afx

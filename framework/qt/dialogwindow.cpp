@@ -1,0 +1,363 @@
+// The dialog window: built from its template, it turns Qt's events into the
+// messages of the owner's event table.
+#include <algorithm>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include "framework/qt/platform.h"
+#include "framework/qt/text.h"
+#include "framework/qt/window.h"
+
+namespace afx {
+
+namespace {
+
+// Repaints asked for faster than a display shows frames are left to the
+// event loop.
+constexpr std::chrono::milliseconds kFrame(16);
+
+QEvent::Type PublishEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// Rounds half away from zero, as the platform's MulDiv does.
+int MulDiv(int number, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(number) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>((product >= 0 ? product + half : product - half) / denominator);
+}
+
+// The template's font where this system has it, else the system's own
+// sans-serif (which stands in for "MS Sans Serif"), at the template's size.
+QFont DialogFont(const DialogTemplate& dialog)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!(dialog.style & DS_SETFONT))
+        return font;
+    if (dialog.fontName && QFontDatabase::hasFamily(QString::fromLatin1(dialog.fontName)))
+        font.setFamily(QString::fromLatin1(dialog.fontName));
+    if (dialog.pointSize > 0)
+        font.setPointSize(dialog.pointSize);
+    if (dialog.weight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(dialog.weight, 1, 1000)));
+    font.setItalic(dialog.italic);
+    return font;
+}
+
+// Centres the window with its frame in the primary screen's work area,
+// keeping its top left corner inside it.
+void CentreOnScreen(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(std::max(area.left(), area.left() + (area.width() - size.width()) / 2),
+                 std::max(area.top(), area.top() + (area.height() - size.height()) / 2));
+}
+
+class DialogWidget final : public QWidget {
+public:
+    explicit DialogWidget(DialogWindow& window) : m_window(window) {}
+
+    // Installed on every control that takes the focus: the dialog sees
+    // Esc, Enter and F1 before the control does.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            m_window.DialogKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == PublishEvent()) {
+            m_window.PublishAll();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void paintEvent(QPaintEvent*) override { m_window.Paint(); }
+
+    // The close box, the window menu's Close and Alt+F4: the event table
+    // decides, the window is not closed by Qt.
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        m_window.Send(WM_CLOSE);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!m_window.DialogKey(this, event))
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    DialogWindow& m_window;
+};
+
+}  // namespace
+
+DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialog)
+    : Window(*this, new DialogWidget(*this), 0, std::nullopt), m_owner(owner)
+{
+    QWidget* widget = Widget();
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (dialog.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (dialog.style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (dialog.style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    widget->setWindowFlags(flags);
+
+    const QFont font = DialogFont(dialog);
+    widget->setFont(font);
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseX = (letters + 26) / 52;
+    m_baseY = metrics.height();
+
+    const QSize size(MapX(dialog.cx), MapY(dialog.cy));
+    if (dialog.style & WS_THICKFRAME)
+        widget->resize(size);
+    else
+        widget->setFixedSize(size);
+    if (dialog.caption)
+        SetText(dialog.caption);
+
+    // Template order is creation order and Tab order; Qt skips the controls
+    // that are disabled or take no Tab focus.
+    QWidget* previous = nullptr;
+    for (const DialogItemTemplate& item : dialog.items) {
+        std::unique_ptr<Window> control = MakeControl(*this, item);
+        QWidget* controlWidget = control->Widget();
+        if (controlWidget->focusPolicy() != Qt::NoFocus)
+            controlWidget->installEventFilter(widget);
+        if (controlWidget->focusPolicy() & Qt::TabFocus) {
+            if (previous)
+                QWidget::setTabOrder(previous, controlWidget);
+            previous = controlWidget;
+        }
+        if (auto* list = dynamic_cast<ListWindow*>(control.get()))
+            m_lists.push_back(list);
+        m_controls.push_back(std::move(control));
+    }
+}
+
+DialogWindow::~DialogWindow()
+{
+    for (CWnd* field : m_fields)
+        Attach(*field, nullptr);
+    // The widgets go first: their adapters point at the controls.
+    delete Widget();
+    m_controls.clear();
+}
+
+Window* DialogWindow::FindControl(int id) const
+{
+    for (const std::unique_ptr<Window>& control : m_controls) {
+        if (control->Id() == id)
+            return control.get();
+    }
+    return nullptr;
+}
+
+int DialogWindow::MapX(int units) const
+{
+    return MulDiv(units, m_baseX, 4);
+}
+
+int DialogWindow::MapY(int units) const
+{
+    return MulDiv(units, m_baseY, 8);
+}
+
+LRESULT DialogWindow::Send(UINT message, UINT code, int id)
+{
+    LRESULT result = 0;
+    m_owner.OnWndMsg(message, code, id, &result);
+    return result;
+}
+
+void DialogWindow::Notify(UINT code, int id)
+{
+    if (exchanges > 0)
+        return;
+    Send(WM_COMMAND, code, id);
+}
+
+bool DialogWindow::DialogKey(QObject* target, QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers();
+    const bool commandKeys = held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (commandKeys)
+            return false;
+        Command(IDCANCEL);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (commandKeys)
+            return false;
+        if (auto* button = qobject_cast<QPushButton*>(target); button && button->isEnabled())
+            button->click();
+        else
+            Command(IDOK);
+        return true;
+    case Qt::Key_F1:
+        if (commandKeys || (held & Qt::ShiftModifier))
+            return false;
+        Command(ID_HELP);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DialogWindow::AttachField(CWnd& field, Window& control)
+{
+    Attach(field, &control);
+    m_fields.push_back(&field);
+}
+
+void DialogWindow::ForgetField(CWnd& field)
+{
+    std::erase(m_fields, &field);
+}
+
+bool DialogWindow::LoadInitData(std::span<const BYTE> data)
+{
+    std::size_t at = 0;
+    auto left = [&] { return data.size() - at; };
+    auto read16 = [&] {
+        const unsigned value = data[at] | (data[at + 1] << 8);
+        at += 2;
+        return value;
+    };
+    for (;;) {
+        if (left() < 2)
+            return false;
+        const unsigned id = read16();
+        if (id == 0)
+            return true;
+        if (left() < 6)
+            return false;
+        const unsigned command = read16();
+        const std::size_t length = read16() | (static_cast<std::size_t>(read16()) << 16);
+        if (command != DLGINIT_ADDSTRING || length == 0 || length > left() || data[at + length - 1] != 0)
+            return false;
+        Window* control = FindControl(static_cast<int>(id));
+        if (!control || !control->Is(ControlKind::DropDownList))
+            return false;
+        static_cast<ListWindow*>(control)->Add(reinterpret_cast<const char*>(&data[at]));
+        at += length;
+    }
+}
+
+void DialogWindow::Show(bool focusFirstControl)
+{
+    PublishAll();
+    QWidget* widget = Widget();
+    CentreOnScreen(widget);
+    widget->show();
+    CentreOnScreen(widget);  // again, now that the frame may be known
+    widget->raise();
+    widget->activateWindow();
+    if (focusFirstControl) {
+        for (const std::unique_ptr<Window>& control : m_controls) {
+            QWidget* candidate = control->Widget();
+            if ((candidate->focusPolicy() & Qt::TabFocus) && candidate->isEnabled()) {
+                candidate->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    WindowShown(m_owner);
+}
+
+void DialogWindow::RunModalLoop()
+{
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+}
+
+void DialogWindow::End()
+{
+    Widget()->hide();
+    if (m_loop)
+        m_loop->exit();
+}
+
+void DialogWindow::Paint()
+{
+    m_painting = true;
+    Send(WM_PAINT);
+    m_painting = false;
+}
+
+void DialogWindow::RequestPublish()
+{
+    if (m_publishPosted)
+        return;
+    m_publishPosted = true;
+    QCoreApplication::postEvent(Widget(), new QEvent(PublishEvent()));
+}
+
+void DialogWindow::PublishAll()
+{
+    m_publishPosted = false;
+    for (ListWindow* list : m_lists)
+        list->Publish();
+}
+
+// Paints the pending changes now: the lists are published and the window's
+// own update request, the only event taken from the queue, is carried out.
+void DialogWindow::UpdateNow()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastUpdate && now - *m_lastUpdate < kFrame)
+        return;
+    PublishAll();
+    QCoreApplication::sendPostedEvents(Widget(), QEvent::UpdateRequest);
+    m_lastUpdate = std::chrono::steady_clock::now();
+}
+
+HICON DialogWindow::SetIcon(HICON icon, bool big)
+{
+    const HICON previous = std::exchange(big ? m_bigIcon : m_smallIcon, icon);
+    QIcon windowIcon;
+    for (const HICON each : {m_bigIcon, m_smallIcon}) {
+        if (const QPixmap* pixmap = IconPixmap(each))
+            windowIcon.addPixmap(*pixmap);
+    }
+    Widget()->setWindowIcon(windowIcon);
+    return previous;
+}
+
+void DialogWindow::ShowText()
+{
+    Widget()->setWindowTitle(DecodeBytes(m_text));
+}
+
+}  // namespace afx

@@ -1,0 +1,86 @@
+#include "framework/qt/itemlist.h"
+
+#include <algorithm>
+
+#include "framework/qt/text.h"
+
+namespace afx {
+
+namespace {
+
+// A block is split in two halves when it reaches twice this size.
+constexpr std::size_t kBlockSize = 512;
+
+}  // namespace
+
+std::string_view ItemList::Item(std::uint32_t index) const
+{
+    const auto [offset, length] = m_spans[index];
+    return std::string_view(m_bytes).substr(offset, length);
+}
+
+ItemList::Place ItemList::SortedPlace(std::string_view item) const
+{
+    if (m_previous && !ItemLess(item, ItemAt(*m_previous))) {
+        const auto [block, offset] = *m_previous;
+        const bool lastInBlock = offset + 1 == m_blocks[block].size();
+        const bool last = lastInBlock && block + 1 == m_blocks.size();
+        if (last || ItemLess(item, lastInBlock ? Item(m_blocks[block + 1].front()) : ItemAt({block, offset + 1})))
+            return {block, offset + 1};
+    }
+    const std::vector<std::uint32_t>& lastBlock = m_blocks.back();
+    if (m_count == 0 || !ItemLess(item, Item(lastBlock.back())))
+        return {m_blocks.size() - 1, lastBlock.size()};
+    // The first block whose last item sorts after it holds its place.
+    const auto less = [this](std::string_view a, std::uint32_t b) { return ItemLess(a, Item(b)); };
+    const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                            [&](const std::vector<std::uint32_t>& b) { return !less(item, b.back()); });
+    const auto offset = std::upper_bound(block->begin(), block->end(), item, less);
+    return {static_cast<std::size_t>(block - m_blocks.begin()), static_cast<std::size_t>(offset - block->begin())};
+}
+
+int ItemList::Add(std::string_view item, bool sorted)
+{
+    Place place = sorted ? SortedPlace(item) : Place{m_blocks.size() - 1, m_blocks.back().size()};
+    const auto index = static_cast<std::uint32_t>(m_spans.size());
+    m_spans.emplace_back(static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(item.size()));
+    m_bytes.append(item);
+
+    std::vector<std::uint32_t>& block = m_blocks[place.block];
+    block.insert(block.begin() + static_cast<std::ptrdiff_t>(place.offset), index);
+    const int position = m_starts[place.block] + static_cast<int>(place.offset);
+    for (std::size_t later = place.block + 1; later < m_starts.size(); ++later)
+        ++m_starts[later];
+    if (block.size() == 2 * kBlockSize) {
+        std::vector<std::uint32_t> secondHalf(block.begin() + kBlockSize, block.end());
+        block.resize(kBlockSize);
+        m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(place.block) + 1, std::move(secondHalf));
+        m_starts.insert(m_starts.begin() + static_cast<std::ptrdiff_t>(place.block) + 1,
+                        m_starts[place.block] + static_cast<int>(kBlockSize));
+        if (place.offset >= kBlockSize)
+            place = {place.block + 1, place.offset - kBlockSize};
+    }
+    m_previous = place;
+    ++m_count;
+    return position;
+}
+
+void ItemList::Clear()
+{
+    // The first block and the buffers keep their capacity for the next filling.
+    m_bytes.clear();
+    m_spans.clear();
+    m_blocks.resize(1);
+    m_blocks.front().clear();
+    m_starts.assign(1, 0);
+    m_previous.reset();
+    m_count = 0;
+}
+
+std::string_view ItemList::At(int position) const
+{
+    const auto block = std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1;
+    return ItemAt({static_cast<std::size_t>(block), static_cast<std::size_t>(position - m_starts[block])});
+}
+
+}  // namespace afx

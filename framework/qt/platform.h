@@ -1,0 +1,34 @@
+// What the framework's parts share behind the public headers: resources as
+// Qt objects, the windows the framework itself owns, and the start of Qt.
+#pragma once
+
+#include <string>
+
+#include "framework/afxwin.h"
+
+class QPixmap;
+class QWidget;
+
+namespace afx {
+
+std::string ProgramPath();
+
+// Icons registered by number; a handle is valid for the whole run.
+HICON FindIcon(UINT id);
+const QPixmap* IconPixmap(HICON icon);  // nullptr for no icon, or before Qt runs
+
+// Qt has started: give it the application's name and version.
+void PlatformStarted();
+void ApplyVersion();  // the registered version record, once Qt runs
+// Closes the windows the framework opened on its own (help, messages).
+void ClosePlatformWindows();
+
+// A dialog window has been shown: message boxes waiting for the main window
+// appear now.
+void WindowShown(const CWnd& window);
+QWidget* NewestMessageBox();
+
+void ShowHelp(const std::string& helpFile, DWORD context);
+QWidget* HelpViewer();
+
+}  // namespace afx

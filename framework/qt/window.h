@@ -1,0 +1,204 @@
+// The realisation of a dialog and its controls with Qt widgets. Each window
+// or control is an afx::Window that owns the program's view of it (its text
+// bytes, a list's items and selection) and drives a Qt widget to show it.
+// The widgets belong to the dialog's top-level widget; the Window objects
+// belong to the DialogWindow.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QWidget>
+
+#include "framework/afxres.h"
+#include "framework/afxwin.h"
+#include "framework/qt/itemlist.h"
+
+class QEventLoop;
+class QKeyEvent;
+class QProgressBar;
+
+namespace afx {
+
+class DialogWindow;
+
+class Window {
+public:
+    Window(DialogWindow& dialog, QWidget* widget, int id, std::optional<ControlKind> kind);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    DialogWindow& Dialog() const { return m_dialog; }
+    QWidget* Widget() const { return m_widget; }
+    int Id() const { return m_id; }
+    bool Is(ControlKind kind) const { return m_kind == kind; }
+
+    void SetText(const std::string& bytes);
+    virtual std::string Text() const { return m_text; }
+    virtual HICON SetIcon(HICON, bool /*big*/) { return nullptr; }
+
+    // The stand-in that GetDlgItem hands out for this window.
+    CWnd* Wrapper();
+
+    static void Attach(CWnd& field, Window* window) { field.m_window = window; }
+
+protected:
+    virtual void ShowText() {}
+
+    std::string m_text;
+
+private:
+    DialogWindow& m_dialog;
+    QWidget* m_widget;  // owned by the dialog's widget tree
+    int m_id;
+    std::optional<ControlKind> m_kind;  // none for the dialog itself
+    std::unique_ptr<CWnd> m_wrapper;
+};
+
+// What a list box or a drop-down list shows: a snapshot of its items, taken
+// when the list publishes its changes (once the event loop runs again, before
+// the user's input reaches the list, and at an immediate update), so that
+// filling a list costs no model signals per item.
+class ItemModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void Show(const ItemList& items);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<QString> m_shown;
+};
+
+// A list box or a drop-down list. Items keep the exact bytes given; the
+// current item is the program's state, the widget only mirrors it.
+class ListWindow : public Window {
+public:
+    ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item,
+               bool sorted, bool notifies, UINT selChange);
+
+    int Add(const char* item);
+    void Clear();
+    int Count() const { return m_items.Count(); }
+    std::string Item(int index) const;
+    int Current() const { return m_current; }
+    virtual int SetCurrent(int index) = 0;
+
+    // Brings the widget up to date with the items and the current item.
+    void Publish();
+    // The user made row the current item (by mouse or keyboard).
+    void UserSelected(int row);
+
+protected:
+    void ChangeCurrent(int index);
+    virtual void ShowCurrent() = 0;
+    virtual void ItemsShown() {}
+
+    ItemModel* m_model;  // a child of the widget
+    int m_current = -1;
+
+private:
+    ItemList m_items;
+    bool m_sorted;
+    bool m_notifies;
+    UINT m_selChange;
+    bool m_itemsChanged = false;
+    bool m_currentChanged = false;
+};
+
+class ProgressWindow final : public Window {
+public:
+    ProgressWindow(DialogWindow& dialog, const DialogItemTemplate& item);
+    void SetRange(int lower, int upper);
+    void GetRange(int& lower, int& upper) const;
+    int SetStep(int step);
+    int SetPos(int pos);
+    int GetPos() const { return m_pos; }
+
+private:
+    void ShowPos();
+    QProgressBar* m_bar;
+    int m_lower = 0;
+    int m_upper = 100;
+    int m_step = 10;
+    int m_pos = 0;
+};
+
+// The dialog window: its top-level widget, its controls in template order,
+// and the routing of Qt's events into the owner's event table.
+class DialogWindow final : public Window {
+public:
+    DialogWindow(CDialog& owner, const DialogTemplate& dialog);
+    ~DialogWindow() override;
+
+    Window* FindControl(int id) const;
+
+    // Dialog units of the dialog's font, in pixels (rounded as MulDiv does).
+    int MapX(int units) const;
+    int MapY(int units) const;
+
+    // Messages into the owner's event table.
+    LRESULT Send(UINT message, UINT code = 0, int id = 0);
+    void Command(int id) { Send(WM_COMMAND, BN_CLICKED, id); }
+    // A control's notification of a user action; dropped while a data
+    // exchange runs.
+    void Notify(UINT code, int id);
+    // The keys a dialog handles itself before its controls: Esc, Enter, F1.
+    bool DialogKey(QObject* target, QKeyEvent* event);
+
+    // Data exchange in progress, and the fields attached to controls (so
+    // that they can be detached when the window goes).
+    int exchanges = 0;
+    void AttachField(CWnd& field, Window& control);
+    void ForgetField(CWnd& field);
+
+    // Set by the base OnInitDialog: the dialog ends with -1 once the
+    // initialisation returns.
+    bool initFailed = false;
+    bool LoadInitData(std::span<const BYTE> data);
+
+    void Show(bool focusFirstControl);
+    void RunModalLoop();
+    void End();
+
+    // Painting.
+    void Paint();
+    bool IsPainting() const { return m_painting; }
+    void RequestPublish();
+    void PublishAll();
+    void UpdateNow();
+
+    HICON SetIcon(HICON icon, bool big) override;
+
+private:
+    void ShowText() override;
+
+    CDialog& m_owner;
+    std::vector<std::unique_ptr<Window>> m_controls;
+    std::vector<ListWindow*> m_lists;
+    std::vector<CWnd*> m_fields;
+    int m_baseX = 0;  // average character width, pixels
+    int m_baseY = 0;  // character height, pixels
+    QEventLoop* m_loop = nullptr;
+    bool m_painting = false;
+    bool m_publishPosted = false;
+    std::optional<std::chrono::steady_clock::time_point> m_lastUpdate;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+};
+
+// Creates the control for one template item inside the dialog's widget.
+std::unique_ptr<Window> MakeControl(DialogWindow& dialog, const DialogItemTemplate& item);
+
+// The dialog realisation behind a CWnd, or nullptr.
+inline DialogWindow* DialogOf(const CWnd& wnd)
+{
+    return dynamic_cast<DialogWindow*>(wnd.GetSafeWindow());
+}
+
+}  // namespace afx

@@ -1,0 +1,239 @@
+// Windows in general, data exchange and painting.
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include "framework/afxwin.h"
+#include "framework/qt/platform.h"
+#include "framework/qt/window.h"
+
+BOOL CCmdTarget::OnWndMsg(UINT, UINT, int, LRESULT*)
+{
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// CWnd
+
+CWnd::~CWnd()
+{
+    if (m_window)
+        m_window->Dialog().ForgetField(*this);
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+    afx::DialogWindow* dialog = m_window ? &m_window->Dialog() : nullptr;
+    CDataExchange exchange(this, saveAndValidate);
+    if (dialog)
+        ++dialog->exchanges;
+    DoDataExchange(&exchange);
+    if (dialog)
+        --dialog->exchanges;
+    return !exchange.m_bFailed;
+}
+
+void CWnd::DoDataExchange(CDataExchange*)
+{
+}
+
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    ASSERT(m_window != nullptr);
+    if (!m_window)
+        return FALSE;
+    QWidget* widget = m_window->Widget();
+    const bool wasEnabled = widget->isEnabled();
+    if (wasEnabled != bool(enable))
+        widget->setEnabled(enable);
+    return !wasEnabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return m_window && m_window->Widget()->isEnabled();
+}
+
+void CWnd::SetWindowText(LPCSTR text)
+{
+    ASSERT(m_window != nullptr);
+    if (m_window)
+        m_window->SetText(text ? text : "");
+}
+
+CString CWnd::GetWindowText() const
+{
+    return m_window ? CString(m_window->Text()) : CString();
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    const afx::DialogWindow* dialog = afx::DialogOf(*this);
+    afx::Window* control = dialog ? dialog->FindControl(id) : nullptr;
+    return control ? control->Wrapper() : nullptr;
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
+{
+    const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
+                                         reinterpret_cast<LPARAM>(icon));
+    return reinterpret_cast<HICON>(previous);
+}
+
+BOOL CWnd::IsIconic() const
+{
+    return m_window && m_window->Widget()->isMinimized();
+}
+
+void CWnd::GetClientRect(CRect* rect) const
+{
+    if (!rect)
+        return;
+    *rect = {};
+    if (m_window) {
+        rect->right = m_window->Widget()->width();
+        rect->bottom = m_window->Widget()->height();
+    }
+}
+
+// Runs the event table; what it leaves alone gets the default handling.
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    UINT code = 0;
+    int id = 0;
+    if (message == WM_COMMAND) {
+        code = static_cast<UINT>((wParam >> 16) & 0xFFFF);
+        id = static_cast<int>(wParam & 0xFFFF);
+    }
+    LRESULT result = 0;
+    if (OnWndMsg(message, code, id, &result))
+        return result;
+    if (message == WM_SETICON && m_window)
+        return reinterpret_cast<LRESULT>(m_window->SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
+    return 0;
+}
+
+void CWnd::UpdateWindow()
+{
+    if (m_window)
+        m_window->Dialog().UpdateNow();
+}
+
+void CWnd::OnPaint()
+{
+    // Qt has painted the background and the controls paint themselves.
+}
+
+void CWnd::OnClose()
+{
+    SendMessage(WM_COMMAND, IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// Data exchange
+
+namespace {
+
+afx::Window* FindControl(const CDataExchange* pDX, int id)
+{
+    const afx::DialogWindow* dialog = pDX->m_pDlgWnd ? afx::DialogOf(*pDX->m_pDlgWnd) : nullptr;
+    return dialog ? dialog->FindControl(id) : nullptr;
+}
+
+// A field of a control class only takes a control of its kind.
+bool FieldFits(const CWnd& field, const afx::Window& control)
+{
+    if (dynamic_cast<const CListBox*>(&field))
+        return control.Is(ControlKind::ListBox);
+    if (dynamic_cast<const CComboBox*>(&field))
+        return control.Is(ControlKind::DropDownList);
+    if (dynamic_cast<const CProgressCtrl*>(&field))
+        return control.Is(ControlKind::ProgressBar);
+    if (dynamic_cast<const CButton*>(&field))
+        return control.Is(ControlKind::PushButton);
+    return true;
+}
+
+}  // namespace
+
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
+{
+    if (control.m_window)
+        return;
+    afx::Window* window = FindControl(pDX, id);
+    if (!window || !FieldFits(control, *window)) {
+        pDX->Fail();
+        return;
+    }
+    window->Dialog().AttachField(control, *window);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, CString& value)
+{
+    afx::Window* window = FindControl(pDX, id);
+    if (!window) {
+        pDX->Fail();
+        return;
+    }
+    if (pDX->m_bSaveAndValidate)
+        value = CString(window->Text());
+    else
+        window->SetText(value.str());
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+namespace afx {
+
+// A device context: the window itself while its paint event runs, else an
+// image nobody sees.
+struct DeviceContext {
+    QImage scratch;
+    QPainter painter;
+};
+
+}  // namespace afx
+
+namespace {
+
+afx::DeviceContext* ContextOf(HDC hdc)
+{
+    return reinterpret_cast<afx::DeviceContext*>(hdc);
+}
+
+}  // namespace
+
+BOOL CDC::DrawIcon(int x, int y, HICON icon)
+{
+    afx::DeviceContext* dc = ContextOf(m_hdc);
+    const QPixmap* pixmap = afx::IconPixmap(icon);
+    if (!dc || !pixmap || !dc->painter.isActive())
+        return FALSE;
+    dc->painter.drawPixmap(x, y, *pixmap);
+    return TRUE;
+}
+
+CPaintDC::CPaintDC(CWnd* window) : m_window(window)
+{
+    auto* dc = new afx::DeviceContext;
+    afx::DialogWindow* dialog = window ? afx::DialogOf(*window) : nullptr;
+    if (dialog && dialog->IsPainting()) {
+        dc->painter.begin(dialog->Widget());
+    } else {
+        CRect client;
+        if (window)
+            window->GetClientRect(&client);
+        dc->scratch = QImage(std::max(1, client.Width()), std::max(1, client.Height()),
+                             QImage::Format_ARGB32_Premultiplied);
+        dc->painter.begin(&dc->scratch);
+    }
+    m_hdc = reinterpret_cast<HDC>(dc);
+}
+
+CPaintDC::~CPaintDC()
+{
+    afx::DeviceContext* dc = ContextOf(m_hdc);
+    dc->painter.end();
+    delete dc;
+}

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include "framework/afxtest.h"
+
+// The test program's one application object, as every program has.
+CWinApp theApp;
+
+namespace {
+
+// The offscreen platform says so whenever a window is raised or grabs the
+// keyboard; only that is left out.
+QtMessageHandler g_defaultHandler;
+
+void QuietOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith("This plugin does not support"))
+        g_defaultHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    AfxInitForTests(argc, argv);
+    g_defaultHandler = qInstallMessageHandler(QuietOffscreenNotices);
+    return RUN_ALL_TESTS();
+}

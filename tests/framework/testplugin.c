@@ -1,0 +1,5 @@
+/* A tiny library for the loader's tests. */
+int AfxTestPluginAnswer(void)
+{
+    return 42;
+}
