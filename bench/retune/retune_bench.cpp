@@ -146,22 +146,24 @@ void ChoosePicture(const fs::path& work)
             raw.push_back(Seconds(start));
         }
     }
-    std::vector<double> chosen;
+    std::vector<double> chosen, painted;
     {
         LiveDialog live(projectFile);
         live.dialog.m_cbPicture.SetCurSel(0);
         QWidget* window = AfxDialogWidget(live.dialog);
         for (int i = 0; i < kRounds; ++i) {
-            // The handler, then the list shown and painted as the user sees it.
+            // The handler with the list brought up to date, then painted as well.
             const Clock::time_point start = Clock::now();
             live.dialog.OnSelchangePicture();
             QCoreApplication::sendPostedEvents();
-            window->repaint();
             chosen.push_back(Seconds(start));
+            window->repaint();
+            painted.push_back(Seconds(start));
         }
     }
-    std::printf("5,000 objects: raw enumeration %.2f ms, choosing the picture %.2f ms, ratio %.2f\n",
-                Median(raw) * 1e3, Median(chosen) * 1e3, Median(chosen) / Median(raw));
+    std::printf("5,000 objects: raw enumeration %.2f ms, choosing the picture %.2f ms (ratio %.2f), "
+                "and painted %.2f ms\n",
+                Median(raw) * 1e3, Median(chosen) * 1e3, Median(chosen) / Median(raw), Median(painted) * 1e3);
 }
 
 }  // namespace

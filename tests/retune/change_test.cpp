@@ -130,6 +130,8 @@ const ScopeCase kScopeCases[] = {
      {"A.PDL/Motor", "B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
 };
 
+void PrintTo(const ScopeCase& c, std::ostream* out) { *out << c.name; }
+
 class ScopeTest : public ChangeTest, public testing::WithParamInterface<ScopeCase> {};
 
 TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)

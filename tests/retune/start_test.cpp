@@ -110,6 +110,8 @@ struct ConnectCase {
     const char* toldAbout;  // a word of the message box, or nullptr for none
 };
 
+void PrintTo(const ConnectCase& c, std::ostream* out) { *out << c.name; }
+
 class ConnectTest : public RetuneTest, public testing::WithParamInterface<ConnectCase> {
 protected:
     void UseLibraries(const std::string& which)
