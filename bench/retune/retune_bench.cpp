@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -93,6 +94,7 @@ struct LiveDialog {
         setenv("ENGSIM_PROJECTS", projectFile.c_str(), 1);
         theApp.m_pMainWnd = &dialog;
         dialog.Create();
+        ui = std::make_unique<DialogDriver>(dialog);
     }
     ~LiveDialog()
     {
@@ -100,13 +102,13 @@ struct LiveDialog {
         theApp.m_pMainWnd = nullptr;
     }
     CRetuneDlg dialog;
-    DialogDriver ui{dialog};
+    std::unique_ptr<DialogDriver> ui;
 };
 
 double DialogRun(const std::string& projectFile)
 {
     LiveDialog live(projectFile);
-    DialogDriver& ui = live.ui;
+    DialogDriver& ui = *live.ui;
     ui.Choose(IDC_PICTURE, ui.Items(IDC_PICTURE).front());
     ui.Choose(IDC_OBJECTS, ui.Items(IDC_OBJECTS).front());
     ui.Choose(IDC_PROPERTIES, ui.Items(IDC_PROPERTIES).front());

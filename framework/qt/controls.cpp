@@ -54,22 +54,27 @@ CWnd* Window::Wrapper()
 void ItemModel::Show(const ItemList& items)
 {
     beginResetModel();
-    m_shown.clear();
-    m_shown.reserve(items.Count());
-    items.ForEach([this](std::string_view item) { m_shown.append(DecodeBytes(item)); });
+    m_bytes.clear();
+    m_spans.clear();
+    m_spans.reserve(items.Count());
+    items.ForEach([this](std::string_view item) {
+        m_spans.emplace_back(static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(item.size()));
+        m_bytes.append(item);
+    });
     endResetModel();
 }
 
 int ItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_spans.size());
 }
 
 QVariant ItemModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_shown.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(m_spans.size()))
         return {};
-    return m_shown[index.row()];
+    const auto [offset, length] = m_spans[index.row()];
+    return DecodeBytes(std::string_view(m_bytes).substr(offset, length));
 }
 
 ListWindow::ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item,

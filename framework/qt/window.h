@@ -72,7 +72,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QList<QString> m_shown;
+    // The shown items' bytes, decoded only when a row is painted.
+    std::string m_bytes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_spans;  // offset and length, in display order
 };
 
 // A list box or a drop-down list. Items keep the exact bytes given; the
