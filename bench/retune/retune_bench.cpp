@@ -135,33 +135,29 @@ void ChoosePicture(const fs::path& work)
 {
     const std::string projectFile = Generate(work / "wide", 1, 5000, 1);
     setenv("ENGSIM_PROJECTS", projectFile.c_str(), 1);
-    constexpr int kRounds = 7;
+    constexpr int kRounds = 15;
 
-    std::vector<double> raw;
-    {
-        engsim_bench::RawWalker walker(kBin.string());
-        const std::string picture = walker.Pictures().front();
-        for (int i = 0; i < kRounds; ++i) {
-            const Clock::time_point start = Clock::now();
-            std::vector<std::string> names;
-            walker.ListObjects(picture, &names);
-            raw.push_back(Seconds(start));
-        }
-    }
-    std::vector<double> chosen, painted;
-    {
-        LiveDialog live(projectFile);
-        live.dialog.m_cbPicture.SetCurSel(0);
-        QWidget* window = AfxDialogWidget(live.dialog);
-        for (int i = 0; i < kRounds; ++i) {
-            // The handler with the list brought up to date, then painted as well.
-            const Clock::time_point start = Clock::now();
-            live.dialog.OnSelchangePicture();
-            QCoreApplication::sendPostedEvents();
-            chosen.push_back(Seconds(start));
-            window->repaint();
-            painted.push_back(Seconds(start));
-        }
+    // Both in one process, taking turns, so that they see the same machine.
+    LiveDialog live(projectFile);
+    live.dialog.m_cbPicture.SetCurSel(0);
+    QWidget* window = AfxDialogWidget(live.dialog);
+    engsim_bench::RawWalker walker(kBin.string());
+    const std::string picture = walker.Pictures().front();
+
+    std::vector<double> raw, chosen, painted;
+    for (int i = 0; i < kRounds; ++i) {
+        Clock::time_point start = Clock::now();
+        std::vector<std::string> names;
+        walker.ListObjects(picture, &names);
+        raw.push_back(Seconds(start));
+
+        // The handler with the list brought up to date, then painted as well.
+        start = Clock::now();
+        live.dialog.OnSelchangePicture();
+        QCoreApplication::sendPostedEvents();
+        chosen.push_back(Seconds(start));
+        window->repaint();
+        painted.push_back(Seconds(start));
     }
     std::printf("5,000 objects: raw enumeration %.2f ms, choosing the picture %.2f ms (ratio %.2f), "
                 "and painted %.2f ms\n",
