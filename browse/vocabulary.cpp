@@ -10,22 +10,29 @@ UpdateCycle CycleFromListIndex(std::int32_t position)
     return position;
 }
 
+namespace {
+
+// The text of the table's row for the code, or "N/A" when there is none.
+template <class Entry, std::size_t N>
+const char* TextOf(const Entry (&table)[N], std::int32_t code, const char* Entry::*text)
+{
+    const char* found = kUnknownCodeText;
+    for (const Entry& entry : table)
+        if (entry.code == code)
+            found = entry.*text;
+    return found;
+}
+
+}  // namespace
+
 const char* CycleText(UpdateCycle cycle)
 {
-    const char* text = kUnknownCodeText;
-    for (const UpdateCycleEntry& entry : kUpdateCycles)
-        if (entry.code == cycle)
-            text = entry.inspectionText;
-    return text;
+    return TextOf(kUpdateCycles, cycle, &UpdateCycleEntry::inspectionText);
 }
 
 const char* LinkTypeText(LinkType type)
 {
-    const char* text = kUnknownCodeText;
-    for (const LinkTypeEntry& entry : kLinkTypes)
-        if (entry.code == type)
-            text = entry.text;
-    return text;
+    return TextOf(kLinkTypes, type, &LinkTypeEntry::text);
 }
 
 bool IsTagLink(LinkType type)

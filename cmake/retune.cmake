@@ -2,7 +2,7 @@
 add_library(retune_core STATIC
     browse/vocabulary.cpp
     browse/browsing.cpp
-    browse/inspection.cpp
+    browse/property_link.cpp
     change/change.cpp
     dialog/RetuneDlg.cpp
     engsys/catalogue.cpp
