@@ -151,6 +151,18 @@ OpenPicture* Find(Call& call, Library& library, const char* project, const char*
     return nullptr;
 }
 
+// Runs the work on the open picture that the call names, under the library's
+// lock; fails the call instead when a failure is injected or it is not open.
+template <typename Work>
+int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work work) {
+    if (call.Injected()) return call.FailInjected();
+    Library& library = Lib();
+    std::lock_guard lock(library.mutex);
+    OpenPicture* open = Find(call, library, project, picture);
+    if (!open) return 0;
+    return work(library, *open);
+}
+
 int32_t GetOleAppPtr(Call& call, ApiErrorRecord* err) {
     if (!err) return call.RefuseNull("err");
     if (call.Injected()) return call.FailInjected();
@@ -211,29 +223,23 @@ int32_t OpenEx(Call& call, const char* project, const char* picture, ApiErrorRec
 int32_t Save(Call& call, const char* project, const char* picture, ApiErrorRecord* err) {
     if (const char* null = FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}}))
         return call.RefuseNull(null);
-    if (call.Injected()) return call.FailInjected();
-    Library& library = Lib();
-    std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
-    if (!open) return 0;
-    Failure failure;
-    return open->file->Checkpoint(&failure) ? 1 : call.Fail(failure);
+    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
+        Failure failure;
+        return open.file->Checkpoint(&failure) ? 1 : call.Fail(failure);
+    });
 }
 
 int32_t Close(Call& call, const char* project, const char* picture, ApiErrorRecord* err) {
     if (const char* null = FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}}))
         return call.RefuseNull(null);
-    if (call.Injected()) return call.FailInjected();
-    Library& library = Lib();
-    std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
-    if (!open) return 0;
-    if (library.last == open) library.last = nullptr;
-    library.key.assign(project);
-    library.key += '\0';
-    library.key += picture;
-    library.open.erase(library.key);
-    return 1;
+    return OnOpenPicture(call, project, picture, [&](Library& library, OpenPicture& open) {
+        if (library.last == &open) library.last = nullptr;
+        library.key.assign(project);
+        library.key += '\0';
+        library.key += picture;
+        library.open.erase(library.key);
+        return 1;
+    });
 }
 
 #ifndef ENGSIM_WITHOUT_SAVEAS
@@ -241,19 +247,16 @@ int32_t SaveAs(Call& call, const char* project, const char* picture, const char*
     if (const char* null =
             FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}, {newPicture, "newPicture"}}))
         return call.RefuseNull(null);
-    if (call.Injected()) return call.FailInjected();
-    Library& library = Lib();
-    std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
-    if (!open) return 0;
-    if (const char* cause = BadPictureName(newPicture))
-        return call.Fail(ENGSIM_E_ARGUMENT, 0, std::string("new picture ") + Quoted(newPicture) + ": " + cause);
-    if (!HasPictureExtension(newPicture))
-        return call.Fail(ENGSIM_E_ARGUMENT, 0, "new picture " + Quoted(newPicture) + ": picture files end in .PDL");
-    Failure failure;
-    if (open->file->CopyTo(PictureFile(project, newPicture), &failure)) return 1;
-    failure.cause = "new picture " + Quoted(newPicture) + ": " + failure.cause;
-    return call.Fail(failure);
+    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
+        if (const char* cause = BadPictureName(newPicture))
+            return call.Fail(ENGSIM_E_ARGUMENT, 0, std::string("new picture ") + Quoted(newPicture) + ": " + cause);
+        if (!HasPictureExtension(newPicture))
+            return call.Fail(ENGSIM_E_ARGUMENT, 0, "new picture " + Quoted(newPicture) + ": picture files end in .PDL");
+        Failure failure;
+        if (open.file->CopyTo(PictureFile(project, newPicture), &failure)) return 1;
+        failure.cause = "new picture " + Quoted(newPicture) + ": " + failure.cause;
+        return call.Fail(failure);
+    });
 }
 #endif
 
@@ -313,15 +316,12 @@ int32_t GetLink(Call& call, const char* project, const char* picture, const char
                                       {property, "property"},
                                       {link, "link"}}))
         return call.RefuseNull(null);
-    if (call.Injected()) return call.FailInjected();
-    Library& library = Lib();
-    std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
-    if (!open) return 0;
-    Failure failure;
-    if (!open->file->GetLink(object, property, link, &failure)) return call.Fail(failure);
-    if (call.tracing()) call.SetSuffix(" -> " + LinkText(*link));
-    return 1;
+    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
+        Failure failure;
+        if (!open.file->GetLink(object, property, link, &failure)) return call.Fail(failure);
+        if (call.tracing()) call.SetSuffix(" -> " + LinkText(*link));
+        return 1;
+    });
 }
 
 int32_t SetLink(Call& call, const char* project, const char* picture, const char* object, const char* property,
@@ -333,18 +333,16 @@ int32_t SetLink(Call& call, const char* project, const char* picture, const char
                                       {property, "property"},
                                       {link, "link"}}))
         return call.RefuseNull(null);
-    if (call.Injected()) return call.FailInjected();
     size_t tagSize = strnlen(link->TagName, sizeof link->TagName);
     if (tagSize == sizeof link->TagName)
         return call.Fail(ENGSIM_E_ARGUMENT, 0, "the tag name has no NUL within its 256 bytes (255 bytes at most)");
-    Library& library = Lib();
-    std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
-    if (!open) return 0;
-    Failure failure;
-    if (!open->file->SetLink(object, property, link->LinkType, link->UpdateCycle, {link->TagName, tagSize}, &failure))
-        return call.Fail(failure);
-    return 1;
+    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
+        Failure failure;
+        const std::string_view tagName(link->TagName, tagSize);
+        if (!open.file->SetLink(object, property, link->LinkType, link->UpdateCycle, tagName, &failure))
+            return call.Fail(failure);
+        return 1;
+    });
 }
 
 int32_t GetPropertyEx(Call& call, const char* project, const char* picture, const char* object,
@@ -356,21 +354,18 @@ int32_t GetPropertyEx(Call& call, const char* project, const char* picture, cons
                                       {property, "property"},
                                       {value, "value"}}))
         return call.RefuseNull(null);
-    if (call.Injected()) return call.FailInjected();
-    Library& library = Lib();
-    std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
-    if (!open) return 0;
-    Failure failure;
-    std::string stored;
-    if (!open->file->GetValue(object, property, &stored, &failure)) return call.Fail(failure);
-    if (stored.size() >= valueSize)
-        return call.Fail(ENGSIM_E_ARGUMENT, 0,
-                         "the value needs " + std::to_string(stored.size() + 1) + " bytes, the buffer holds " +
-                             std::to_string(valueSize));
-    std::memcpy(value, stored.c_str(), stored.size() + 1);
-    if (call.tracing()) call.SetSuffix(" -> " + Quoted(stored));
-    return 1;
+    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
+        Failure failure;
+        std::string stored;
+        if (!open.file->GetValue(object, property, &stored, &failure)) return call.Fail(failure);
+        if (stored.size() >= valueSize)
+            return call.Fail(ENGSIM_E_ARGUMENT, 0,
+                             "the value needs " + std::to_string(stored.size() + 1) + " bytes, the buffer holds " +
+                                 std::to_string(valueSize));
+        std::memcpy(value, stored.c_str(), stored.size() + 1);
+        if (call.tracing()) call.SetSuffix(" -> " + Quoted(stored));
+        return 1;
+    });
 }
 
 int32_t SetPropertyEx(Call& call, const char* project, const char* picture, const char* object,
@@ -382,13 +377,10 @@ int32_t SetPropertyEx(Call& call, const char* project, const char* picture, cons
                                       {property, "property"},
                                       {value, "value"}}))
         return call.RefuseNull(null);
-    if (call.Injected()) return call.FailInjected();
-    Library& library = Lib();
-    std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
-    if (!open) return 0;
-    Failure failure;
-    return open->file->SetValue(object, property, value, &failure) ? 1 : call.Fail(failure);
+    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
+        Failure failure;
+        return open.file->SetValue(object, property, value, &failure) ? 1 : call.Fail(failure);
+    });
 }
 
 }  // namespace
