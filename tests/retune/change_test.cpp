@@ -1,5 +1,7 @@
 // "Change": which links a run rewrites, in which order it walks, what it
 // leaves in the dialog and in the picture files.
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <filesystem>
 #include <regex>
@@ -301,4 +303,18 @@ file "E.PDL" "not a picture database"
     EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow")), 1);
     EXPECT_EQ(Dump("D.PDL"), before);
     EXPECT_EQ(Ui().CurrentRow(IDC_PICTURE), -1);
+}
+
+TEST_F(ChangeTest, InputThatArrivesDuringARunWaitsForItsEnd)
+{
+    StartOnPumpSpeed();
+    Ui().Choose(IDC_SCOPE, "PROJECT");
+    Ui().Choose(IDC_PROPERTY_FILTER, "All Properties");
+    // Esc is waiting in the queue when the click starts the run.
+    QCoreApplication::postEvent(Ui().Focused(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    Ui().Click(IDC_CHANGE);
+    EXPECT_FALSE(Dialog().IsEnded());
+    EXPECT_EQ(Calls("PDLCSClose").size(), 3u);  // the run went to its end
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Dialog().IsEnded());
 }
