@@ -1,6 +1,6 @@
 // What Retune's dialog adds to the engineering system's own work.
 //
-//   retune_bench [--pictures N] [--objects M] [--properties K] [--only raw|dialog|choose]
+//   retune_bench [--pictures N] [--objects M] [--properties K] [--rounds R] [--only raw|dialog|choose]
 //
 // Generates a project (a fifth of the links tag links at "500 ms"), then, on
 // fresh copies of it:
@@ -67,6 +67,7 @@ std::string Generate(const fs::path& folder, int pictures, int objects, int prop
 std::string FreshCopy(const std::string& projectFile, const fs::path& folder)
 {
     fs::remove_all(folder);
+    fs::create_directories(folder.parent_path());
     fs::copy(fs::path(projectFile).parent_path(), folder, fs::copy_options::recursive);
     return (folder / fs::path(projectFile).filename()).string();
 }
@@ -135,9 +136,9 @@ void ChoosePicture(const fs::path& work)
 {
     const std::string projectFile = Generate(work / "wide", 1, 5000, 1);
     setenv("ENGSIM_PROJECTS", projectFile.c_str(), 1);
-    constexpr int kRounds = 15;
+    constexpr int kRounds = 31;
 
-    // Both in one process, taking turns, so that they see the same machine.
+    // Each side repeated in a block of its own, so that each runs warm.
     LiveDialog live(projectFile);
     live.dialog.m_cbPicture.SetCurSel(0);
     QWidget* window = AfxDialogWidget(live.dialog);
@@ -146,13 +147,14 @@ void ChoosePicture(const fs::path& work)
 
     std::vector<double> raw, chosen, painted;
     for (int i = 0; i < kRounds; ++i) {
-        Clock::time_point start = Clock::now();
+        const Clock::time_point start = Clock::now();
         std::vector<std::string> names;
         walker.ListObjects(picture, &names);
         raw.push_back(Seconds(start));
-
+    }
+    for (int i = 0; i < kRounds; ++i) {
         // The handler with the list brought up to date, then painted as well.
-        start = Clock::now();
+        const Clock::time_point start = Clock::now();
         live.dialog.OnSelchangePicture();
         QCoreApplication::sendPostedEvents();
         chosen.push_back(Seconds(start));
@@ -168,7 +170,7 @@ void ChoosePicture(const fs::path& work)
 
 int main(int argc, char** argv)
 {
-    int pictures = 200, objects = 50, properties = 40;
+    int pictures = 200, objects = 50, properties = 40, rounds = 3;
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -176,6 +178,7 @@ int main(int argc, char** argv)
         if (option == "--pictures") pictures = value;
         else if (option == "--objects") objects = value;
         else if (option == "--properties") properties = value;
+        else if (option == "--rounds") rounds = std::max(value, 1);
         else if (option == "--only") only = argv[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
@@ -189,14 +192,18 @@ int main(int argc, char** argv)
     const fs::path work = fs::temp_directory_path() / ("retune-bench-" + std::to_string(getpid()));
     std::printf("project: %d pictures x %d objects x %d properties\n", pictures, objects, properties);
     if (only.empty() || only == "raw" || only == "dialog") {
+        // Taking turns on fresh copies, so that both see the same machine.
         const std::string project = Generate(work / "generated", pictures, objects, properties);
-        double raw = 0, dialog = 0;
-        if (only.empty() || only == "raw")
-            raw = RawWalk(FreshCopy(project, work / "raw"));
-        if (only.empty() || only == "dialog")
-            dialog = DialogRun(FreshCopy(project, work / "dialog"));
-        if (raw > 0 && dialog > 0)
-            std::printf("dialog / raw:   %8.2f\n", dialog / raw);
+        std::vector<double> raw, dialog;
+        for (int round = 0; round < rounds; ++round) {
+            const fs::path copy = work / ("copy" + std::to_string(round));
+            if (only.empty() || only == "raw")
+                raw.push_back(RawWalk(FreshCopy(project, copy / "raw")));
+            if (only.empty() || only == "dialog")
+                dialog.push_back(DialogRun(FreshCopy(project, copy / "dialog")));
+        }
+        if (!raw.empty() && !dialog.empty())
+            std::printf("dialog / raw:   %8.2f  (medians of %d runs each)\n", Median(dialog) / Median(raw), rounds);
     }
     if (only.empty() || only == "choose")
         ChoosePicture(work);
