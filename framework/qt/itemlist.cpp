@@ -11,6 +11,12 @@ namespace {
 // A block is split in two halves when it reaches twice this size.
 constexpr std::size_t kBlockSize = 512;
 
+// Folded keys compare as unsigned bytes, the shorter of two equal prefixes first.
+bool KeyLess(std::string_view a, std::string_view b)
+{
+    return a < b;
+}
+
 }  // namespace
 
 std::string_view ItemList::Item(std::uint32_t index) const
@@ -19,29 +25,39 @@ std::string_view ItemList::Item(std::uint32_t index) const
     return std::string_view(m_bytes).substr(offset, length);
 }
 
-ItemList::Place ItemList::SortedPlace(std::string_view item) const
+std::string_view ItemList::Key(std::uint32_t index) const
 {
-    if (m_previous && !ItemLess(item, ItemAt(*m_previous))) {
+    const auto [offset, length] = m_spans[index];
+    return std::string_view(m_keys).substr(offset, length);
+}
+
+ItemList::Place ItemList::SortedPlace(std::string_view key) const
+{
+    if (m_previous && !KeyLess(key, KeyAt(*m_previous))) {
         const auto [block, offset] = *m_previous;
         const bool lastInBlock = offset + 1 == m_blocks[block].size();
         const bool last = lastInBlock && block + 1 == m_blocks.size();
-        if (last || ItemLess(item, lastInBlock ? Item(m_blocks[block + 1].front()) : ItemAt({block, offset + 1})))
+        if (last || KeyLess(key, lastInBlock ? Key(m_blocks[block + 1].front()) : KeyAt({block, offset + 1})))
             return {block, offset + 1};
     }
     const std::vector<std::uint32_t>& lastBlock = m_blocks.back();
-    if (m_count == 0 || !ItemLess(item, Item(lastBlock.back())))
+    if (m_count == 0 || !KeyLess(key, Key(lastBlock.back())))
         return {m_blocks.size() - 1, lastBlock.size()};
     // The first block whose last item sorts after it holds its place.
-    const auto less = [this](std::string_view a, std::uint32_t b) { return ItemLess(a, Item(b)); };
+    const auto less = [this](std::string_view a, std::uint32_t b) { return KeyLess(a, Key(b)); };
     const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
-                                            [&](const std::vector<std::uint32_t>& b) { return !less(item, b.back()); });
-    const auto offset = std::upper_bound(block->begin(), block->end(), item, less);
+                                            [&](const std::vector<std::uint32_t>& b) { return !less(key, b.back()); });
+    const auto offset = std::upper_bound(block->begin(), block->end(), key, less);
     return {static_cast<std::size_t>(block - m_blocks.begin()), static_cast<std::size_t>(offset - block->begin())};
 }
 
 int ItemList::Add(std::string_view item, bool sorted)
 {
-    Place place = sorted ? SortedPlace(item) : Place{m_blocks.size() - 1, m_blocks.back().size()};
+    const std::size_t start = m_keys.size();
+    m_keys.resize(start + item.size());
+    std::transform(item.begin(), item.end(), m_keys.begin() + static_cast<std::ptrdiff_t>(start), FoldCase);
+    const std::string_view key = std::string_view(m_keys).substr(start);
+    Place place = sorted ? SortedPlace(key) : Place{m_blocks.size() - 1, m_blocks.back().size()};
     const auto index = static_cast<std::uint32_t>(m_spans.size());
     m_spans.emplace_back(static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(item.size()));
     m_bytes.append(item);
@@ -69,6 +85,7 @@ void ItemList::Clear()
 {
     // The first block and the buffers keep their capacity for the next filling.
     m_bytes.clear();
+    m_keys.clear();
     m_spans.clear();
     m_blocks.resize(1);
     m_blocks.front().clear();

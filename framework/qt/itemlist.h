@@ -41,9 +41,13 @@ private:
 
     std::string_view Item(std::uint32_t index) const;
     std::string_view ItemAt(Place place) const { return Item(m_blocks[place.block][place.offset]); }
-    Place SortedPlace(std::string_view item) const;
+    // The item with its letters folded to one case: sorting compares these bytewise.
+    std::string_view Key(std::uint32_t index) const;
+    std::string_view KeyAt(Place place) const { return Key(m_blocks[place.block][place.offset]); }
+    Place SortedPlace(std::string_view key) const;
 
     std::string m_bytes;  // every item's bytes, in the order of addition
+    std::string m_keys;   // the same, folded; offsets as in m_bytes
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_spans;  // offset and length in m_bytes
     std::vector<std::vector<std::uint32_t>> m_blocks = {{}};      // display order, as indices into m_spans
     std::vector<int> m_starts = {0};                               // the position of each block's first item

@@ -28,12 +28,6 @@ QString DecodeWindows1252(std::string_view bytes)
     return text;
 }
 
-unsigned char Fold(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
-}
-
 }  // namespace
 
 QString DecodeBytes(std::string_view bytes)
@@ -44,18 +38,6 @@ QString DecodeBytes(std::string_view bytes)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), size));
     return utf8.hasError() ? DecodeWindows1252(bytes) : text;
-}
-
-bool ItemLess(std::string_view a, std::string_view b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char ca = Fold(a[i]);
-        const unsigned char cb = Fold(b[i]);
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() < b.size();
 }
 
 }  // namespace afx

@@ -10,7 +10,11 @@ namespace afx {
 // UTF-8 where the bytes are valid UTF-8, Windows-1252 otherwise.
 QString DecodeBytes(std::string_view bytes);
 
-// The order of sorted lists: letter case ignored (ASCII), byte by byte.
-bool ItemLess(std::string_view a, std::string_view b);
+// Sorted lists order their items byte by byte with letter case ignored
+// (ASCII): as their bytes folded by FoldCase, compared unsigned.
+inline char FoldCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 }  // namespace afx
