@@ -88,6 +88,14 @@ const char* FirstNull(std::initializer_list<std::pair<const void*, const char*>>
     return nullptr;
 }
 
+// The same for the calls on one property, with their one further pointer.
+const char* FirstNullOnProperty(const ApiErrorRecord* err, const char* project, const char* picture,
+                                const char* object, const char* property,
+                                std::pair<const void*, const char*> further) {
+    return FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}, {object, "object"},
+                      {property, "property"}, further});
+}
+
 // Why a text cannot name a picture, or nullptr.
 const char* BadPictureName(const char* picture) {
     if (!*picture) return "the picture name is empty";
@@ -309,12 +317,7 @@ int32_t EnumProperties(Call& call, const char* project, const char* picture, con
 
 int32_t GetLink(Call& call, const char* project, const char* picture, const char* object, const char* property,
                 LinkRecord* link, ApiErrorRecord* err) {
-    if (const char* null = FirstNull({{err, "err"},
-                                      {project, "project"},
-                                      {picture, "picture"},
-                                      {object, "object"},
-                                      {property, "property"},
-                                      {link, "link"}}))
+    if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {link, "link"}))
         return call.RefuseNull(null);
     return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
         Failure failure;
@@ -326,12 +329,7 @@ int32_t GetLink(Call& call, const char* project, const char* picture, const char
 
 int32_t SetLink(Call& call, const char* project, const char* picture, const char* object, const char* property,
                 const LinkRecord* link, ApiErrorRecord* err) {
-    if (const char* null = FirstNull({{err, "err"},
-                                      {project, "project"},
-                                      {picture, "picture"},
-                                      {object, "object"},
-                                      {property, "property"},
-                                      {link, "link"}}))
+    if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {link, "link"}))
         return call.RefuseNull(null);
     size_t tagSize = strnlen(link->TagName, sizeof link->TagName);
     if (tagSize == sizeof link->TagName)
@@ -347,12 +345,7 @@ int32_t SetLink(Call& call, const char* project, const char* picture, const char
 
 int32_t GetPropertyEx(Call& call, const char* project, const char* picture, const char* object,
                       const char* property, char* value, uint32_t valueSize, ApiErrorRecord* err) {
-    if (const char* null = FirstNull({{err, "err"},
-                                      {project, "project"},
-                                      {picture, "picture"},
-                                      {object, "object"},
-                                      {property, "property"},
-                                      {value, "value"}}))
+    if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {value, "value"}))
         return call.RefuseNull(null);
     return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
         Failure failure;
@@ -370,12 +363,7 @@ int32_t GetPropertyEx(Call& call, const char* project, const char* picture, cons
 
 int32_t SetPropertyEx(Call& call, const char* project, const char* picture, const char* object,
                       const char* property, const char* value, ApiErrorRecord* err) {
-    if (const char* null = FirstNull({{err, "err"},
-                                      {project, "project"},
-                                      {picture, "picture"},
-                                      {object, "object"},
-                                      {property, "property"},
-                                      {value, "value"}}))
+    if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {value, "value"}))
         return call.RefuseNull(null);
     return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
         Failure failure;

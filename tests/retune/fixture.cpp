@@ -7,27 +7,14 @@
 #include <sstream>
 
 #include "app/RetuneApp.h"
+#include "engsim/src/text.h"
 #include "engsim/tool/project_text.h"
 
 namespace fs = std::filesystem;
 
 std::string Q(const std::string& text)
 {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            static const char kHex[] = "0123456789ABCDEF";
-            quoted += "\\x";
-            quoted += kHex[c >> 4];
-            quoted += kHex[c & 0xF];
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    return quoted + "\"";
+    return engsim::Quoted(text);
 }
 
 std::vector<std::string> Diagnostics(const std::string& caught)
