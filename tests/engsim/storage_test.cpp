@@ -9,6 +9,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/engsim/support.h"
@@ -81,14 +83,12 @@ TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 4, "X"}));
 }
 
-#ifndef _WIN32  // the other processes are forked
 constexpr int kProperties = 40;
 constexpr int kRounds = 25;
+constexpr int kCrashed = 137;  // the exit code that stands for a crash
 
 // One writer process: its own connection, its own object, written round after round.
-int WriteRounds(Api& api, const std::string& project, const std::string& object, int start) {
-    char go;
-    if (read(start, &go, 1) < 0) return 9;
+int WriteRounds(Api& api, const std::string& project, const std::string& object) {
     ApiErrorRecord err{};
     const char* p = project.c_str();
     if (!api.DMConnectA("c:\\", 0, nullptr, &err) || !api.PDLCSGetOleAppPtr(0, &err) ||
@@ -109,6 +109,107 @@ int WriteRounds(Api& api, const std::string& project, const std::string& object,
     return api.PDLCSClose(p, "Shared.PDL", &err) ? 0 : 5;
 }
 
+// A writer that dies right after writing a link, neither saved nor closed.
+int WriteAndCrash(Api& api, const std::string& project) {
+    ApiErrorRecord err{};
+    LinkRecord link = MakeLinkRecord({2, 7, "Crash"});
+    const char* p = project.c_str();
+    if (api.DMConnectA("c:\\", 0, nullptr, &err) && api.PDLCSGetOleAppPtr(0, &err) &&
+        api.PDLCSOpenEx(p, "Boiler.PDL", 0, &err) && api.PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err)) {
+#ifdef _WIN32
+        TerminateProcess(GetCurrentProcess(), kCrashed);
+#else
+        raise(SIGKILL);
+#endif
+    }
+    return 1;
+}
+
+// What another process does: "crash", or write the object named.
+int RunRole(Api& api, const std::string& project, const std::string& role) {
+    return role == "crash" ? WriteAndCrash(api, project) : WriteRounds(api, project, role);
+}
+
+// Other processes of this test, which all begin at Go. On POSIX they are
+// forked; on Windows they are this test program again, started suspended,
+// running ChildProcess.Run with ENGSIM_TEST_CHILD naming the role.
+class Children {
+public:
+#ifdef _WIN32
+    void Start(Api&, const std::string&, const std::string& role) {
+        std::string command = NativePath(kBinDir + "/engsim_tests.exe");
+        command.insert(0, 1, '"');
+        command += "\" --gtest_filter=ChildProcess.Run";
+        SetVariable("ENGSIM_TEST_CHILD", role);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                      nullptr, &startup, &process);
+        ClearVariable("ENGSIM_TEST_CHILD");
+        ASSERT_TRUE(started) << GetLastError();
+        processes_.push_back(process);
+    }
+
+    void Go() {
+        for (const PROCESS_INFORMATION& process : processes_) ResumeThread(process.hThread);
+    }
+
+    std::vector<int> Wait() {
+        std::vector<int> codes;
+        for (const PROCESS_INFORMATION& process : processes_) {
+            DWORD code = 0;
+            WaitForSingleObject(process.hProcess, INFINITE);
+            GetExitCodeProcess(process.hProcess, &code);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            codes.push_back(static_cast<int>(code));
+        }
+        processes_.clear();
+        return codes;
+    }
+
+private:
+    std::vector<PROCESS_INFORMATION> processes_;
+#else
+    Children() { EXPECT_EQ(pipe(start_), 0); }
+
+    void Start(Api& api, const std::string& project, const std::string& role) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(start_[1]);
+            char go;
+            if (read(start_[0], &go, 1) < 0) _exit(9);
+            _exit(RunRole(api, project, role));
+        }
+        children_.push_back(child);
+    }
+
+    void Go() {
+        close(start_[0]);
+        close(start_[1]);  // all start now
+    }
+
+    std::vector<int> Wait() {
+        std::vector<int> codes;
+        for (pid_t child : children_) {
+            int status = 0;
+            EXPECT_EQ(waitpid(child, &status, 0), child);
+            codes.push_back(WIFEXITED(status)                                    ? WEXITSTATUS(status)
+                            : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? kCrashed
+                                                                                 : -status);
+        }
+        children_.clear();
+        return codes;
+    }
+
+private:
+    int start_[2] = {-1, -1};
+    std::vector<pid_t> children_;
+#endif
+};
+
 TEST_F(EngsimTest, TwoProcessesWritingOnePictureLoseNothing) {
     std::string text = "project \"P.mcp\"\npicture \"Shared.PDL\"\n";
     for (const char* object : {"A", "B"}) {
@@ -116,24 +217,10 @@ TEST_F(EngsimTest, TwoProcessesWritingOnePictureLoseNothing) {
         for (int i = 0; i < kProperties; ++i) text += std::string("    property \"P") + std::to_string(i) + "\" type 1 cycle 2\n";
     }
     MakeProject(text);
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    pid_t writers[2];
-    for (int w = 0; w < 2; ++w) {
-        writers[w] = fork();
-        ASSERT_GE(writers[w], 0);
-        if (writers[w] == 0) {
-            close(start[1]);
-            _exit(WriteRounds(*api, project, w == 0 ? "A" : "B", start[0]));
-        }
-    }
-    close(start[0]);
-    close(start[1]);  // both start now
-    for (pid_t writer : writers) {
-        int status = 0;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
-    }
+    Children writers;
+    for (const char* object : {"A", "B"}) writers.Start(*api, project, object);
+    writers.Go();
+    EXPECT_EQ(writers.Wait(), (std::vector<int>{0, 0}));
 
     Connect();
     Open("Shared.PDL");
@@ -153,26 +240,25 @@ TEST_F(EngsimTest, TwoProcessesWritingOnePictureLoseNothing) {
 
 TEST_F(EngsimTest, WrittenLinkSurvivesACrashOfTheWriter) {
     MakeProject(kProjectText);
-    pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        ApiErrorRecord err{};
-        LinkRecord link = MakeLinkRecord({2, 7, "Crash"});
-        const char* p = project.c_str();
-        if (api->DMConnectA("c:\\", 0, nullptr, &err) && api->PDLCSGetOleAppPtr(0, &err) &&
-            api->PDLCSOpenEx(p, "Boiler.PDL", 0, &err) &&
-            api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err))
-            raise(SIGKILL);  // neither saved nor closed
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer status " << status;
+    Children writer;
+    writer.Start(*api, project, "crash");
+    writer.Go();
+    ASSERT_EQ(writer.Wait(), std::vector<int>{kCrashed});
     Connect();
     Open("Boiler.PDL");
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{2, 7, "Crash"}));
 }
 
+#ifdef _WIN32
+// The child processes of the tests above; does nothing in a test run of its own.
+TEST(ChildProcess, Run) {
+    const char* role = std::getenv("ENGSIM_TEST_CHILD");
+    const char* project = std::getenv("ENGSIM_PROJECTS");
+    if (!role || !project) GTEST_SKIP() << "runs only as a child process of the storage tests";
+    Api api;
+    std::fflush(stdout);
+    _exit(RunRole(api, project, role));
+}
 #endif
 
 }  // namespace
