@@ -1,6 +1,5 @@
 // The picture catalogue: the "*.PDL" files of the project's picture folder.
 #include <string>
-#include <strings.h>
 
 #include "dialog/RetuneDlg.h"
 #include "engsys/connection.h"
@@ -26,7 +25,7 @@ std::string FindPictureFolder(const std::string& projectFolder)
         const CString name = finder.GetFileName();
         if (name == kPictureFolder)
             return kPictureFolder;
-        if (strcasecmp(name, kPictureFolder) == 0) {
+        if (name.CompareNoCase(kPictureFolder) == 0) {
             found = name.str();
             ++caseVariants;
         }

@@ -134,12 +134,6 @@ void CWinApp::OnHelp()
         WinHelp(0x20000 + dialog->m_nIDHelp, HELP_CONTEXT);
 }
 
-BOOL CWinApp::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
-{
-    return DispatchMessageMap<CWinApp>(this, messageMap, message, code, id, result) ||
-           CCmdTarget::OnWndMsg(message, code, id, result);
-}
-
 CWinApp* AfxGetApp()
 {
     return g_app;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/afxwin.h"
+#include "framework/fold.h"
 
 struct CFileFind::Impl {
     struct Entry {
@@ -21,11 +22,6 @@ struct CFileFind::Impl {
 
 namespace {
 
-char Fold(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 // '*' matches any run of characters, '?' any one; letter case is ignored.
 bool WildcardMatch(const std::string& pattern, const std::string& name)
 {
@@ -34,7 +30,7 @@ bool WildcardMatch(const std::string& pattern, const std::string& name)
     std::size_t starAt = std::string::npos;
     std::size_t starMatch = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || afx::FoldCase(pattern[p]) == afx::FoldCase(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {

@@ -319,7 +319,7 @@ Qt::Alignment HorizontalAlignment(DWORD style)
     switch (style & 0x3) {
     case SS_CENTER:  // = ES_CENTER
         return Qt::AlignHCenter;
-    case SS_RIGHT:  // = ES_RIGHT
+    case SS_RIGHT:
         return Qt::AlignRight;
     default:
         return Qt::AlignLeft;

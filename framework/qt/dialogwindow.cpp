@@ -250,7 +250,7 @@ bool DialogWindow::LoadInitData(std::span<const BYTE> data)
     std::size_t at = 0;
     auto left = [&] { return data.size() - at; };
     auto read16 = [&] {
-        const unsigned value = data[at] | (data[at + 1] << 8);
+        const unsigned value = unsigned{data[at]} | unsigned{data[at + 1]} << 8;
         at += 2;
         return value;
     };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/qt/text.h"
+#include "framework/fold.h"
 
 namespace afx {
 
