@@ -44,34 +44,10 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-template <typename T>
-void Resolve(void* library, const char* name, T* function) {
-    *function = library ? reinterpret_cast<T>(dlsym(library, name)) : nullptr;
-}
-
-Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) {
-    dmclient = dlopen(dmclientFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-    pdlcsapi = dlopen(pdlcsapiFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(dmclient, nullptr) << dlerror();
-    EXPECT_NE(pdlcsapi, nullptr) << dlerror();
-#define ENGSIM_RESOLVE(library, name) Resolve(library, #name, &name)
-    ENGSIM_RESOLVE(dmclient, DMConnectA);
-    ENGSIM_RESOLVE(dmclient, DMEnumOpenedProjectsA);
-    ENGSIM_RESOLVE(dmclient, DMDisConnectA);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetOleAppPtr);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSDelOleAppPtr);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSOpenEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSetPropertyEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetPropertyEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSave);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSClose);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSaveAs);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumObjList);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumProperty);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumPropertyEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetLink);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSetLink);
-#undef ENGSIM_RESOLVE
+Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) : Client(dmclientFile, pdlcsapiFile) {
+    // A library without some of the names is for the test to judge.
+    EXPECT_NE(dmclient, nullptr) << error;
+    EXPECT_NE(pdlcsapi, nullptr) << error;
 }
 
 Api::~Api() {
@@ -83,8 +59,6 @@ Api::~Api() {
     if (DMDisConnectA)
         while (DMDisConnectA(&err)) {
         }
-    if (dmclient) dlclose(dmclient);
-    if (pdlcsapi) dlclose(pdlcsapi);
 }
 
 int32_t ENGSIM_CALL AddName(const char* name, void* user) {

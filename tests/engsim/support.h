@@ -10,6 +10,7 @@
 
 #include "engsim/include/engsim_abi.h"
 #include "engsim/include/engsim_errors.h"
+#include "engsim/tool/client.h"
 
 namespace engsim_test {
 
@@ -19,33 +20,12 @@ std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
 // The sixteen entry points, loaded from dmclient.dll and pdlcsapi.dll.
-struct Api {
+struct Api : engsim::Client {
     Api(const std::string& dmclientFile, const std::string& pdlcsapiFile);
     explicit Api(const std::string& folder = kBinDir)
         : Api(folder + "/dmclient.dll", folder + "/pdlcsapi.dll") {}
     // Gives back what a test took, so that the next load starts afresh.
     ~Api();
-    Api(const Api&) = delete;
-    Api& operator=(const Api&) = delete;
-
-    void* dmclient = nullptr;
-    void* pdlcsapi = nullptr;
-    PFN_DMConnectA DMConnectA = nullptr;
-    PFN_DMEnumOpenedProjectsA DMEnumOpenedProjectsA = nullptr;
-    PFN_DMDisConnectA DMDisConnectA = nullptr;
-    PFN_PDLCSGetOleAppPtr PDLCSGetOleAppPtr = nullptr;
-    PFN_PDLCSDelOleAppPtr PDLCSDelOleAppPtr = nullptr;
-    PFN_PDLCSOpenEx PDLCSOpenEx = nullptr;
-    PFN_PDLCSSetPropertyEx PDLCSSetPropertyEx = nullptr;
-    PFN_PDLCSGetPropertyEx PDLCSGetPropertyEx = nullptr;
-    PFN_PDLCSSave PDLCSSave = nullptr;
-    PFN_PDLCSClose PDLCSClose = nullptr;
-    PFN_PDLCSSaveAs PDLCSSaveAs = nullptr;
-    PFN_PDLCSEnumObjList PDLCSEnumObjList = nullptr;
-    PFN_PDLCSEnumProperty PDLCSEnumProperty = nullptr;
-    PFN_PDLCSEnumPropertyEx PDLCSEnumPropertyEx = nullptr;
-    PFN_PDLCSGetLink PDLCSGetLink = nullptr;
-    PFN_PDLCSSetLink PDLCSSetLink = nullptr;
 };
 
 // Collects enumerated names; the user value is the vector.
