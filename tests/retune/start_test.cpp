@@ -213,11 +213,23 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
     const bool connected = c.status == CONNECT_OK;
     if (!connected) {
         EXPECT_TRUE(Calls().empty()) << Calls().front();
+        EXPECT_TRUE(diagnostics.empty()) << diagnostics;
     }
-    if (c.status == CONNECT_GET_OLE_APP_PTR_FAILED) {
-        EXPECT_NE(diagnostics.find("Error in PDLCSOpenEx: E1= 0x00000000 ; E2= 0x00000000 ; "), std::string::npos)
-            << diagnostics;
-    }
+}
+
+// A connection that failed leaves nothing to browse, even where the project's
+// path was learnt before the failure; the path is still shown.
+TEST_P(ConnectTest, AFailedConnectionLeavesThePictureListEmpty)
+{
+    const ConnectCase& c = GetParam();
+    MakeProject(kPlant);
+    UseLibraries(c.libraries);
+    FailCalls(c.failRules);
+    Start();
+    EXPECT_EQ(Ui().Items(IDC_PICTURE).isEmpty(), c.status != CONNECT_OK) << Ui().Items(IDC_PICTURE).join(",").toStdString();
+    const bool enumerated = c.status == CONNECT_OK || c.status == CONNECT_ENUM_PROJECTS_FAILED ||
+                            c.status == CONNECT_GET_OLE_APP_PTR_FAILED;
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH).toStdString(), enumerated ? m_projectFile : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases),
@@ -398,10 +410,64 @@ TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
     EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList({"Three.PDL"}));
 }
 
+TEST_F(CatalogueTest, ABackslashIsPartOfAFolderName)
+{
+    MakeProject(kPlant);
+    Start();
+    Touch(m_folder + "/Back\\Slash/GraCS/One.PDL");
+    Touch(m_folder + "/Back/GraCS/Wrong.PDL");
+    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash/P.mcp"), QStringList({"One.PDL"}));
+    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash\\P.mcp"), QStringList());  // a file beside Back, not in it
+    EXPECT_EQ(AfxMessageBoxWidget(), nullptr);
+}
+
+// Deeper than the system takes a path at once: made and removed step by step.
+class DeepFolder {
+public:
+    DeepFolder(const std::string& top, std::size_t length) : m_top(top), m_path(top)
+    {
+        const fs::path back = fs::current_path();
+        fs::current_path(top);
+        for (; m_path.size() < length; ++m_levels) {
+            fs::create_directory(m_name);
+            fs::current_path(m_name);
+            m_path += "/" + m_name;
+        }
+        fs::create_directory("GraCS");
+        std::ofstream("GraCS/Deep.PDL") << "x";
+        fs::current_path(back);
+    }
+    ~DeepFolder()
+    {
+        const fs::path back = fs::current_path();
+        fs::current_path(m_top);
+        for (int i = 0; i < m_levels; ++i)
+            fs::current_path(m_name);
+        fs::remove_all("GraCS");
+        for (int i = 0; i < m_levels; ++i) {
+            fs::current_path("..");
+            fs::remove(m_name);
+        }
+        fs::current_path(back);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    const std::string m_name = std::string(250, 'q');
+    std::string m_top;
+    std::string m_path;
+    int m_levels = 0;
+};
+
 TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
 {
     MakeProject(kPlant);
     Start();
+    {
+        const DeepFolder deep(m_folder, 5000);
+        EXPECT_EQ(CatalogueOf(deep.Path() + "/Deep.mcp"), QStringList({"Deep.PDL"}));
+        EXPECT_EQ(AfxMessageBoxWidget(), nullptr);
+    }
     for (std::size_t length : {136u, 200u, 600u}) {
         std::string folder = m_folder + "/";
         while (folder.size() < length)
@@ -410,4 +476,20 @@ TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
         Touch(folder + "/GraCS/Deep.PDL");
         EXPECT_EQ(CatalogueOf(folder + "/Deep.mcp"), QStringList({"Deep.PDL"})) << length;
     }
+}
+
+// A project path the system cannot use is said on screen, not shown as an
+// empty project.
+TEST_F(CatalogueTest, AFolderThatCannotBeListedIsTold)
+{
+    MakeProject(kPlant);
+    Start();
+    const std::string tooLong = m_folder + "/" + std::string(300, 'n');
+    EXPECT_EQ(CatalogueOf(tooLong + "/P.mcp"), QStringList());
+    auto* box = qobject_cast<QMessageBox*>(AfxMessageBoxWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().contains("too long")) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QString::fromStdString(tooLong))) << box->text().toStdString();
+    box->close();
 }
