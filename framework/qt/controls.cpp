@@ -274,8 +274,14 @@ protected:
         QComboBox::keyPressEvent(event);
     }
 
+    // The wheel acts on the control with the focus only: turning it over a
+    // closed list on the way elsewhere must not change the list's choice.
     void wheelEvent(QWheelEvent* event) override
     {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
         list->Publish();
         QComboBox::wheelEvent(event);
     }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
 
@@ -328,6 +329,30 @@ TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
     Ui().Choose(IDC_PROPERTIES, "Value");
     EXPECT_EQ(tabRound(), (std::vector<int>{IDC_CHANGE, IDC_PICTURE, IDC_FROM_CYCLE, IDC_SCOPE, IDC_TO_CYCLE,
                                             IDC_TAG_NAME, IDC_PROPERTY_FILTER, IDC_OBJECTS, IDC_PROPERTIES}));
+}
+
+// The wheel turns only the control with the focus: over a closed list that
+// lacks it, the list's choice stays.
+TEST_F(StartTest, TheWheelActsOnlyOnTheFocusedControl)
+{
+    MakeProject(kPlant);
+    Start();
+    QComboBox* in = Ui().Combo(IDC_SCOPE);
+    auto turnWheelOverIn = [&] {
+        const QPointF at = in->rect().center();
+        QWheelEvent wheel(at, in->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(in, &wheel);
+    };
+    ASSERT_EQ(Ui().Focused(), Ui().Widget(IDC_OBJECTS));
+    turnWheelOverIn();
+    EXPECT_EQ(Ui().Current(IDC_SCOPE), "Object");
+    EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 0);
+
+    in->setFocus(Qt::TabFocusReason);
+    turnWheelOverIn();
+    EXPECT_EQ(Ui().Current(IDC_SCOPE), "Picture");
+    EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 1);
 }
 
 TEST_F(StartTest, RightEdgesLineUpAndTheWindowKeepsItsSize)
