@@ -1,5 +1,8 @@
 // Browsing from a picture to an object to a property, and the link display.
 #include <QLineEdit>
+#include <QMessageBox>
+
+#include "framework/afxtest.h"
 
 #include "tests/retune/fixture.h"
 
@@ -196,4 +199,39 @@ TEST_F(BrowseTest, FailedCallsAreReportedAndBrowsingGoesOn)
     EXPECT_EQ(Ui().Text(IDC_CYCLE_TYPE), "When changed");
     EXPECT_EQ(Ui().Text(IDC_TAG_NAME), "");
     EXPECT_TRUE(Ui().IsEnabled(IDC_CHANGE));
+}
+
+// A picture the user chooses that cannot be opened or read is said to be so,
+// not shown as a picture without objects.
+TEST_F(BrowseTest, APictureThatCannotBeOpenedIsTold)
+{
+    MakeProject(kPlant);
+    const struct {
+        const char* rules;
+        const char* told;
+        const char* error;
+    } cases[] = {
+        {"PDLCSOpenEx:Boiler.PDL", "\"Boiler.PDL\" could not be opened",
+         "injected failure in PDLCSOpenEx: picture \"Boiler.PDL\""},
+        {"PDLCSEnumObjList:Boiler.PDL@1", "\"Boiler.PDL\" could not be read",
+         "injected failure in PDLCSEnumObjList: picture \"Boiler.PDL\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        Start();
+        FailCalls(c.rules);
+        testing::internal::CaptureStderr();
+        Ui().Choose(IDC_PICTURE, "Boiler.PDL");
+        testing::internal::GetCapturedStderr();
+        const QList<QMessageBox*> boxes = AfxDialogWidget(Dialog())->findChildren<QMessageBox*>();
+        ASSERT_EQ(boxes.size(), 1);
+        const QString text = boxes.front()->text();
+        EXPECT_TRUE(boxes.front()->isVisible());
+        EXPECT_TRUE(text.contains(c.told)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.error)) << text.toStdString();
+    }
+    Start();
+    FailCalls("");
+    Ui().Choose(IDC_PICTURE, "Empty.PDL");  // a picture without objects is no failure
+    EXPECT_TRUE(AfxDialogWidget(Dialog())->findChildren<QMessageBox*>().isEmpty());
 }
