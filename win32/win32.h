@@ -95,6 +95,8 @@ inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
+inline constexpr DWORD SS_PATHELLIPSIS = 0x8000;  // a path too long is shortened in the middle
+inline constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 
 // Button styles
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;

@@ -332,11 +332,64 @@ Qt::Alignment HorizontalAlignment(DWORD style)
     }
 }
 
+// A static text with SS_PATHELLIPSIS: a path wider than the field is shown
+// shortened in its middle, keeping the file name, and whole in the tooltip.
+class PathLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetPath(const QString& path)
+    {
+        m_path = path;
+        setToolTip(path);
+        ShowPath();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        ShowPath();
+    }
+
+private:
+    void ShowPath()
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int width = contentsRect().width() - 2 * margin() - 2 * indent();
+        if (metrics.horizontalAdvance(m_path) <= width) {
+            setText(m_path);
+            return;
+        }
+        const QString ellipsis(QChar(0x2026));
+        const qsizetype separator = m_path.lastIndexOf(QChar(AfxFolderSeparator()));
+        const QString fileName = separator < 0 ? QString() : m_path.mid(separator);  // with its separator
+        const QString folder = separator < 0 ? m_path : m_path.left(separator);
+        const int folderWidth = width - metrics.horizontalAdvance(ellipsis + fileName);
+        if (separator < 0 || folderWidth < 0) {
+            // Not even the file name fits: as much of it as fits.
+            setText(metrics.elidedText(ellipsis + fileName, Qt::ElideRight, width));
+            return;
+        }
+        // The longest beginning of the folder that fits, found by halving.
+        qsizetype fits = 0;
+        qsizetype tooLong = folder.size();
+        while (tooLong - fits > 1) {
+            const qsizetype middle = (fits + tooLong) / 2;
+            (metrics.horizontalAdvance(folder.left(middle)) <= folderWidth ? fits : tooLong) = middle;
+        }
+        setText(folder.left(fits) + ellipsis + fileName);
+    }
+
+    QString m_path;
+};
+
 class StaticWindow final : public Window {
 public:
     StaticWindow(DialogWindow& dialog, const DialogItemTemplate& item)
-        : Window(dialog, new QLabel(dialog.Widget()), item.id, item.kind),
-          m_label(static_cast<QLabel*>(Widget()))
+        : Window(dialog, NewLabel(dialog, item), item.id, item.kind),
+          m_label(static_cast<QLabel*>(Widget())),
+          m_path(dynamic_cast<PathLabel*>(m_label))
     {
         m_label->setTextFormat(Qt::PlainText);
         const bool centreVertically = item.style & SS_CENTERIMAGE;
@@ -350,8 +403,22 @@ public:
     }
 
 private:
-    void ShowText() override { m_label->setText(DecodeBytes(m_text)); }
+    static QLabel* NewLabel(DialogWindow& dialog, const DialogItemTemplate& item)
+    {
+        if ((item.style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS)
+            return new PathLabel(dialog.Widget());
+        return new QLabel(dialog.Widget());
+    }
+
+    void ShowText() override
+    {
+        if (m_path)
+            m_path->SetPath(DecodeBytes(m_text));
+        else
+            m_label->setText(DecodeBytes(m_text));
+    }
     QLabel* m_label;
+    PathLabel* m_path;  // the same label, when it shows a path
 };
 
 class EditWindow final : public Window {

@@ -1,6 +1,7 @@
 // Retune's start: the dialog as it opens, the connection, the ways it ends,
 // the help key and the picture catalogue.
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QWheelEvent>
@@ -87,6 +88,28 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
         "DMEnumOpenedProjectsA(count, callback, NULL, err)",
         "PDLCSGetOleAppPtr(0, err)",
     }));
+}
+
+// A path wider than its field is shortened in the middle: its beginning and
+// the file name stay in sight, the whole path is the field's tooltip.
+TEST_F(StartTest, ALongProjectPathKeepsItsFileNameInSight)
+{
+    const std::string folder = "Plant" + std::string(200, 'x') + "/Unit";
+    MakeProject(kPlant, folder);
+    Start();
+    auto* field = qobject_cast<QLabel*>(Ui().Widget(IDC_PROJECT_PATH));
+    ASSERT_NE(field, nullptr);
+    const QString shown = field->text();
+    const QString whole = QString::fromStdString(m_projectFile);
+    EXPECT_TRUE(shown.endsWith("/Unit/Plant.mcp") || shown.endsWith("\u2026/Plant.mcp")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(whole.left(5))) << shown.toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+    EXPECT_EQ(field->toolTip(), whole);
+    Dialog().UpdateData(TRUE);
+    EXPECT_EQ(Dialog().m_strProjectPath.str(), m_projectFile);
+    EXPECT_EQ(Dialog().GetDlgItem(IDC_PROJECT_PATH)->GetWindowText().str(), m_projectFile);
+    EXPECT_EQ(Ui().Items(IDC_PICTURE), QStringList({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
 }
 
 TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
@@ -396,7 +419,9 @@ protected:
         g_szProjectFile = projectFile.c_str();
         Dialog().BuildPictureCatalogue();
         Dialog().UpdateData(FALSE);
-        EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), QString::fromStdString(projectFile));
+        // Whole as the program holds it and in the tooltip; shown shortened when long.
+        EXPECT_EQ(Dialog().GetDlgItem(IDC_PROJECT_PATH)->GetWindowText().str(), projectFile);
+        EXPECT_EQ(Ui().Widget(IDC_PROJECT_PATH)->toolTip(), QString::fromStdString(projectFile));
         return Ui().Items(IDC_PICTURE);
     }
     void Touch(const std::string& file)
