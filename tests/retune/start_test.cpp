@@ -1,5 +1,6 @@
 // Retune's start: the dialog as it opens, the connection, the ways it ends,
 // the help key and the picture catalogue.
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -376,6 +377,40 @@ TEST_F(StartTest, TheWheelActsOnlyOnTheFocusedControl)
     turnWheelOverIn();
     EXPECT_EQ(Ui().Current(IDC_SCOPE), "Picture");
     EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 1);
+}
+
+// Assistive technology hears each list, field and bar by the label beside or
+// above it, and the window as a dialog.
+TEST_F(StartTest, ControlsAreNamedByTheirLabels)
+{
+    MakeProject(kPlant);
+    Start();
+    const struct { int id; const char* name; } cases[] = {
+        {IDC_OBJECTS, "Objects:"}, {IDC_PROPERTIES, "Properties:"}, {IDC_PICTURE, "Picture:"},
+        {IDC_FROM_CYCLE, "From"}, {IDC_TO_CYCLE, "To"}, {IDC_PROPERTY_FILTER, "For"}, {IDC_SCOPE, "In"},
+        {IDC_TAG_NAME, "Name:"}, {IDC_PROGRESS, "Progress1"}, {IDC_CHANGE, "Change"},
+    };
+    for (const auto& c : cases) {
+        QWidget* widget = Ui().Widget(c.id);
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(control, nullptr) << c.id;
+        if (c.id != IDC_CHANGE) {  // a button is named by its own text
+            EXPECT_EQ(widget->accessibleName(), c.name) << c.id;
+        }
+        if (!qobject_cast<QComboBox*>(widget)) {
+            EXPECT_EQ(control->text(QAccessible::Name), c.name) << c.id;
+        } else {
+            // A drop-down list's name here is its choice; its label comes by relation.
+            QStringList labels;
+            for (const auto& [label, relation] : control->relations(QAccessible::Label))
+                labels << label->text(QAccessible::Name);
+            EXPECT_EQ(labels, QStringList{c.name}) << c.id;
+        }
+    }
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(AfxDialogWidget(Dialog()));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_EQ(window->text(QAccessible::Name), "Retune");
 }
 
 TEST_F(StartTest, RightEdgesLineUpAndTheWindowKeepsItsSize)
