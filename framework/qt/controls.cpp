@@ -346,9 +346,23 @@ public:
     }
 
 protected:
+    // Measured afresh whenever the room or the font may have changed.
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
+        ShowPath();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            ShowPath();
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QLabel::showEvent(event);
         ShowPath();
     }
 
@@ -356,7 +370,12 @@ private:
     void ShowPath()
     {
         const QFontMetrics metrics = fontMetrics();
-        const int width = contentsRect().width() - 2 * margin() - 2 * indent();
+        // The room QLabel leaves for its text: a negative indent means none
+        // without a frame and half an 'x' with one.
+        const int indentWidth = indent() >= 0     ? indent()
+                                : frameWidth() > 0 ? metrics.horizontalAdvance(QChar('x')) / 2
+                                                   : 0;
+        const int width = contentsRect().width() - 2 * margin() - 2 * indentWidth;
         if (metrics.horizontalAdvance(m_path) <= width) {
             setText(m_path);
             return;
@@ -365,20 +384,21 @@ private:
         const qsizetype separator = m_path.lastIndexOf(QChar(AfxFolderSeparator()));
         const QString fileName = separator < 0 ? QString() : m_path.mid(separator);  // with its separator
         const QString folder = separator < 0 ? m_path : m_path.left(separator);
-        const int folderWidth = width - metrics.horizontalAdvance(ellipsis + fileName);
-        if (separator < 0 || folderWidth < 0) {
+        const QString kept = ellipsis + fileName;
+        if (separator < 0 || metrics.horizontalAdvance(kept) > width) {
             // Not even the file name fits: as much of it as fits.
-            setText(metrics.elidedText(ellipsis + fileName, Qt::ElideRight, width));
+            setText(metrics.elidedText(kept, Qt::ElideRight, width));
             return;
         }
-        // The longest beginning of the folder that fits, found by halving.
+        // The longest beginning of the folder that fits with the rest, found
+        // by halving; measured whole, as it is drawn.
         qsizetype fits = 0;
         qsizetype tooLong = folder.size();
         while (tooLong - fits > 1) {
             const qsizetype middle = (fits + tooLong) / 2;
-            (metrics.horizontalAdvance(folder.left(middle)) <= folderWidth ? fits : tooLong) = middle;
+            (metrics.horizontalAdvance(folder.left(middle) + kept) <= width ? fits : tooLong) = middle;
         }
-        setText(folder.left(fits) + ellipsis + fileName);
+        setText(folder.left(fits) + kept);
     }
 
     QString m_path;

@@ -105,7 +105,7 @@ TEST_F(StartTest, ALongProjectPathKeepsItsFileNameInSight)
     EXPECT_TRUE(shown.endsWith("/Unit/Plant.mcp") || shown.endsWith("\u2026/Plant.mcp")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(whole.left(5))) << shown.toStdString();
-    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width()) << shown.toStdString();
     EXPECT_EQ(field->toolTip(), whole);
     Dialog().UpdateData(TRUE);
     EXPECT_EQ(Dialog().m_strProjectPath.str(), m_projectFile);
