@@ -74,7 +74,7 @@ std::string FailureReport(const ChangeRun& run)
     text += "\nThe engineering system said:\n";
     for (const std::string& error : run.firstErrors)
         text += error + "\n";
-    text += "\nThe links listed as failed keep their old cycle.";
+    text += "\nLinks that could not be read or written keep the cycle they had.";
     return text;
 }
 
