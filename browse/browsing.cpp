@@ -25,14 +25,13 @@ void CRetuneDlg::OnSelchangePicture()
 {
     ApiErrorRecord err{};
     CString picture;
+    std::string problem;  // what the user is told of the first failure
     std::string problemText;
 
     m_lbObjects.ResetContent();
     m_cbPicture.GetLBText(m_cbPicture.GetCurSel(), picture);
 
-    // The user is told of the first failure: a picture that cannot be opened
-    // must not pass for one without objects.
-    std::string problem;
+    // A picture that cannot be opened must not pass for one without objects.
     if (!PDLCSOpenEx(g_szProjectFile, picture, 0, &err)) {
         NoteFailedCall("PDLCSOpenEx", err, picture);
         problem = "could not be opened";
