@@ -27,3 +27,8 @@ void ComposeDiagnostic(const char* call, const ApiErrorRecord& err)
                  static_cast<unsigned long>(err.E1), static_cast<unsigned long>(err.E2),
                  textLength, err.text);
 }
+
+std::string ErrorText(const ApiErrorRecord& err)
+{
+    return std::string(err.text, strnlen(err.text, sizeof err.text));
+}

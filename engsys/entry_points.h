@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -73,3 +74,6 @@ inline EntryPointRef* const kPdlcsApiEntryPoints[] = {ENGSIM_PDLCSAPI_ENTRY_POIN
 // Writes the diagnostic line of a failed call to standard error:
 // "Error in <call>: E1= 0x%08lx ; E2= 0x%08lx ; <error text>".
 void ComposeDiagnostic(const char* call, const ApiErrorRecord& err);
+
+// The record's error text, read no further than its field.
+std::string ErrorText(const ApiErrorRecord& err);

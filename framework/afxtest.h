@@ -30,7 +30,11 @@ public:
     bool Has(int id) const;
     CRect Bounds(int id) const;                    // in the window's client area, pixels
     std::string Text(int id) const;                // a static text's, an edit field's or a button's text
-    std::string AccessibleName(int id) const;      // what a screen reader announces for the control
+    std::string ShownText(int id) const;           // that text as drawn (UTF-8), shortened where it must be
+    bool ShownTextFits(int id) const;              // the drawn text stays within the control
+    std::string ToolTip(int id) const;             // UTF-8; empty when there is none
+    std::string AccessibleName(int id) const;      // the label a screen reader announces for the control
+    bool IsAnnouncedAsDialog() const;              // the window's accessible role
     bool IsEnabled(int id) const;
     bool IsVisible(int id) const;
     std::vector<std::string> Items(int id) const;  // a list's or drop-down list's items, in order
@@ -62,7 +66,9 @@ private:
 // Lets the platform handle what is waiting, as the modal loop would.
 void ProcessEvents();
 
-// The newest message box still shown, "" when none; closing dismisses them all.
+// The texts of the message boxes still shown; the newest one's, or "" when
+// none; closing dismisses them all.
+std::vector<std::string> MessageBoxes();
 std::string MessageBoxText();
 void CloseMessageBoxes();
 

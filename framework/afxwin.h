@@ -288,8 +288,20 @@ void AfxMessageBox(LPCSTR text);
 int AfxWinMain(int argc, char** argv);
 
 // ---------------------------------------------------------------------------
+// Paths, as the platform spells them.
+
+char AfxFolderSeparator();  // the one a path is joined with
+// The position of the last folder separator in the path; std::string::npos
+// when there is none. On POSIX only '/' separates: a backslash belongs to a name.
+std::size_t AfxFindLastFolderSeparator(const std::string& path);
+
+// ---------------------------------------------------------------------------
 // File search: entries directly in the pattern's folder whose names match its
-// last component, wildcards matching without regard to letter case.
+// last component, wildcards matching without regard to letter case. Folders
+// of any path length are searched. When FindFile fails, GetLastError tells
+// why: ERROR_FILE_NOT_FOUND (nothing matches), ERROR_PATH_NOT_FOUND (no such
+// folder), ERROR_FILENAME_EXCED_RANGE (a name in the path is too long for the
+// system), ERROR_ACCESS_DENIED, or ERROR_CANNOT_LIST_FOLDER for any other reason.
 
 class CFileFind {
 public:

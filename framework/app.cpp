@@ -158,8 +158,12 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     }
 
+    // The program takes no command line: Qt gets the program's name alone, so
+    // that options of its own (-reverse, -qwindowtitle, -style ...) change nothing.
+    static char* programOnly[] = {g_programForMessages.data(), nullptr};
+    static int programOnlyCount = 1;
     const QtMessageHandler previousHandler = qInstallMessageHandler(StartupMessageHandler);
-    QApplication application(argc, argv);
+    QApplication application(programOnlyCount, programOnly);
     qInstallMessageHandler(previousHandler);
     for (const QString& message : std::exchange(g_startupMessages, {}))
         std::fprintf(stderr, "%s\n", qPrintable(message));

@@ -95,6 +95,8 @@ inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
+inline constexpr DWORD SS_PATHELLIPSIS = 0x8000;  // a path too long is shortened in the middle
+inline constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 
 // Button styles
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
@@ -129,9 +131,10 @@ int GetSystemMetrics(int index);
 // Help commands
 inline constexpr UINT HELP_CONTEXT = 0x0001;
 
-// Library loading. A bare file name is looked up only in the program's own
-// folder, or in the folder given to SetDllDirectoryA: never in the current
-// directory and never on the system's search path.
+// Library loading. A bare file name is looked up in the program's own folder,
+// or instead in the folder given to SetDllDirectoryA, and then by the
+// system's search (LD_LIBRARY_PATH, the system's folders); never in the
+// working directory, whatever LD_LIBRARY_PATH says.
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
@@ -139,6 +142,16 @@ BOOL SetDllDirectoryA(LPCSTR folder);  // nullptr or "" restores the default
 // The path of the running program (module nullptr; no other module is
 // supported). Returns the length copied, truncated to size - 1; 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+
+// The calling thread's last error, as the calls above set it.
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_CANNOT_LIST_FOLDER = 0x20000001;  // this layer's own: any other failure
+DWORD GetLastError();
+void SetLastError(DWORD error);
 
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);

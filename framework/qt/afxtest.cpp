@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
@@ -193,13 +194,50 @@ std::string Driver::Text(int id) const
     return control ? control->Text() : std::string();
 }
 
-std::string Driver::AccessibleName(int id) const
+std::string Driver::ShownText(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
     if (!control)
         return {};
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control->Widget());
-    return accessible ? accessible->text(QAccessible::Name).toStdString() : std::string();
+    if (const auto* label = qobject_cast<QLabel*>(control->Widget()))
+        return label->text().toStdString();
+    return control->Widget()->property("text").toString().toStdString();
+}
+
+bool Driver::ShownTextFits(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return false;
+    const QWidget* widget = control->Widget();
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    const QString shown = label ? label->text() : widget->property("text").toString();
+    return widget->fontMetrics().horizontalAdvance(shown) <= widget->contentsRect().width();
+}
+
+std::string Driver::ToolTip(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return control ? control->Widget()->toolTip().toStdString() : std::string();
+}
+
+std::string Driver::AccessibleName(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    QAccessibleInterface* accessible = control ? QAccessible::queryAccessibleInterface(control->Widget()) : nullptr;
+    if (!accessible)
+        return {};
+    // Qt names a drop-down list by its choice and reaches its label by relation.
+    const auto labels = accessible->relations(QAccessible::Label);
+    if (!labels.isEmpty())
+        return labels.front().first->text(QAccessible::Name).toStdString();
+    return accessible->text(QAccessible::Name).toStdString();
+}
+
+bool Driver::IsAnnouncedAsDialog() const
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(AfxDialogWidget(m_dialog));
+    return accessible && accessible->role() == QAccessible::Dialog;
 }
 
 bool Driver::IsEnabled(int id) const
@@ -369,6 +407,16 @@ void ProcessEvents()
     QApplication::processEvents();
 }
 
+std::vector<std::string> MessageBoxes()
+{
+    std::vector<std::string> texts;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (const auto* box = qobject_cast<const QMessageBox*>(widget); box && box->isVisible())
+            texts.push_back(box->text().toStdString());
+    }
+    return texts;
+}
+
 std::string MessageBoxText()
 {
     const QMessageBox* box = NewestMessageBox();
@@ -377,8 +425,11 @@ std::string MessageBoxText()
 
 void CloseMessageBoxes()
 {
-    while (QMessageBox* box = NewestMessageBox())
-        box->close();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            box->close();
+    }
+    QApplication::processEvents();
 }
 
 bool HelpViewerShown()

@@ -180,6 +180,7 @@ public:
 
 private:
     void ShowText() override;
+    void NameControls(const DialogTemplate& dialog);
 
     CDialog& m_owner;
     std::vector<std::unique_ptr<Window>> m_controls;

@@ -200,3 +200,36 @@ TEST_F(BrowseTest, FailedCallsAreReportedAndBrowsingGoesOn)
     EXPECT_EQ(Ui().Text(IDC_TAG_NAME), "");
     EXPECT_TRUE(Ui().IsEnabled(IDC_CHANGE));
 }
+
+// A picture the user chooses that cannot be opened or read is said to be so,
+// not shown as a picture without objects.
+TEST_F(BrowseTest, APictureThatCannotBeOpenedIsTold)
+{
+    MakeProject(kPlant);
+    const struct {
+        const char* rules;
+        const char* told;
+        const char* error;
+    } cases[] = {
+        {"PDLCSOpenEx:Boiler.PDL", "\"Boiler.PDL\" could not be opened",
+         "injected failure in PDLCSOpenEx: picture \"Boiler.PDL\""},
+        {"PDLCSEnumObjList:Boiler.PDL@1", "\"Boiler.PDL\" could not be read",
+         "injected failure in PDLCSEnumObjList: picture \"Boiler.PDL\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        Start();
+        FailCalls(c.rules);
+        testing::internal::CaptureStderr();
+        Ui().Choose(IDC_PICTURE, "Boiler.PDL");
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(afxtest::MessageBoxes().size(), 1u);
+        const std::string text = afxtest::MessageBoxText();
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        EXPECT_NE(text.find(c.error), std::string::npos) << text;
+    }
+    Start();
+    FailCalls("");
+    Ui().Choose(IDC_PICTURE, "Empty.PDL");  // a picture without objects is no failure
+    EXPECT_TRUE(afxtest::MessageBoxes().empty());
+}

@@ -2,6 +2,7 @@
 // leaves in the dialog and in the picture files.
 #include <filesystem>
 #include <regex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "framework/afxtest.h"
@@ -138,6 +139,7 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
 
     EXPECT_EQ(Calls("PDLCSSetLink"), c.written);
     EXPECT_EQ(Walked(Calls("PDLCSEnumPropertyEx")), c.walked);
+    EXPECT_TRUE(afxtest::MessageBoxes().empty());  // a run without failures says nothing
 
     const std::string scope = c.scope;
     const std::vector<std::string> pictures = {R"(P, "A.PDL", err)", R"(P, "B.PDL", err)", R"(P, "C.PDL", err)"};
@@ -311,3 +313,96 @@ TEST_F(ChangeTest, InputThatArrivesDuringARunWaitsForItsEnd)
     afxtest::ProcessEvents();
     EXPECT_TRUE(Dialog().IsEnded());
 }
+
+// A run in which calls failed ends with one message that gives its account.
+struct FailureCase {
+    const char* name;
+    const char* scope;
+    const char* filter;
+    const char* failRules;
+    const char* readOnly;  // a picture whose file the run may not write
+    const char* locked;    // a picture another connection holds for writing
+    int changed;
+    int failed;
+    int other;  // 0: the line is left out
+    const char* pictures;
+    const char* firstError;
+    const char* diagnostic;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase kFailureCases[] = {
+    {"read_only_picture", "PROJECT", "All Properties", "", "D.PDL", nullptr, 7, 1, -1, "D.PDL",
+     "PDLCSSetLink: picture \"D.PDL\", object \"Gauge\", property \"Value\": ", "Error in PDLCSSetLink: E1= 0x00000005"},
+    {"injected_write", "Picture", "All Properties", "PDLCSSetLink:B.PDL:Pump:Flow", nullptr, nullptr, 4, 1, 0, "B.PDL",
+     "injected failure in PDLCSSetLink: picture \"B.PDL\", object \"Pump\", property \"Flow\"",
+     "Error in PDLCSSetLink: E1= 0x0000fa11"},
+    {"injected_read_and_write", "PROJECT", "All Properties", "PDLCSGetLink:A.PDL;PDLCSSetLink:B.PDL:Fan", nullptr,
+     nullptr, 5, 3, 0, "A.PDL, B.PDL", "injected failure in PDLCSGetLink: picture \"A.PDL\", object \"Motor\"",
+     "Error in PDLCSGetLink: E1= 0x0000fa11"},
+    {"save_and_close", "PROJECT", "All Properties", "PDLCSSave:A.PDL;PDLCSClose:C.PDL", nullptr, nullptr, 8, 0, 2,
+     "A.PDL, C.PDL", "injected failure in PDLCSSave: picture \"A.PDL\"", "Error in PDLCSClose: E1= 0x0000fa11"},
+    {"picture_not_opened", "PROJECT", "Selected Property", "PDLCSOpenEx:C.PDL", nullptr, nullptr, 3, 0, 4, "C.PDL",
+     "injected failure in PDLCSOpenEx: picture \"C.PDL\"", "Error in PDLCSOpenEx: E1= 0x0000fa11"},
+    {"busy_picture", "Object", "Selected Property", "", nullptr, "B.PDL", 0, 1, 0, "B.PDL",
+     "PDLCSSetLink: picture \"B.PDL\", object \"Pump\", property \"Speed\": the picture is locked",
+     "Error in PDLCSSetLink: E1= 0x00000006"},
+};
+
+class FailureTest : public ChangeTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, TheRunEndsWithOneAccountOfWhatFailed)
+{
+    const FailureCase& c = GetParam();
+    MakeProject(std::string(kPlant) + R"(
+picture "D.PDL"
+  object "Gauge"
+    property "Value" type 1 cycle 2 tag "D/Gauge"
+)");
+    if (c.readOnly)
+        chmod((m_folder + "/Plant/GraCS/" + c.readOnly).c_str(), 0444);
+    Start();
+    Ui().Choose(IDC_PICTURE, "B.PDL");
+    Ui().Choose(IDC_OBJECTS, "Pump");
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+    FailCalls(c.failRules);
+    sqlite3* holder = nullptr;
+    if (c.locked) {
+        ASSERT_EQ(sqlite3_open((m_folder + "/Plant/GraCS/" + c.locked).c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    testing::internal::CaptureStderr();
+    Change(c.scope, c.filter);
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    if (holder) {
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    }
+
+    EXPECT_NE(diagnostics.find(c.diagnostic), std::string::npos) << diagnostics;
+    ASSERT_EQ(afxtest::MessageBoxes().size(), 1u);
+    const std::string text = afxtest::MessageBoxText();
+    EXPECT_NE(text.find("Links changed: " + std::to_string(c.changed) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Links that could not be read or written: " + std::to_string(c.failed) + "\n"),
+              std::string::npos) << text;
+    const std::string other = "Other failed steps (opening, listing, saving or closing): ";
+    if (c.other > 0) {
+        EXPECT_NE(text.find(other + std::to_string(c.other) + "\n"), std::string::npos) << text;
+    } else if (c.other == 0) {
+        EXPECT_EQ(text.find(other), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(std::string("In the pictures: ") + c.pictures + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.firstError), std::string::npos) << text;
+    const std::size_t said = text.find("The engineering system said:\n");
+    ASSERT_NE(said, std::string::npos) << text;
+    // Between the line that introduces them and the blank line: at most three.
+    const auto errorLines = std::count(text.begin() + static_cast<std::ptrdiff_t>(said), text.end(), '\n') - 2;
+    EXPECT_LE(errorLines, 3) << text;
+    EXPECT_GE(errorLines, 1) << text;
+    afxtest::CloseMessageBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, testing::ValuesIn(kFailureCases),
+                         CaseName);

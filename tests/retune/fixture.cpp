@@ -42,9 +42,10 @@ void RetuneTest::SetUp()
 void RetuneTest::TearDown()
 {
     if (m_dialog) {
-        // Give the connection back so that the next test starts afresh.
-        if (!m_dialog->IsEnded())
-            m_dialog->DisconnectProject();
+        // Give the connection back so that the next test starts afresh, also
+        // after Esc or Enter, which end the dialog without doing so: a library
+        // left loaded would be found again by name.
+        m_dialog->DisconnectProject();
         theApp.m_pMainWnd = nullptr;
         m_ui.reset();
         m_dialog.reset();
@@ -80,6 +81,9 @@ void RetuneTest::FailCalls(const std::string& rules)
 
 void RetuneTest::Start()
 {
+    if (m_dialog)
+        m_dialog->DisconnectProject();  // what the last dialog of the test held
+    m_ui.reset();
     m_dialog = std::make_unique<CRetuneDlg>();
     theApp.m_pMainWnd = m_dialog.get();
     ASSERT_TRUE(m_dialog->Create());

@@ -86,6 +86,29 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
     }));
 }
 
+// A path wider than its field is shortened in the middle: its beginning and
+// the file name stay in sight, the whole path is the field's tooltip.
+TEST_F(StartTest, ALongProjectPathKeepsItsFileNameInSight)
+{
+    const std::string folder = "Plant" + std::string(200, 'x') + "/Unit";
+    MakeProject(kPlant, folder);
+    Start();
+    const std::string shown = Ui().ShownText(IDC_PROJECT_PATH);
+    const std::string ellipsis = "\u2026";
+    auto endsWith = [&](const std::string& end) {
+        return shown.size() >= end.size() && shown.compare(shown.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_TRUE(endsWith("/Unit/Plant.mcp") || endsWith(ellipsis + "/Plant.mcp")) << shown;
+    EXPECT_NE(shown.find(ellipsis), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(0, 5), m_projectFile.substr(0, 5)) << shown;
+    EXPECT_TRUE(Ui().ShownTextFits(IDC_PROJECT_PATH)) << shown;
+    EXPECT_EQ(Ui().ToolTip(IDC_PROJECT_PATH), m_projectFile);
+    Dialog().UpdateData(TRUE);
+    EXPECT_EQ(Dialog().m_strProjectPath.str(), m_projectFile);
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), m_projectFile);
+    EXPECT_EQ(Ui().Items(IDC_PICTURE), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+}
+
 TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
 {
     const std::string a = MakeProject(kPlant, "A");
@@ -207,11 +230,23 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
     const bool connected = c.status == CONNECT_OK;
     if (!connected) {
         EXPECT_TRUE(Calls().empty()) << Calls().front();
+        EXPECT_TRUE(diagnostics.empty()) << diagnostics;
     }
-    if (c.status == CONNECT_GET_OLE_APP_PTR_FAILED) {
-        EXPECT_NE(diagnostics.find("Error in PDLCSOpenEx: E1= 0x00000000 ; E2= 0x00000000 ; "), std::string::npos)
-            << diagnostics;
-    }
+}
+
+// A connection that failed leaves nothing to browse, even where the project's
+// path was learnt before the failure; the path is still shown.
+TEST_P(ConnectTest, AFailedConnectionLeavesThePictureListEmpty)
+{
+    const ConnectCase& c = GetParam();
+    MakeProject(kPlant);
+    UseLibraries(c.libraries);
+    FailCalls(c.failRules);
+    Start();
+    EXPECT_EQ(Ui().Items(IDC_PICTURE).empty(), c.status != CONNECT_OK);
+    const bool enumerated = c.status == CONNECT_OK || c.status == CONNECT_ENUM_PROJECTS_FAILED ||
+                            c.status == CONNECT_GET_OLE_APP_PTR_FAILED;
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), enumerated ? m_projectFile : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases),
@@ -309,6 +344,42 @@ TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
                                             IDC_TAG_NAME, IDC_PROPERTY_FILTER, IDC_OBJECTS, IDC_PROPERTIES}));
 }
 
+// The wheel turns only the control with the focus: over a closed list that
+// lacks it, the list's choice stays.
+TEST_F(StartTest, TheWheelActsOnlyOnTheFocusedControl)
+{
+    MakeProject(kPlant);
+    Start();
+    ASSERT_EQ(Ui().FocusedId(), IDC_OBJECTS);
+    Ui().Wheel(IDC_SCOPE, -1);  // one notch towards the user
+    EXPECT_EQ(Ui().Current(IDC_SCOPE), "Object");
+    EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 0);
+
+    for (int i = 0; i < 9 && Ui().FocusedId() != IDC_SCOPE; ++i)
+        Ui().Press(VK_TAB);
+    ASSERT_EQ(Ui().FocusedId(), IDC_SCOPE);
+    Ui().Wheel(IDC_SCOPE, -1);
+    EXPECT_EQ(Ui().Current(IDC_SCOPE), "Picture");
+    EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 1);
+}
+
+// Assistive technology hears each list, field and bar by the label beside or
+// above it, and the window as a dialog.
+TEST_F(StartTest, ControlsAreNamedByTheirLabels)
+{
+    MakeProject(kPlant);
+    Start();
+    const struct { int id; const char* name; } cases[] = {
+        {IDC_OBJECTS, "Objects:"}, {IDC_PROPERTIES, "Properties:"}, {IDC_PICTURE, "Picture:"},
+        {IDC_FROM_CYCLE, "From"}, {IDC_TO_CYCLE, "To"}, {IDC_PROPERTY_FILTER, "For"}, {IDC_SCOPE, "In"},
+        {IDC_TAG_NAME, "Name:"}, {IDC_PROGRESS, "Progress1"}, {IDC_CHANGE, "Change"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ui().AccessibleName(c.id), c.name) << c.id;
+    EXPECT_TRUE(Ui().IsAnnouncedAsDialog());
+    EXPECT_EQ(Ui().Caption(), "Retune");
+}
+
 TEST_F(StartTest, RightEdgesLineUpAndTheWindowKeepsItsSize)
 {
     MakeProject(kPlant);
@@ -349,7 +420,9 @@ protected:
         g_szProjectFile = projectFile.c_str();
         Dialog().BuildPictureCatalogue();
         Dialog().UpdateData(FALSE);
+        // Whole as the program holds it and in the tooltip; shown shortened when long.
         EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), projectFile);
+        EXPECT_EQ(Ui().ToolTip(IDC_PROJECT_PATH), projectFile);
         return Ui().Items(IDC_PICTURE);
     }
     void Touch(const std::string& file)
@@ -388,10 +461,64 @@ TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
     EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts({"Three.PDL"}));
 }
 
+TEST_F(CatalogueTest, ABackslashIsPartOfAFolderName)
+{
+    MakeProject(kPlant);
+    Start();
+    Touch(m_folder + "/Back\\Slash/GraCS/One.PDL");
+    Touch(m_folder + "/Back/GraCS/Wrong.PDL");
+    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash/P.mcp"), Texts({"One.PDL"}));
+    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash\\P.mcp"), Texts());  // a file beside Back, not in it
+    EXPECT_EQ(afxtest::MessageBoxText(), "");
+}
+
+// Deeper than the system takes a path at once: made and removed step by step.
+class DeepFolder {
+public:
+    DeepFolder(const std::string& top, std::size_t length) : m_top(top), m_path(top)
+    {
+        const fs::path back = fs::current_path();
+        fs::current_path(top);
+        for (; m_path.size() < length; ++m_levels) {
+            fs::create_directory(m_name);
+            fs::current_path(m_name);
+            m_path += "/" + m_name;
+        }
+        fs::create_directory("GraCS");
+        std::ofstream("GraCS/Deep.PDL") << "x";
+        fs::current_path(back);
+    }
+    ~DeepFolder()
+    {
+        const fs::path back = fs::current_path();
+        fs::current_path(m_top);
+        for (int i = 0; i < m_levels; ++i)
+            fs::current_path(m_name);
+        fs::remove_all("GraCS");
+        for (int i = 0; i < m_levels; ++i) {
+            fs::current_path("..");
+            fs::remove(m_name);
+        }
+        fs::current_path(back);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    const std::string m_name = std::string(250, 'q');
+    std::string m_top;
+    std::string m_path;
+    int m_levels = 0;
+};
+
 TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
 {
     MakeProject(kPlant);
     Start();
+    {
+        const DeepFolder deep(m_folder, 5000);
+        EXPECT_EQ(CatalogueOf(deep.Path() + "/Deep.mcp"), Texts({"Deep.PDL"}));
+        EXPECT_EQ(afxtest::MessageBoxText(), "");
+    }
     for (std::size_t length : {136u, 200u, 600u}) {
         std::string folder = m_folder + "/";
         while (folder.size() < length)
@@ -400,4 +527,18 @@ TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
         Touch(folder + "/GraCS/Deep.PDL");
         EXPECT_EQ(CatalogueOf(folder + "/Deep.mcp"), Texts({"Deep.PDL"})) << length;
     }
+}
+
+// A project path the system cannot use is said on screen, not shown as an
+// empty project.
+TEST_F(CatalogueTest, AFolderThatCannotBeListedIsTold)
+{
+    MakeProject(kPlant);
+    Start();
+    const std::string tooLong = m_folder + "/" + std::string(300, 'n');
+    EXPECT_EQ(CatalogueOf(tooLong + "/P.mcp"), Texts());
+    const std::string told = afxtest::MessageBoxText();
+    EXPECT_NE(told.find("too long"), std::string::npos) << told;
+    EXPECT_NE(told.find(tooLong), std::string::npos) << told;
+    afxtest::CloseMessageBoxes();
 }
