@@ -1,4 +1,6 @@
 // Walking from a picture to its objects and from an object to its properties.
+#include <string>
+
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
 
@@ -23,16 +25,27 @@ void CRetuneDlg::OnSelchangePicture()
 {
     ApiErrorRecord err{};
     CString picture;
+    std::string problem;  // what the user is told of the first failure
+    std::string problemText;
 
     m_lbObjects.ResetContent();
     m_cbPicture.GetLBText(m_cbPicture.GetCurSel(), picture);
 
-    if (!PDLCSOpenEx(g_szProjectFile, picture, 0, &err))
-        ComposeDiagnostic("PDLCSOpenEx", err);
+    // A picture that cannot be opened must not pass for one without objects.
+    if (!PDLCSOpenEx(g_szProjectFile, picture, 0, &err)) {
+        NoteFailedCall("PDLCSOpenEx", err, picture);
+        problem = "could not be opened";
+        problemText = ErrorText(err);
+    }
 
     err = {};
-    if (!PDLCSEnumObjList(g_szProjectFile, picture, AddObjectNameCallback, &m_lbObjects, &err))
-        ComposeDiagnostic("PDLCSEnumObjList", err);
+    if (!PDLCSEnumObjList(g_szProjectFile, picture, AddObjectNameCallback, &m_lbObjects, &err)) {
+        NoteFailedCall("PDLCSEnumObjList", err, picture);
+        if (problem.empty()) {
+            problem = "could not be read: its objects may be listed only in part";
+            problemText = ErrorText(err);
+        }
+    }
 
     m_strCycleType.Empty();
     m_strTagName.Empty();
@@ -40,6 +53,10 @@ void CRetuneDlg::OnSelchangePicture()
     m_btnChange.EnableWindow(FALSE);
     m_lbProperties.ResetContent();
     UpdateData(FALSE);
+
+    // Within a "Change" run the run's own account tells of it.
+    if (!problem.empty() && !InChangeRun())
+        AfxMessageBox(("The picture \"" + picture.str() + "\" " + problem + ".\n\n" + problemText).c_str());
 }
 
 void CRetuneDlg::OnSelchangeObjects()
@@ -54,7 +71,7 @@ void CRetuneDlg::OnSelchangeObjects()
 
     if (!PDLCSEnumPropertyEx(g_szProjectFile, picture, object, AddPropertyNameCallback,
                              &m_lbProperties, 1, &err))
-        ComposeDiagnostic("PDLCSEnumPropList", err);
+        NoteFailedCall("PDLCSEnumPropList", err, picture);
 
     m_strCycleType.Empty();
     m_strTagName.Empty();

@@ -19,7 +19,7 @@ void CRetuneDlg::OnSelchangeProperties()
     m_lbProperties.GetText(m_lbProperties.GetCurSel(), property);
 
     if (!PDLCSGetLink(g_szProjectFile, picture, object, property, &link, &err))
-        ComposeDiagnostic("PDLCSGetLink", err);
+        NoteFailedCall("PDLCSGetLink", err, picture);
 
     m_strLinkType = LinkTypeText(link.LinkType);
     m_strCycleType = CycleText(link.UpdateCycle);

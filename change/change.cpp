@@ -4,6 +4,8 @@
 // the dialog's own lists, so the user sees what it works through.
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "browse/vocabulary.h"
 #include "dialog/RetuneDlg.h"
@@ -21,6 +23,13 @@ struct ChangeRun {
     CString selectedProperty;
     LinkRecord link;
     ApiErrorRecord err;
+
+    // What the run met, for the account given at its end.
+    int linksChanged = 0;
+    int linksFailed = 0;    // links that could not be read or written
+    int otherFailures = 0;  // opening, listing, saving or closing
+    std::vector<std::string> failedPictures;  // each once, in the order met
+    std::vector<std::string> firstErrors;     // the library's texts, the first few
 };
 
 namespace {
@@ -40,7 +49,54 @@ short ProgressBound(int count)
     return static_cast<short>(std::min(count, SHRT_MAX));
 }
 
+constexpr std::size_t kErrorsShown = 3;
+constexpr std::size_t kPicturesShown = 10;
+
+
+// The account of a run in which calls failed, for the user: the run went on
+// past each failure, so what it did and what it could not do are both told.
+std::string FailureReport(const ChangeRun& run)
+{
+    std::string text = "\"Change\" did not complete everywhere.\n\n";
+    text += "Links changed: " + std::to_string(run.linksChanged) + "\n";
+    text += "Links that could not be read or written: " + std::to_string(run.linksFailed) + "\n";
+    if (run.otherFailures > 0)
+        text += "Other failed steps (opening, listing, saving or closing): " +
+                std::to_string(run.otherFailures) + "\n";
+    if (!run.failedPictures.empty()) {
+        text += "\nIn the pictures: ";
+        for (std::size_t i = 0; i < run.failedPictures.size() && i < kPicturesShown; ++i)
+            text += (i > 0 ? ", " : "") + run.failedPictures[i];
+        if (run.failedPictures.size() > kPicturesShown)
+            text += " and " + std::to_string(run.failedPictures.size() - kPicturesShown) + " more";
+        text += "\n";
+    }
+    text += "\nThe engineering system said:\n";
+    for (const std::string& error : run.firstErrors)
+        text += error + "\n";
+    text += "\nLinks that could not be read or written keep the cycle they had.";
+    return text;
+}
+
 }  // namespace
+
+void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture)
+{
+    ComposeDiagnostic(call, err);
+    if (!m_run)
+        return;
+    ++m_run->otherFailures;
+    RecordFailure(*m_run, err, picture);
+}
+
+void CRetuneDlg::RecordFailure(ChangeRun& run, const ApiErrorRecord& err, const CString& picture)
+{
+    if (!picture.IsEmpty() &&
+        std::find(run.failedPictures.begin(), run.failedPictures.end(), picture.str()) == run.failedPictures.end())
+        run.failedPictures.push_back(picture.str());
+    if (run.firstErrors.size() < kErrorsShown)
+        run.firstErrors.push_back(ErrorText(err));
+}
 
 void CRetuneDlg::OnChange()
 {
@@ -54,12 +110,18 @@ void CRetuneDlg::OnChange()
     m_lbProperties.GetText(m_lbProperties.GetCurSel(), run.property);
     m_lbProperties.GetText(m_lbProperties.GetCurSel(), run.selectedProperty);
 
+    // Failures met by the browsing steps of the run are the run's to tell.
+    m_run = &run;
     if (run.scope == SCOPE_OBJECT)
         ChangeInObject(run);
     else if (run.scope == SCOPE_PICTURE)
         ChangeInPicture(run);
     else if (run.scope == SCOPE_PROJECT)
         ChangeInProject(run);
+    m_run = nullptr;
+
+    if (run.linksFailed > 0 || run.otherFailures > 0)
+        AfxMessageBox(FailureReport(run).c_str());
 }
 
 // The selected object: the selected property, or each property of the list,
@@ -98,9 +160,11 @@ void CRetuneDlg::ChangeInProject(ChangeRun& run)
         OnSelchangePicture();
         WalkObjects(run);
         run.err = {};
-        PDLCSSave(g_szProjectFile, run.picture, &run.err);
+        if (!PDLCSSave(g_szProjectFile, run.picture, &run.err))
+            NoteFailedCall("PDLCSSave", run.err, run.picture);
         run.err = {};
-        PDLCSClose(g_szProjectFile, run.picture, &run.err);
+        if (!PDLCSClose(g_szProjectFile, run.picture, &run.err))
+            NoteFailedCall("PDLCSClose", run.err, run.picture);
     }
     m_lbProperties.ResetContent();
     m_lbObjects.ResetContent();
@@ -139,12 +203,19 @@ void CRetuneDlg::RunLinkStep(ChangeRun& run)
     run.err = {};
     if (!PDLCSGetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
         ComposeDiagnostic("PDLCSGetLink", run.err);
+        ++run.linksFailed;
+        RecordFailure(run, run.err, run.picture);
         return;  // what a failed read left in the record is nothing to write back
     }
     if (run.link.UpdateCycle != run.fromCycle || !IsTagLink(run.link.LinkType))
         return;
     run.link.UpdateCycle = run.toCycle;
     run.err = {};
-    if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err))
+    if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
         ComposeDiagnostic("PDLCSSetLink", run.err);
+        ++run.linksFailed;
+        RecordFailure(run, run.err, run.picture);
+        return;
+    }
+    ++run.linksChanged;
 }

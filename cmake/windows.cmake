@@ -37,3 +37,7 @@ add_library(SQLite::SQLite3 ALIAS sqlite3_static)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# Third-party code: none of the project's warnings.
+foreach(target gtest gtest_main)
+    target_compile_options(${target} PRIVATE -w)
+endforeach()

@@ -71,7 +71,12 @@ BOOL CRetuneDlg::OnInitDialog()
     if (const char* problem = ConnectionProblem(status))
         AfxMessageBox(problem);
 
-    BuildPictureCatalogue();
+    // Without a whole connection nothing can be browsed: the path is shown,
+    // the picture list stays empty.
+    if (status == CONNECT_OK)
+        BuildPictureCatalogue();
+    else
+        m_strProjectPath = g_szProjectFile;
 
     UpdateData(FALSE);
 

@@ -45,6 +45,12 @@ public:
     void DisconnectProject();
     void BuildPictureCatalogue();
 
+    // change/: a failed call of the engineering system made while browsing:
+    // its diagnostic line and, during a "Change" run, its place in the run's
+    // account. Whether a run is going on.
+    void NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture);
+    bool InChangeRun() const { return m_run != nullptr; }
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -57,6 +63,9 @@ private:
     void WalkObjects(ChangeRun& run);
     void WalkProperties(ChangeRun& run);
     void RunLinkStep(ChangeRun& run);
+    static void RecordFailure(ChangeRun& run, const ApiErrorRecord& err, const CString& picture);
+
+    ChangeRun* m_run = nullptr;  // the "Change" run going on, if any
 };
 
 // Where the icon of the minimised window is drawn: centred in the client

@@ -1,6 +1,6 @@
 #include "engsys/connection.h"
 
-#include <tuple>
+#include <span>
 
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
@@ -12,42 +12,28 @@ namespace {
 HMODULE g_hDmClient = nullptr;
 HMODULE g_hPdlcsApi = nullptr;
 
-// The entry points of each library, in the order they are looked up.
-auto DmClientEntryPoints()
+void LookUp(HMODULE library, std::span<EntryPointRef* const> entryPoints)
 {
-    return std::tie(DMConnectA, DMEnumOpenedProjectsA, DMDisConnectA);
-}
-
-auto PdlcsApiEntryPoints()
-{
-    return std::tie(PDLCSGetOleAppPtr, PDLCSDelOleAppPtr, PDLCSOpenEx, PDLCSSetPropertyEx,
-                    PDLCSGetPropertyEx, PDLCSSave, PDLCSClose, PDLCSSaveAs, PDLCSEnumObjList,
-                    PDLCSEnumProperty, PDLCSEnumPropertyEx, PDLCSGetLink, PDLCSSetLink);
-}
-
-template <class EntryPoints>
-void LookUp(HMODULE library, EntryPoints entryPoints)
-{
-    std::apply([library](auto&... entryPoint) {
-        ((entryPoint.Set(GetProcAddress(library, entryPoint.Name())),
-          ASSERT(entryPoint)), ...);
-    }, entryPoints);
+    for (EntryPointRef* entryPoint : entryPoints) {
+        entryPoint->Set(GetProcAddress(library, entryPoint->Name()));
+        ASSERT(*entryPoint);
+    }
 }
 
 // Frees a library that is held and forgets its entry points, so that nothing
 // can call into it afterwards and it is never freed twice.
-template <class EntryPoints>
-void Release(HMODULE& library, EntryPoints entryPoints)
+void Release(HMODULE& library, std::span<EntryPointRef* const> entryPoints)
 {
     if (!library)
         return;
-    std::apply([](auto&... entryPoint) { (entryPoint.Clear(), ...); }, entryPoints);
+    for (EntryPointRef* entryPoint : entryPoints)
+        entryPoint->Clear();
     FreeLibrary(library);
     library = nullptr;
 }
 
-void ReleaseDmClient() { Release(g_hDmClient, DmClientEntryPoints()); }
-void ReleasePdlcsApi() { Release(g_hPdlcsApi, PdlcsApiEntryPoints()); }
+void ReleaseDmClient() { Release(g_hDmClient, kDmClientEntryPoints); }
+void ReleasePdlcsApi() { Release(g_hPdlcsApi, kPdlcsApiEntryPoints); }
 
 }  // namespace
 
@@ -69,8 +55,8 @@ ConnectStatus CRetuneDlg::ConnectProject()
     if (!g_hPdlcsApi)
         return CONNECT_LOAD_PDLCSAPI_FAILED;
 
-    LookUp(g_hDmClient, DmClientEntryPoints());
-    LookUp(g_hPdlcsApi, PdlcsApiEntryPoints());
+    LookUp(g_hDmClient, kDmClientEntryPoints);
+    LookUp(g_hPdlcsApi, kPdlcsApiEntryPoints);
 
     if (!DMConnectA("c:\\", 0, nullptr, &err)) {
         ReleaseDmClient();

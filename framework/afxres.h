@@ -39,7 +39,8 @@ struct DialogTemplate {
 };
 
 // The dialog initialisation data (resource type 240): records of a 16-bit
-// control id, a 16-bit command (CB_ADDSTRING, 0x0403), a 32-bit data length and
+// control id, a 16-bit command (0x0403: add the text to a drop-down list, as 16-bit
+// Windows numbered CB_ADDSTRING), a 32-bit data length and
 // the data (an item text with its NUL), ended by a 16-bit 0. Little-endian.
 inline constexpr WORD DLGINIT_ADDSTRING = 0x0403;
 

@@ -20,10 +20,9 @@ public:
     CString(std::string text) : m_text(std::move(text)) {}
 
     operator const char*() const { return m_text.c_str(); }
-    const char* GetString() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
-    int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
+    int CompareNoCase(LPCSTR other) const;  // 0 when equal but for the letter case
     void Empty() { m_text.clear(); }
 
     CString& operator=(const char* text) { m_text = text ? text : ""; return *this; }
@@ -120,9 +119,7 @@ public:
     virtual void DoDataExchange(CDataExchange* pDX);
 
     BOOL EnableWindow(BOOL enable = TRUE);  // returns whether it was disabled
-    BOOL IsWindowEnabled() const;
     void SetWindowText(LPCSTR text);
-    CString GetWindowText() const;
     CWnd* GetDlgItem(int id) const;  // a temporary wrapper owned by the window, or nullptr
 
     HICON SetIcon(HICON icon, BOOL bigIcon);  // returns the previous one
@@ -148,24 +145,27 @@ protected:
 
 class CButton : public CWnd {};
 
-class CListBox : public CWnd {
+// What list boxes and drop-down lists share: items and the current one.
+class CItemContainer : public CWnd {
 public:
     int AddString(LPCSTR item);  // sorted place when the control sorts; returns the position
     int GetCurSel() const;       // -1 when no item is current
     int SetCurSel(int index);    // -1 clears the selection
-    void GetText(int index, CString& text) const;
     int GetCount() const;
     void ResetContent();
+
+protected:
+    void GetItemText(int index, CString& text) const;  // empty when out of range
 };
 
-class CComboBox : public CWnd {
+class CListBox : public CItemContainer {
 public:
-    int AddString(LPCSTR item);
-    int GetCurSel() const;
-    int SetCurSel(int index);
-    void GetLBText(int index, CString& text) const;
-    int GetCount() const;
-    void ResetContent();
+    void GetText(int index, CString& text) const { GetItemText(index, text); }
+};
+
+class CComboBox : public CItemContainer {
+public:
+    void GetLBText(int index, CString& text) const { GetItemText(index, text); }
 };
 
 class CProgressCtrl : public CWnd {
@@ -216,9 +216,6 @@ public:
     ~CPaintDC();
     CPaintDC(const CPaintDC&) = delete;
     CPaintDC& operator=(const CPaintDC&) = delete;
-
-private:
-    CWnd* m_window;
 };
 
 // ---------------------------------------------------------------------------
@@ -273,16 +270,9 @@ public:
     void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
     void OnHelp();  // asks the main window for its help context and opens it
 
-    BOOL OnWndMsg(UINT message, UINT code, int id, LRESULT* result) override;
-
     std::string m_appName;        // the program file's name less its extension
     std::string m_helpFilePath;   // the program's path with ".HLP" for its extension
     CWnd* m_pMainWnd = nullptr;
-
-private:
-    static constexpr MessageMapEntry<CWinApp> messageMap[] = {
-        {WM_COMMAND, 0, ID_HELP, &CWinApp::OnHelp},
-    };
 };
 
 CWinApp* AfxGetApp();
@@ -298,8 +288,20 @@ void AfxMessageBox(LPCSTR text);
 int AfxWinMain(int argc, char** argv);
 
 // ---------------------------------------------------------------------------
+// Paths, as the platform spells them.
+
+char AfxFolderSeparator();  // the one a path is joined with
+// The position of the last folder separator in the path; std::string::npos
+// when there is none. On POSIX only '/' separates: a backslash belongs to a name.
+std::size_t AfxFindLastFolderSeparator(const std::string& path);
+
+// ---------------------------------------------------------------------------
 // File search: entries directly in the pattern's folder whose names match its
-// last component, wildcards matching without regard to letter case.
+// last component, wildcards matching without regard to letter case. Folders
+// of any path length are searched. When FindFile fails, GetLastError tells
+// why: ERROR_FILE_NOT_FOUND (nothing matches), ERROR_PATH_NOT_FOUND (no such
+// folder), ERROR_FILENAME_EXCED_RANGE (a name in the path is too long for the
+// system), ERROR_ACCESS_DENIED, or ERROR_CANNOT_LIST_FOLDER for any other reason.
 
 class CFileFind {
 public:

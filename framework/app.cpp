@@ -134,12 +134,6 @@ void CWinApp::OnHelp()
         WinHelp(0x20000 + dialog->m_nIDHelp, HELP_CONTEXT);
 }
 
-BOOL CWinApp::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
-{
-    return DispatchMessageMap<CWinApp>(this, messageMap, message, code, id, result) ||
-           CCmdTarget::OnWndMsg(message, code, id, result);
-}
-
 CWinApp* AfxGetApp()
 {
     return g_app;
@@ -164,8 +158,12 @@ int AfxWinMain(int argc, char** argv)
         return 1;
     }
 
+    // The program takes no command line: Qt gets the program's name alone, so
+    // that options of its own (-reverse, -qwindowtitle, -style ...) change nothing.
+    static char* programOnly[] = {g_programForMessages.data(), nullptr};
+    static int programOnlyCount = 1;
     const QtMessageHandler previousHandler = qInstallMessageHandler(StartupMessageHandler);
-    QApplication application(argc, argv);
+    QApplication application(programOnlyCount, programOnly);
     qInstallMessageHandler(previousHandler);
     for (const QString& message : std::exchange(g_startupMessages, {}))
         std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -205,7 +203,7 @@ void PlatformStarted()
 
 void ClosePlatformWindows()
 {
-    delete HelpViewer();
+    CloseHelp();
     for (const QPointer<QMessageBox>& box : std::exchange(g_unownedMessageBoxes, {}))
         delete box.data();
 }

@@ -25,76 +25,40 @@ constexpr int kError = -1;
 
 }  // namespace
 
-int CListBox::AddString(LPCSTR item)
+int CItemContainer::AddString(LPCSTR item)
 {
     afx::ListWindow* list = ListOf(*this);
     return list ? list->Add(item) : kError;
 }
 
-int CListBox::GetCurSel() const
+int CItemContainer::GetCurSel() const
 {
     const afx::ListWindow* list = ListOf(*this);
     return list ? list->Current() : kError;
 }
 
-int CListBox::SetCurSel(int index)
+int CItemContainer::SetCurSel(int index)
 {
     afx::ListWindow* list = ListOf(*this);
     return list ? list->SetCurrent(index) : kError;
 }
 
-void CListBox::GetText(int index, CString& text) const
-{
-    const afx::ListWindow* list = ListOf(*this);
-    text = list ? CString(list->Item(index)) : CString();
-}
-
-int CListBox::GetCount() const
+int CItemContainer::GetCount() const
 {
     const afx::ListWindow* list = ListOf(*this);
     return list ? list->Count() : kError;
 }
 
-void CListBox::ResetContent()
+void CItemContainer::ResetContent()
 {
     if (afx::ListWindow* list = ListOf(*this))
         list->Clear();
 }
 
-int CComboBox::AddString(LPCSTR item)
-{
-    afx::ListWindow* list = ListOf(*this);
-    return list ? list->Add(item) : kError;
-}
-
-int CComboBox::GetCurSel() const
-{
-    const afx::ListWindow* list = ListOf(*this);
-    return list ? list->Current() : kError;
-}
-
-int CComboBox::SetCurSel(int index)
-{
-    afx::ListWindow* list = ListOf(*this);
-    return list ? list->SetCurrent(index) : kError;
-}
-
-void CComboBox::GetLBText(int index, CString& text) const
+void CItemContainer::GetItemText(int index, CString& text) const
 {
     const afx::ListWindow* list = ListOf(*this);
     text = list ? CString(list->Item(index)) : CString();
-}
-
-int CComboBox::GetCount() const
-{
-    const afx::ListWindow* list = ListOf(*this);
-    return list ? list->Count() : kError;
-}
-
-void CComboBox::ResetContent()
-{
-    if (afx::ListWindow* list = ListOf(*this))
-        list->Clear();
 }
 
 void CProgressCtrl::SetRange(short lower, short upper)

@@ -1,13 +1,17 @@
-// File search over the POSIX directory calls. Backslashes in a pattern
-// separate folders as slashes do, so that Windows-style patterns work.
+// File search over the POSIX directory calls. Only '/' separates folders:
+// a backslash is a character of a name like any other.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
 #include "framework/afxwin.h"
+#include "framework/fold.h"
 
 struct CFileFind::Impl {
     struct Entry {
@@ -21,11 +25,6 @@ struct CFileFind::Impl {
 
 namespace {
 
-char Fold(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 // '*' matches any run of characters, '?' any one; letter case is ignored.
 bool WildcardMatch(const std::string& pattern, const std::string& name)
 {
@@ -34,7 +33,7 @@ bool WildcardMatch(const std::string& pattern, const std::string& name)
     std::size_t starAt = std::string::npos;
     std::size_t starMatch = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || afx::FoldCase(pattern[p]) == afx::FoldCase(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -52,14 +51,57 @@ bool WildcardMatch(const std::string& pattern, const std::string& name)
     return p == pattern.size();
 }
 
-bool IsFolder(const std::string& folder, const dirent& entry)
+bool IsFolder(int folder, const dirent& entry)
 {
     if (entry.d_type == DT_DIR)
         return true;
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
         return false;
     struct stat info;
-    return stat((folder + '/' + entry.d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return fstatat(folder, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens a folder whatever the length of its path: whole where the system
+// takes the path, else one name after another from the root (or the working
+// directory), each step relative to the last.
+int OpenFolder(const std::string& folder)
+{
+    const int whole = open(folder.c_str(), kFolderFlags);
+    if (whole >= 0 || errno != ENAMETOOLONG)
+        return whole;
+    int at = open(folder.front() == '/' ? "/" : ".", kFolderFlags);
+    for (std::size_t start = 0; at >= 0 && start < folder.size();) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        if (end > start) {
+            const int next = openat(at, folder.substr(start, end - start).c_str(), kFolderFlags);
+            const int error = errno;
+            close(at);
+            errno = error;
+            at = next;
+        }
+        start = end + 1;
+    }
+    return at;
+}
+
+DWORD ErrorOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_CANNOT_LIST_FOLDER;
+    }
 }
 
 }  // namespace
@@ -76,23 +118,42 @@ CFileFind::~CFileFind()
 BOOL CFileFind::FindFile(LPCSTR pattern)
 {
     Close();
-    if (!pattern)
+    if (!pattern || !*pattern) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
-    std::string path(pattern);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    const std::size_t slash = path.rfind('/');
+    }
+    const std::string path(pattern);
+    const std::size_t slash = AfxFindLastFolderSeparator(path);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string wildcard = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
+    const int folderHandle = OpenFolder(folder);
+    DIR* dir = folderHandle >= 0 ? fdopendir(folderHandle) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (folderHandle >= 0)
+            close(folderHandle);
+        SetLastError(ErrorOf(error));
         return FALSE;
+    }
+    errno = 0;
     while (const dirent* entry = readdir(dir)) {
         if (WildcardMatch(wildcard, entry->d_name))
-            m_impl->entries.push_back({entry->d_name, IsFolder(folder, *entry)});
+            m_impl->entries.push_back({entry->d_name, IsFolder(dirfd(dir), *entry)});
+        errno = 0;
     }
+    const int readError = errno;
     closedir(dir);
-    return !m_impl->entries.empty();
+    if (readError != 0) {
+        m_impl->entries.clear();
+        SetLastError(ErrorOf(readError));
+        return FALSE;
+    }
+    if (m_impl->entries.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CFileFind::FindNextFile()
@@ -123,4 +184,14 @@ void CFileFind::Close()
     m_impl->entries.clear();
     m_impl->next = 0;
     m_impl->current = nullptr;
+}
+
+char AfxFolderSeparator()
+{
+    return '/';
+}
+
+std::size_t AfxFindLastFolderSeparator(const std::string& path)
+{
+    return path.rfind('/');
 }

@@ -132,4 +132,9 @@ QWidget* HelpViewer()
     return g_viewer.data();
 }
 
+void CloseHelp()
+{
+    delete g_viewer.data();
+}
+
 }  // namespace afx

@@ -49,21 +49,11 @@ BOOL CWnd::EnableWindow(BOOL enable)
     return !wasEnabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const
-{
-    return m_window && m_window->Widget()->isEnabled();
-}
-
 void CWnd::SetWindowText(LPCSTR text)
 {
     ASSERT(m_window != nullptr);
     if (m_window)
         m_window->SetText(text ? text : "");
-}
-
-CString CWnd::GetWindowText() const
-{
-    return m_window ? CString(m_window->Text()) : CString();
 }
 
 CWnd* CWnd::GetDlgItem(int id) const
@@ -214,7 +204,7 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
     return TRUE;
 }
 
-CPaintDC::CPaintDC(CWnd* window) : m_window(window)
+CPaintDC::CPaintDC(CWnd* window)
 {
     auto* dc = new afx::DeviceContext;
     afx::DialogWindow* dialog = window ? afx::DialogOf(*window) : nullptr;

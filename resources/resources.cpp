@@ -33,7 +33,7 @@ constexpr DialogItemTemplate kControls[] = {
     {K::StaticText, IDC_STATIC, "Properties:", 146, 48, 95, 16, B},
     {K::ListBox, IDC_PROPERTIES, nullptr, 146, 64, 130, 180, A},
     {K::PushButton, IDC_CHANGE, "Change", 281, 226, 108, 17, F},
-    {K::StaticText, IDC_PROJECT_PATH, "Project Path:", 69, 9, 320, 16, B},
+    {K::StaticText, IDC_PROJECT_PATH, "Project Path:", 69, 9, 320, 16, B | SS_PATHELLIPSIS},
     {K::StaticText, IDC_STATIC, "WinCC Project:", 15, 9, 52, 16, C},
     {K::ProgressBar, IDC_PROGRESS, "Progress1", 7, 249, 382, 18, G},
     {K::DropDownList, IDC_PICTURE, nullptr, 75, 31, 200, 84, H},

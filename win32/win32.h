@@ -111,6 +111,8 @@ inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
 inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
+inline constexpr DWORD SS_PATHELLIPSIS = 0x8000;  // a path too long is shortened in the middle
+inline constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 
 // Button styles
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
@@ -121,6 +123,22 @@ inline constexpr DWORD ES_CENTER = 0x0001;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD ES_READONLY = 0x0800;
 
+// Virtual keys (letters and digits are their upper-case characters)
+inline constexpr UINT VK_TAB = 0x09;
+inline constexpr UINT VK_RETURN = 0x0D;
+inline constexpr UINT VK_ESCAPE = 0x1B;
+inline constexpr UINT VK_SPACE = 0x20;
+inline constexpr UINT VK_PRIOR = 0x21;
+inline constexpr UINT VK_NEXT = 0x22;
+inline constexpr UINT VK_END = 0x23;
+inline constexpr UINT VK_HOME = 0x24;
+inline constexpr UINT VK_LEFT = 0x25;
+inline constexpr UINT VK_UP = 0x26;
+inline constexpr UINT VK_RIGHT = 0x27;
+inline constexpr UINT VK_DOWN = 0x28;
+inline constexpr UINT VK_F1 = 0x70;
+inline constexpr UINT VK_F4 = 0x73;
+
 // System metrics
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;
@@ -129,9 +147,10 @@ int GetSystemMetrics(int index);
 // Help commands
 inline constexpr UINT HELP_CONTEXT = 0x0001;
 
-// Library loading. A bare file name is looked up only in the program's own
-// folder, or in the folder given to SetDllDirectoryA: never in the current
-// directory and never on the system's search path.
+// Library loading. A bare file name is looked up in the program's own folder,
+// or instead in the folder given to SetDllDirectoryA, and then by the
+// system's search (LD_LIBRARY_PATH, the system's folders); never in the
+// working directory, whatever LD_LIBRARY_PATH says.
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
@@ -140,10 +159,21 @@ BOOL SetDllDirectoryA(LPCSTR folder);  // nullptr or "" restores the default
 // supported). Returns the length copied, truncated to size - 1; 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
+// The calling thread's last error, as the calls above set it.
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
 #endif  // _WIN32
 
 // The framework's help command, which <windows.h> does not define.
 inline constexpr int ID_HELP = 0xE146;  // 57670
+// This layer's own error: a folder could not be listed for any other reason.
+inline constexpr DWORD ERROR_CANNOT_LIST_FOLDER = 0x20000001;
 
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);

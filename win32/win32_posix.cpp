@@ -1,9 +1,11 @@
+// The Windows-API layer realised on POSIX.
 #include "win32/win32.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,15 +23,34 @@ std::string ProgramFolder()
     return program.substr(0, program.rfind('/'));
 }
 
-// A bare name is never searched for: it names a file in one known folder,
-// so that a library planted in the working directory or reached through
-// LD_LIBRARY_PATH cannot be picked up instead.
-std::string LibraryPath(const std::string& fileName)
+// Whether the system's search could take a library of this name from the
+// working directory: an empty or relative entry of LD_LIBRARY_PATH (an
+// accidental trailing ':' is one) is looked up from there.
+bool FoundRelativeToWorkingDirectory(const std::string& fileName)
 {
-    if (fileName.find('/') != std::string::npos)
-        return fileName;
-    const std::string folder = g_dllDirectory.empty() ? ProgramFolder() : g_dllDirectory;
-    return folder + '/' + fileName;
+    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+    if (!libraryPath || !*libraryPath)
+        return false;
+    const std::string entries(libraryPath);
+    for (std::size_t start = 0; start <= entries.size();) {
+        std::size_t end = entries.find(':', start);
+        if (end == std::string::npos)
+            end = entries.size();
+        const std::string entry = entries.substr(start, end - start);
+        if (entry.empty() || entry.front() != '/') {
+            const std::string candidate = (entry.empty() ? std::string(".") : entry) + '/' + fileName;
+            if (access(candidate.c_str(), F_OK) == 0)
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+void* Open(const std::string& path)
+{
+    // dlopen counts the loads of one library itself, as FreeLibrary expects.
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace
@@ -45,13 +66,23 @@ int GetSystemMetrics(int index)
     }
 }
 
+// A path is used as given. A bare name is looked for in the program's own
+// folder (or the folder SetDllDirectoryA chose instead), then by the
+// system's search, which honours LD_LIBRARY_PATH; never in the working
+// directory.
 HMODULE LoadLibraryA(LPCSTR fileName)
 {
     if (!fileName || !*fileName)
         return nullptr;
-    // dlopen counts the loads of one library itself, as FreeLibrary expects.
-    void* handle = dlopen(LibraryPath(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    return static_cast<HMODULE>(handle);
+    const std::string name(fileName);
+    if (name.find('/') != std::string::npos)
+        return static_cast<HMODULE>(Open(name));
+    const std::string folder = g_dllDirectory.empty() ? ProgramFolder() : g_dllDirectory;
+    if (void* handle = Open(folder + '/' + name))
+        return static_cast<HMODULE>(handle);
+    if (FoundRelativeToWorkingDirectory(name))
+        return nullptr;
+    return static_cast<HMODULE>(Open(name));
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
@@ -84,4 +115,18 @@ BOOL SetDllDirectoryA(LPCSTR folder)
 {
     g_dllDirectory = folder ? folder : "";
     return TRUE;
+}
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}  // namespace
+
+DWORD GetLastError()
+{
+    return t_lastError;
+}
+
+void SetLastError(DWORD error)
+{
+    t_lastError = error;
 }

@@ -1,7 +1,6 @@
 #include "bench/engsim/raw_walk.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -52,36 +51,15 @@ WalkCounts& WalkCounts::operator+=(const WalkCounts& other) {
     return *this;
 }
 
-RawWalker::RawWalker(const std::string& libraryFolder) {
-    dmclient_ = dlopen((libraryFolder + "/dmclient.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-    pdlcsapi_ = dlopen((libraryFolder + "/pdlcsapi.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!dmclient_ || !pdlcsapi_) {
-        error_ = std::string("cannot load the libraries from ") + libraryFolder;
-        return;
-    }
-    auto find = [this](void* library, const char* name, auto* function) {
-        *function = reinterpret_cast<std::remove_reference_t<decltype(*function)>>(dlsym(library, name));
-        if (!*function) error_ = std::string("missing entry point ") + name;
-    };
-    find(dmclient_, "DMConnectA", &DMConnectA_);
-    find(dmclient_, "DMEnumOpenedProjectsA", &DMEnumOpenedProjectsA_);
-    find(dmclient_, "DMDisConnectA", &DMDisConnectA_);
-    find(pdlcsapi_, "PDLCSGetOleAppPtr", &PDLCSGetOleAppPtr_);
-    find(pdlcsapi_, "PDLCSDelOleAppPtr", &PDLCSDelOleAppPtr_);
-    find(pdlcsapi_, "PDLCSOpenEx", &PDLCSOpenEx_);
-    find(pdlcsapi_, "PDLCSSave", &PDLCSSave_);
-    find(pdlcsapi_, "PDLCSClose", &PDLCSClose_);
-    find(pdlcsapi_, "PDLCSEnumObjList", &PDLCSEnumObjList_);
-    find(pdlcsapi_, "PDLCSEnumPropertyEx", &PDLCSEnumPropertyEx_);
-    find(pdlcsapi_, "PDLCSGetLink", &PDLCSGetLink_);
-    find(pdlcsapi_, "PDLCSSetLink", &PDLCSSetLink_);
+RawWalker::RawWalker(const std::string& libraryFolder)
+    : client_(libraryFolder + "/dmclient.dll", libraryFolder + "/pdlcsapi.dll"), error_(client_.error) {
     if (!error_.empty()) return;
 
     ApiErrorRecord err{};
     uint32_t count = 0;
-    connected_ = DMConnectA_("c:\\", 0, nullptr, &err) != 0;
-    if (connected_ && DMEnumOpenedProjectsA_(&count, KeepProject, &project_, &err))
-        appPointer_ = PDLCSGetOleAppPtr_(0, &err) != 0;
+    connected_ = client_.DMConnectA("c:\\", 0, nullptr, &err) != 0;
+    if (connected_ && client_.DMEnumOpenedProjectsA(&count, KeepProject, &project_, &err))
+        appPointer_ = client_.PDLCSGetOleAppPtr(0, &err) != 0;
     if (!appPointer_)
         error_ = err.text;
     else if (project_.empty())
@@ -90,10 +68,8 @@ RawWalker::RawWalker(const std::string& libraryFolder) {
 
 RawWalker::~RawWalker() {
     ApiErrorRecord err{};
-    if (appPointer_) PDLCSDelOleAppPtr_(0);
-    if (connected_) DMDisConnectA_(&err);
-    if (dmclient_) dlclose(dmclient_);
-    if (pdlcsapi_) dlclose(pdlcsapi_);
+    if (appPointer_) client_.PDLCSDelOleAppPtr(0);
+    if (connected_) client_.DMDisConnectA(&err);
 }
 
 std::vector<std::string> RawWalker::Pictures() const {
@@ -121,32 +97,32 @@ void RawWalker::WalkPicture(const std::string& picture, int32_t fromCycle, int32
     const char* p = project_.c_str();
     const char* pic = picture.c_str();
     ApiErrorRecord err{};
-    Count(kOpen, counts, timed, [&] { return PDLCSOpenEx_(p, pic, 0, &err); });
+    Count(kOpen, counts, timed, [&] { return client_.PDLCSOpenEx(p, pic, 0, &err); });
     std::vector<std::string> objects, properties;
-    Count(kEnumObjects, counts, timed, [&] { return PDLCSEnumObjList_(p, pic, KeepName, &objects, &err); });
+    Count(kEnumObjects, counts, timed, [&] { return client_.PDLCSEnumObjList(p, pic, KeepName, &objects, &err); });
     for (const std::string& object : objects) {
         properties.clear();
         Count(kEnumProperties, counts, timed,
-              [&] { return PDLCSEnumPropertyEx_(p, pic, object.c_str(), KeepName, &properties, 1, &err); });
+              [&] { return client_.PDLCSEnumPropertyEx(p, pic, object.c_str(), KeepName, &properties, 1, &err); });
         for (const std::string& property : properties) {
             LinkRecord link{};
             Count(kGetLink, counts, timed,
-                  [&] { return PDLCSGetLink_(p, pic, object.c_str(), property.c_str(), &link, &err); });
+                  [&] { return client_.PDLCSGetLink(p, pic, object.c_str(), property.c_str(), &link, &err); });
             if (link.UpdateCycle != fromCycle || (link.LinkType != 1 && link.LinkType != 2)) continue;
             link.UpdateCycle = toCycle;
             if (Count(kSetLink, counts, timed,
-                      [&] { return PDLCSSetLink_(p, pic, object.c_str(), property.c_str(), &link, &err); }))
+                      [&] { return client_.PDLCSSetLink(p, pic, object.c_str(), property.c_str(), &link, &err); }))
                 ++counts->changed;
         }
     }
-    Count(kSave, counts, timed, [&] { return PDLCSSave_(p, pic, &err); });
-    Count(kClose, counts, timed, [&] { return PDLCSClose_(p, pic, &err); });
+    Count(kSave, counts, timed, [&] { return client_.PDLCSSave(p, pic, &err); });
+    Count(kClose, counts, timed, [&] { return client_.PDLCSClose(p, pic, &err); });
 }
 
 bool RawWalker::ListObjects(const std::string& picture, std::vector<std::string>* objects) {
     ApiErrorRecord err{};
-    const bool opened = PDLCSOpenEx_(project_.c_str(), picture.c_str(), 0, &err);
-    return PDLCSEnumObjList_(project_.c_str(), picture.c_str(), KeepName, objects, &err) && opened;
+    const bool opened = client_.PDLCSOpenEx(project_.c_str(), picture.c_str(), 0, &err);
+    return client_.PDLCSEnumObjList(project_.c_str(), picture.c_str(), KeepName, objects, &err) && opened;
 }
 
 WalkCounts RawWalker::Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall) {

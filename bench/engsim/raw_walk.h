@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engsim/include/engsim_abi.h"
+#include "engsim/tool/client.h"
 
 namespace engsim_bench {
 
@@ -52,24 +53,11 @@ public:
     WalkCounts Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall = false);
 
 private:
-    void* dmclient_ = nullptr;
-    void* pdlcsapi_ = nullptr;
+    engsim::Client client_;
     bool connected_ = false;
     bool appPointer_ = false;
     std::string error_;
     std::string project_;
-    PFN_DMConnectA DMConnectA_ = nullptr;
-    PFN_DMEnumOpenedProjectsA DMEnumOpenedProjectsA_ = nullptr;
-    PFN_DMDisConnectA DMDisConnectA_ = nullptr;
-    PFN_PDLCSGetOleAppPtr PDLCSGetOleAppPtr_ = nullptr;
-    PFN_PDLCSDelOleAppPtr PDLCSDelOleAppPtr_ = nullptr;
-    PFN_PDLCSOpenEx PDLCSOpenEx_ = nullptr;
-    PFN_PDLCSSave PDLCSSave_ = nullptr;
-    PFN_PDLCSClose PDLCSClose_ = nullptr;
-    PFN_PDLCSEnumObjList PDLCSEnumObjList_ = nullptr;
-    PFN_PDLCSEnumPropertyEx PDLCSEnumPropertyEx_ = nullptr;
-    PFN_PDLCSGetLink PDLCSGetLink_ = nullptr;
-    PFN_PDLCSSetLink PDLCSSetLink_ = nullptr;
 };
 
 }  // namespace engsim_bench

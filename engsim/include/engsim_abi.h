@@ -56,6 +56,14 @@ typedef int32_t (ENGSIM_CALL *PFN_PDLCSEnumPropertyEx)(const char* project, cons
 typedef int32_t (ENGSIM_CALL *PFN_PDLCSGetLink)(const char* project, const char* picture, const char* object, const char* property, LinkRecord* link, ApiErrorRecord* err);
 typedef int32_t (ENGSIM_CALL *PFN_PDLCSSetLink)(const char* project, const char* picture, const char* object, const char* property, const LinkRecord* link, ApiErrorRecord* err);
 
+/* Every entry point, library by library, as X(name): one list for the
+ * clients that look them all up. */
+#define ENGSIM_DMCLIENT_ENTRY_POINTS(X) X(DMConnectA) X(DMEnumOpenedProjectsA) X(DMDisConnectA)
+#define ENGSIM_PDLCSAPI_ENTRY_POINTS(X)                                                             \
+    X(PDLCSGetOleAppPtr) X(PDLCSDelOleAppPtr) X(PDLCSOpenEx) X(PDLCSSetPropertyEx)                \
+    X(PDLCSGetPropertyEx) X(PDLCSSave) X(PDLCSClose) X(PDLCSSaveAs) X(PDLCSEnumObjList)           \
+    X(PDLCSEnumProperty) X(PDLCSEnumPropertyEx) X(PDLCSGetLink) X(PDLCSSetLink)
+
 #ifdef __cplusplus
 }
 #endif

@@ -32,6 +32,9 @@ std::string LibraryFolder(const void* address);
 // The dmclient.dll this process has loaded, held until Release: the one
 // beside the library that holds `own` if there is one, else any.
 void* HoldLoadedDmClient(const void* own);
+// Loads a library from a file (for the tool's client); nullptr with the
+// system's reason in *error when it cannot.
+void* LoadLibraryFile(const std::string& file, std::string* error);
 void* Symbol(void* library, const char* name);
 void Release(void* library);
 

@@ -62,6 +62,12 @@ void* HoldLoadedDmClient(const void* own) {
     return dlopen(chosen.c_str(), RTLD_LAZY | RTLD_NOLOAD);
 }
 
+void* LoadLibraryFile(const std::string& file, std::string* error) {
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) *error = dlerror();
+    return library;
+}
+
 void* Symbol(void* library, const char* name) { return dlsym(library, name); }
 
 void Release(void* library) {

@@ -65,7 +65,8 @@ std::string SystemMessage(DWORD error) {
 bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 bool FailInUse(DWORD error, Failure* failure) {
-    return Fail(failure, ENGSIM_E_BUSY, error, "the picture file is open in another program: " + SystemMessage(error));
+    return Fail(failure, ENGSIM_E_BUSY, static_cast<uint32_t>(error),
+                "the picture file is open in another program: " + SystemMessage(error));
 }
 
 std::string ModulePath(HMODULE module) {
@@ -101,6 +102,15 @@ void* HoldLoadedDmClient(const void* own) {
     return nullptr;
 }
 
+void* LoadLibraryFile(const std::string& file, std::string* error) {
+    std::string path = file;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (!library) *error = file + ": " + SystemMessage(GetLastError());
+    return library;
+}
+
 void* Symbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
@@ -121,7 +131,7 @@ bool InspectPicture(const std::string& file, FileInfo* info, Failure* failure) {
         DWORD error = GetLastError();
         bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
                        error == ERROR_BAD_NETPATH;
-        return Fail(failure, missing ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE, error,
+        return Fail(failure, missing ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE, static_cast<uint32_t>(error),
                     "no such picture file: " + SystemMessage(error));
     }
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))

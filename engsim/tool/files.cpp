@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,13 +28,29 @@ bool MakeFolders(const std::string& path, std::string* error) {
     }
 }
 
+namespace {
+
+// In pieces, as write takes an unsigned int count on Windows.
+bool WriteAll(int fd, const std::string& content) {
+    size_t done = 0;
+    while (done < content.size()) {
+        const auto piece = static_cast<unsigned int>(std::min<size_t>(content.size() - done, size_t{1} << 30));
+        const auto written = write(fd, content.data() + done, piece);
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WriteNewFile(const std::string& path, const std::string& content, std::string* error) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | platform::kOpenFlags, 0644);
     if (fd < 0) {
         if (error) *error = "cannot create " + Quoted(path) + ": " + std::strerror(errno);
         return false;
     }
-    bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    bool written = WriteAll(fd, content);
     int writeErrno = errno;
     close(fd);
     if (!written && error) *error = "cannot write " + Quoted(path) + ": " + std::strerror(writeErrno);

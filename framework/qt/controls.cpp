@@ -56,7 +56,7 @@ void ItemModel::Show(const ItemList& items)
     beginResetModel();
     m_bytes.clear();
     m_spans.clear();
-    m_spans.reserve(items.Count());
+    m_spans.reserve(static_cast<std::size_t>(items.Count()));
     items.ForEach([this](std::string_view item) {
         m_spans.emplace_back(static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(item.size()));
         m_bytes.append(item);
@@ -73,7 +73,7 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(m_spans.size()))
         return {};
-    const auto [offset, length] = m_spans[index.row()];
+    const auto [offset, length] = m_spans[static_cast<std::size_t>(index.row())];
     return DecodeBytes(std::string_view(m_bytes).substr(offset, length));
 }
 
@@ -274,8 +274,14 @@ protected:
         QComboBox::keyPressEvent(event);
     }
 
+    // The wheel acts on the control with the focus only: turning it over a
+    // closed list on the way elsewhere must not change the list's choice.
     void wheelEvent(QWheelEvent* event) override
     {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
         list->Publish();
         QComboBox::wheelEvent(event);
     }
@@ -319,18 +325,91 @@ Qt::Alignment HorizontalAlignment(DWORD style)
     switch (style & 0x3) {
     case SS_CENTER:  // = ES_CENTER
         return Qt::AlignHCenter;
-    case SS_RIGHT:  // = ES_RIGHT
+    case SS_RIGHT:
         return Qt::AlignRight;
     default:
         return Qt::AlignLeft;
     }
 }
 
+// A static text with SS_PATHELLIPSIS: a path wider than the field is shown
+// shortened in its middle, keeping the file name, and whole in the tooltip.
+class PathLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetPath(const QString& path)
+    {
+        m_path = path;
+        setToolTip(path);
+        ShowPath();
+    }
+
+protected:
+    // Measured afresh whenever the room or the font may have changed.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        ShowPath();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            ShowPath();
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QLabel::showEvent(event);
+        ShowPath();
+    }
+
+private:
+    void ShowPath()
+    {
+        const QFontMetrics metrics = fontMetrics();
+        // The room QLabel leaves for its text: a negative indent means none
+        // without a frame and half an 'x' with one.
+        const int indentWidth = indent() >= 0     ? indent()
+                                : frameWidth() > 0 ? metrics.horizontalAdvance(QChar('x')) / 2
+                                                   : 0;
+        const int width = contentsRect().width() - 2 * margin() - 2 * indentWidth;
+        if (metrics.horizontalAdvance(m_path) <= width) {
+            setText(m_path);
+            return;
+        }
+        const QString ellipsis(QChar(0x2026));
+        const qsizetype separator = m_path.lastIndexOf(QChar(AfxFolderSeparator()));
+        const QString fileName = separator < 0 ? QString() : m_path.mid(separator);  // with its separator
+        const QString folder = separator < 0 ? m_path : m_path.left(separator);
+        const QString kept = ellipsis + fileName;
+        if (separator < 0 || metrics.horizontalAdvance(kept) > width) {
+            // Not even the file name fits: as much of it as fits.
+            setText(metrics.elidedText(kept, Qt::ElideRight, width));
+            return;
+        }
+        // The longest beginning of the folder that fits with the rest, found
+        // by halving; measured whole, as it is drawn.
+        qsizetype fits = 0;
+        qsizetype tooLong = folder.size();
+        while (tooLong - fits > 1) {
+            const qsizetype middle = (fits + tooLong) / 2;
+            (metrics.horizontalAdvance(folder.left(middle) + kept) <= width ? fits : tooLong) = middle;
+        }
+        setText(folder.left(fits) + kept);
+    }
+
+    QString m_path;
+};
+
 class StaticWindow final : public Window {
 public:
     StaticWindow(DialogWindow& dialog, const DialogItemTemplate& item)
-        : Window(dialog, new QLabel(dialog.Widget()), item.id, item.kind),
-          m_label(static_cast<QLabel*>(Widget()))
+        : Window(dialog, NewLabel(dialog, item), item.id, item.kind),
+          m_label(static_cast<QLabel*>(Widget())),
+          m_path(dynamic_cast<PathLabel*>(m_label))
     {
         m_label->setTextFormat(Qt::PlainText);
         const bool centreVertically = item.style & SS_CENTERIMAGE;
@@ -344,8 +423,22 @@ public:
     }
 
 private:
-    void ShowText() override { m_label->setText(DecodeBytes(m_text)); }
+    static QLabel* NewLabel(DialogWindow& dialog, const DialogItemTemplate& item)
+    {
+        if ((item.style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS)
+            return new PathLabel(dialog.Widget());
+        return new QLabel(dialog.Widget());
+    }
+
+    void ShowText() override
+    {
+        if (m_path)
+            m_path->SetPath(DecodeBytes(m_text));
+        else
+            m_label->setText(DecodeBytes(m_text));
+    }
     QLabel* m_label;
+    PathLabel* m_path;  // the same label, when it shows a path
 };
 
 class EditWindow final : public Window {

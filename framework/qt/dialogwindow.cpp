@@ -2,8 +2,11 @@
 // messages of the owner's event table.
 #include <algorithm>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QIcon>
@@ -68,6 +71,44 @@ void CentreOnScreen(QWidget* window)
                  std::max(area.top(), area.top() + (area.height() - size.height()) / 2));
 }
 
+// How far, in dialog units, a label may stand from the control it names, and
+// the height of a control's first line (a drop-down list's height includes
+// its list).
+constexpr int kLabelGap = 12;
+constexpr int kFirstLine = 14;
+
+bool NeedsLabel(ControlKind kind)
+{
+    return kind == ControlKind::ListBox || kind == ControlKind::DropDownList || kind == ControlKind::EditField ||
+           kind == ControlKind::ProgressBar;
+}
+
+// The static text that names a control for assistive technology, read from
+// the template's layout: the label nearest to the left of its first line,
+// else the heading nearest above it. Only texts the program never addresses
+// are labels; the others show values. nullptr when none is near.
+const DialogItemTemplate* LabelOf(std::span<const DialogItemTemplate> items, const DialogItemTemplate& control)
+{
+    const DialogItemTemplate* left = nullptr;
+    const DialogItemTemplate* above = nullptr;
+    const int lineBottom = control.y + std::min<int>(control.cy, kFirstLine);
+    for (const DialogItemTemplate& item : items) {
+        if (item.kind != ControlKind::StaticText || item.id != -1 || !item.text || !*item.text)
+            continue;
+        const int right = item.x + item.cx;
+        const int bottom = item.y + item.cy;
+        const bool sameLine = item.y < lineBottom && bottom > control.y;
+        if (sameLine && right <= control.x + 1 && control.x - right <= kLabelGap &&
+            (!left || right > left->x + left->cx))
+            left = &item;
+        const bool overlapsAcross = item.x < control.x + control.cx && right > control.x;
+        if (overlapsAcross && bottom <= control.y + 1 && control.y - bottom <= kLabelGap &&
+            (!above || bottom > above->y + above->cy))
+            above = &item;
+    }
+    return left ? left : above;
+}
+
 class DialogWidget final : public QWidget {
 public:
     explicit DialogWidget(DialogWindow& window) : m_window(window) {}
@@ -111,6 +152,14 @@ protected:
 private:
     DialogWindow& m_window;
 };
+
+// The window is announced as a dialog.
+QAccessibleInterface* DialogAccessible(const QString&, QObject* object)
+{
+    if (auto* widget = dynamic_cast<DialogWidget*>(object))
+        return new QAccessibleWidget(widget, QAccessible::Dialog);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -160,10 +209,41 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialog)
             m_lists.push_back(list);
         m_controls.push_back(std::move(control));
     }
+    NameControls(dialog);
+
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(DialogAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+}
+
+// Controls that show no name of their own take their label's text, and the
+// label is made their buddy, as screen readers expect; a control without a
+// label near it is named by its own template text.
+void DialogWindow::NameControls(const DialogTemplate& dialog)
+{
+    for (std::size_t i = 0; i < dialog.items.size() && i < m_controls.size(); ++i) {
+        const DialogItemTemplate& item = dialog.items[i];
+        if (!NeedsLabel(item.kind))
+            continue;
+        QWidget* control = m_controls[i]->Widget();
+        const DialogItemTemplate* label = LabelOf(dialog.items, item);
+        if (!label) {
+            if (item.text)
+                control->setAccessibleName(DecodeBytes(item.text));
+            continue;
+        }
+        control->setAccessibleName(DecodeBytes(label->text));
+        const auto labelIndex = static_cast<std::size_t>(label - dialog.items.data());
+        if (auto* labelWidget = qobject_cast<QLabel*>(m_controls[labelIndex]->Widget()))
+            labelWidget->setBuddy(control);
+    }
 }
 
 DialogWindow::~DialogWindow()
 {
+    CloseHelp();
     for (CWnd* field : m_fields)
         Attach(*field, nullptr);
     // The widgets go first: their adapters point at the controls.
@@ -249,7 +329,7 @@ bool DialogWindow::LoadInitData(std::span<const BYTE> data)
     std::size_t at = 0;
     auto left = [&] { return data.size() - at; };
     auto read16 = [&] {
-        const unsigned value = data[at] | (data[at + 1] << 8);
+        const unsigned value = unsigned{data[at]} | unsigned{data[at + 1]} << 8;
         at += 2;
         return value;
     };
@@ -304,6 +384,8 @@ void DialogWindow::RunModalLoop()
 
 void DialogWindow::End()
 {
+    // Help on the dialog goes with it.
+    CloseHelp();
     Widget()->hide();
     if (m_loop)
         m_loop->exit();

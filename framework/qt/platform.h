@@ -30,5 +30,6 @@ QWidget* NewestMessageBox();
 
 void ShowHelp(const std::string& helpFile, DWORD context);
 QWidget* HelpViewer();
+void CloseHelp();
 
 }  // namespace afx

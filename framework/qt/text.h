@@ -10,11 +10,7 @@ namespace afx {
 // UTF-8 where the bytes are valid UTF-8, Windows-1252 otherwise.
 QString DecodeBytes(std::string_view bytes);
 
-// Sorted lists order their items byte by byte with letter case ignored
-// (ASCII): as their bytes folded by FoldCase, compared unsigned.
-inline char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
+// Sorted lists order their items byte by byte with letter case ignored:
+// as their bytes folded by FoldCase (framework/fold.h), compared unsigned.
 
 }  // namespace afx

@@ -139,6 +139,7 @@ public:
     ~DialogWindow() override;
 
     Window* FindControl(int id) const;
+    const std::vector<std::unique_ptr<Window>>& Controls() const { return m_controls; }
 
     // Dialog units of the dialog's font, in pixels (rounded as MulDiv does).
     int MapX(int units) const;
@@ -179,6 +180,7 @@ public:
 
 private:
     void ShowText() override;
+    void NameControls(const DialogTemplate& dialog);
 
     CDialog& m_owner;
     std::vector<std::unique_ptr<Window>> m_controls;

@@ -1,6 +1,7 @@
 // dmclient.dll, the application pointer, and how the two libraries are loaded.
 #include <filesystem>
 
+#include "engsim/src/platform.h"
 #include "tests/engsim/support.h"
 
 namespace engsim_test {
@@ -113,8 +114,8 @@ TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
         ASSERT_TRUE(loaded.DMConnectA("c:\\", 0, nullptr, &err));
         ASSERT_TRUE(loaded.PDLCSGetOleAppPtr(0, &err));
         ASSERT_TRUE(loaded.PDLCSDelOleAppPtr(0));
-        FreeLibrary(loaded.dmclient);  // left connected
-        FreeLibrary(loaded.pdlcsapi);
+        engsim::platform::Release(loaded.dmclient);  // left connected
+        engsim::platform::Release(loaded.pdlcsapi);
         loaded.dmclient = loaded.pdlcsapi = nullptr;
         loaded.PDLCSDelOleAppPtr = nullptr;
         loaded.DMDisConnectA = nullptr;
@@ -123,13 +124,14 @@ TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
     EXPECT_FALSE(IsLoaded(pdlcsapi));
 
     // pdlcsapi.dll alone: no connection to be had.
-    HMODULE alone = LoadLibraryA(NativePath(pdlcsapi).c_str());
-    ASSERT_NE(alone, nullptr);
+    std::string error;
+    void* alone = engsim::platform::LoadLibraryFile(pdlcsapi, &error);
+    ASSERT_NE(alone, nullptr) << error;
     auto getOleAppPtr = reinterpret_cast<PFN_PDLCSGetOleAppPtr>(
-        reinterpret_cast<void (*)()>(GetProcAddress(alone, "PDLCSGetOleAppPtr")));
+        reinterpret_cast<void (*)()>(engsim::platform::Symbol(alone, "PDLCSGetOleAppPtr")));
     ApiErrorRecord err{};
     EXPECT_TRUE(Failed(getOleAppPtr(0, &err), err, ENGSIM_E_STATE, "dmclient.dll is not loaded"));
-    FreeLibrary(alone);
+    engsim::platform::Release(alone);
 
     api = std::make_unique<Api>();
     err = {};
@@ -142,7 +144,7 @@ TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
 TEST_F(EngsimTest, VariantWithoutSaveAsUsesTheLoadedDmclient) {
     MakeProject(kProjectText);
     api = std::make_unique<Api>(kBinDir + "/dmclient.dll", kBinDir + "/nosaveas/pdlcsapi.dll");
-    EXPECT_EQ(GetProcAddress(api->pdlcsapi, "PDLCSSaveAs"), nullptr);
+    EXPECT_EQ(engsim::platform::Symbol(api->pdlcsapi, "PDLCSSaveAs"), nullptr);
     EXPECT_NE(api->PDLCSSetLink, nullptr);
     Connect();
     Open("Boiler.PDL");

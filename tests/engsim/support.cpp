@@ -97,35 +97,10 @@ void RemoveFolder(const std::string& folder) {
     fs::remove_all(folder, ignored);
 }
 
-template <typename T>
-void Resolve(HMODULE library, const char* name, T* function) {
-    // Through the generic function type, which converts to any other without a warning.
-    *function = library ? reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(library, name))) : nullptr;
-}
-
-Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) {
-    dmclient = LoadLibraryA(NativePath(dmclientFile).c_str());
-    pdlcsapi = LoadLibraryA(NativePath(pdlcsapiFile).c_str());
-    EXPECT_NE(dmclient, nullptr) << dmclientFile;
-    EXPECT_NE(pdlcsapi, nullptr) << pdlcsapiFile;
-#define ENGSIM_RESOLVE(library, name) Resolve(library, #name, &name)
-    ENGSIM_RESOLVE(dmclient, DMConnectA);
-    ENGSIM_RESOLVE(dmclient, DMEnumOpenedProjectsA);
-    ENGSIM_RESOLVE(dmclient, DMDisConnectA);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetOleAppPtr);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSDelOleAppPtr);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSOpenEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSetPropertyEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetPropertyEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSave);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSClose);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSaveAs);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumObjList);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumProperty);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSEnumPropertyEx);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSGetLink);
-    ENGSIM_RESOLVE(pdlcsapi, PDLCSSetLink);
-#undef ENGSIM_RESOLVE
+Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) : Client(dmclientFile, pdlcsapiFile) {
+    // A library without some of the names is for the test to judge.
+    EXPECT_NE(dmclient, nullptr) << error;
+    EXPECT_NE(pdlcsapi, nullptr) << error;
 }
 
 Api::~Api() {
@@ -137,8 +112,6 @@ Api::~Api() {
     if (DMDisConnectA)
         while (DMDisConnectA(&err)) {
         }
-    if (dmclient) FreeLibrary(dmclient);
-    if (pdlcsapi) FreeLibrary(pdlcsapi);
 }
 
 int32_t ENGSIM_CALL AddName(const char* name, void* user) {

@@ -1,6 +1,6 @@
 // Shared by the stand-in's tests: a temporary folder per test, the two
-// libraries loaded through the Windows-API layer, a small project made from
-// project text, and the few things that differ between the systems.
+// libraries loaded, a small project made from project text, and the few
+// things that differ between the systems.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "engsim/include/engsim_abi.h"
 #include "engsim/include/engsim_errors.h"
+#include "engsim/tool/client.h"
 #include "win32/win32.h"
 
 namespace engsim_test {
@@ -37,33 +38,12 @@ std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
 // The sixteen entry points, loaded from dmclient.dll and pdlcsapi.dll.
-struct Api {
+struct Api : engsim::Client {
     Api(const std::string& dmclientFile, const std::string& pdlcsapiFile);
     explicit Api(const std::string& folder = kBinDir)
         : Api(folder + "/dmclient.dll", folder + "/pdlcsapi.dll") {}
     // Gives back what a test took, so that the next load starts afresh.
     ~Api();
-    Api(const Api&) = delete;
-    Api& operator=(const Api&) = delete;
-
-    HMODULE dmclient = nullptr;
-    HMODULE pdlcsapi = nullptr;
-    PFN_DMConnectA DMConnectA = nullptr;
-    PFN_DMEnumOpenedProjectsA DMEnumOpenedProjectsA = nullptr;
-    PFN_DMDisConnectA DMDisConnectA = nullptr;
-    PFN_PDLCSGetOleAppPtr PDLCSGetOleAppPtr = nullptr;
-    PFN_PDLCSDelOleAppPtr PDLCSDelOleAppPtr = nullptr;
-    PFN_PDLCSOpenEx PDLCSOpenEx = nullptr;
-    PFN_PDLCSSetPropertyEx PDLCSSetPropertyEx = nullptr;
-    PFN_PDLCSGetPropertyEx PDLCSGetPropertyEx = nullptr;
-    PFN_PDLCSSave PDLCSSave = nullptr;
-    PFN_PDLCSClose PDLCSClose = nullptr;
-    PFN_PDLCSSaveAs PDLCSSaveAs = nullptr;
-    PFN_PDLCSEnumObjList PDLCSEnumObjList = nullptr;
-    PFN_PDLCSEnumProperty PDLCSEnumProperty = nullptr;
-    PFN_PDLCSEnumPropertyEx PDLCSEnumPropertyEx = nullptr;
-    PFN_PDLCSGetLink PDLCSGetLink = nullptr;
-    PFN_PDLCSSetLink PDLCSSetLink = nullptr;
 };
 
 // Collects enumerated names; the user value is the vector.

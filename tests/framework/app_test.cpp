@@ -34,7 +34,7 @@ struct ProbeRun {
 
 // Runs the probe program, which only starts the framework, with the display
 // variables given and no others.
-ProbeRun RunProbe(const std::vector<std::string>& display)
+ProbeRun RunProbe(const std::vector<std::string>& display, std::vector<std::string> arguments = {})
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
@@ -50,7 +50,10 @@ ProbeRun RunProbe(const std::vector<std::string>& display)
     envp.push_back(nullptr);
 
     const std::string probe = (std::filesystem::path(ProgramPath()).parent_path() / "afx_probe").string();
-    std::vector<char*> argv = {const_cast<char*>(probe.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(probe.c_str())};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     int pipeEnds[2];
     ProbeRun run;
     if (pipe(pipeEnds) != 0)
@@ -119,4 +122,13 @@ TEST(AfxWinMain, WithoutADisplaySaysSoInOneLineAndFails)
             EXPECT_NE(run.errors.find("xvfb-run -a "), std::string::npos) << run.errors;
         }
     }
+}
+
+// The program has no command line; Qt's own options must not reach Qt.
+TEST(AfxWinMain, GivesQtNoneOfTheCommandLine)
+{
+    const ProbeRun run = RunProbe({"QT_QPA_PLATFORM=offscreen", "AFX_PROBE_REPORT=1"},
+                                  {"-reverse", "-qwindowtitle", "X", "-style", "windows"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("arguments 1, left to right\n"), std::string::npos) << run.errors;
 }

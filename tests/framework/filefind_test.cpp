@@ -41,7 +41,7 @@ TEST(CFileFind, ListsMatchingEntriesOfOneFolderIgnoringCase)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const std::filesystem::path root = temp.path().toStdString();
-    for (const char* file : {"One.PDL", "two.pdl", "Three.Pdl", "four.txt", "GraCS/five.PDL"}) {
+    for (const char* file : {"One.PDL", "two.pdl", "Three.Pdl", "four.txt", "GraCS/five.PDL", "back\\slash/six.PDL"}) {
         std::filesystem::create_directories((root / file).parent_path());
         std::ofstream(root / file) << "x";
     }
@@ -56,7 +56,10 @@ TEST(CFileFind, ListsMatchingEntriesOfOneFolderIgnoringCase)
         {"Folder.PDL", true}, {"One.PDL", false}, {"Three.Pdl", false}, {"two.pdl", false}};
     const Case cases[] = {
         {folder + "/*.PDL", pictures},
-        {folder + "\\*.pdl", pictures},
+        // Only '/' separates folders: a backslash is part of a name.
+        {folder + "\\*.pdl", {}},
+        {folder + "/back\\slash/*.PDL", {{"six.PDL", false}}},
+        {folder + "/back\\*", {{"back\\slash", true}}},
         {folder + "/t??.PDL", {{"two.pdl", false}}},
         {folder + "/gracs", {{"GraCS", true}}},
         {folder + "/*.xyz", {}},
@@ -81,4 +84,63 @@ TEST(CFileFind, ReportsTheDotsOfAFolder)
         dots += finder.IsDots() && finder.IsDirectory();
     }
     EXPECT_EQ(dots, 2);
+}
+
+// A path longer than the system takes at once is searched all the same; a
+// failure says why.
+TEST(CFileFind, SearchesFoldersOfAnyPathLengthAndSaysWhyItFails)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path().toStdString());
+    const std::string name(200, 'd');
+    std::string deep = temp.path().toStdString();
+    int levels = 0;
+    for (; deep.size() < 6000; ++levels) {  // made step by step: the system takes no such path whole
+        std::filesystem::create_directory(name);
+        std::filesystem::current_path(name);
+        deep += "/" + name;
+    }
+    std::ofstream("Deep.PDL") << "x";
+    std::filesystem::current_path(previous);
+    // Taken down the same way, from the deep end.
+    struct Cleanup {
+        std::string top, name;
+        int levels;
+        ~Cleanup()
+        {
+            const std::filesystem::path back = std::filesystem::current_path();
+            std::filesystem::current_path(top);
+            for (int i = 0; i < levels; ++i)
+                std::filesystem::current_path(name);
+            std::filesystem::remove("Deep.PDL");
+            for (int i = 0; i < levels; ++i) {
+                std::filesystem::current_path("..");
+                std::filesystem::remove(name);
+            }
+            std::filesystem::current_path(back);
+        }
+    } cleanup{temp.path().toStdString(), name, levels};
+
+    bool foundAny = false;
+    EXPECT_EQ(FindAll(deep + "/*.PDL", &foundAny), (std::set<Found>{{"Deep.PDL", false}}));
+    EXPECT_TRUE(foundAny);
+
+    const struct {
+        std::string pattern;
+        DWORD error;
+    } failures[] = {
+        {deep + "/*.xyz", ERROR_FILE_NOT_FOUND},
+        {deep + "/missing/*.PDL", ERROR_PATH_NOT_FOUND},
+        {deep + "/Deep.PDL/*", ERROR_PATH_NOT_FOUND},
+        {temp.path().toStdString() + "/" + std::string(300, 'n') + "/*.PDL", ERROR_FILENAME_EXCED_RANGE},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.pattern.substr(f.pattern.size() - 20));
+        CFileFind finder;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(finder.FindFile(f.pattern.c_str()));
+        EXPECT_EQ(GetLastError(), f.error);
+    }
 }

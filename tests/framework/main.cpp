@@ -1,11 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QtGlobal>
 
 #include "framework/afxtest.h"
+#include "framework/qt/widgets.h"
 
-// The test program's one application object, as every program has.
-CWinApp theApp;
+namespace {
+
+// The test program's one application object, as every program has; like
+// Retune's, its table sends the help command to the framework's help.
+class CTestApp : public CWinApp {
+public:
+    BOOL OnWndMsg(UINT message, UINT code, int id, LRESULT* result) override
+    {
+        static constexpr MessageMapEntry<CTestApp> messageMap[] = {
+            {WM_COMMAND, 0, ID_HELP, &CWinApp::OnHelp},
+        };
+        return DispatchMessageMap<CTestApp>(this, messageMap, message, code, id, result)
+            || CWinApp::OnWndMsg(message, code, id, result);
+    }
+};
+
+}  // namespace
+
+CTestApp theApp;
 
 namespace {
 

@@ -1,10 +1,8 @@
 // "Change": which links a run rewrites, in which order it walks, what it
 // leaves in the dialog and in the picture files.
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QProgressBar>
 #include <filesystem>
 #include <regex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "framework/afxtest.h"
@@ -65,8 +63,7 @@ protected:
         Ui().Choose(IDC_PICTURE, "B.PDL");
         Ui().Choose(IDC_OBJECTS, "Pump");
         Ui().Choose(IDC_PROPERTIES, "Speed");
-        auto* bar = qobject_cast<QProgressBar*>(Ui().Widget(IDC_PROGRESS));
-        QObject::connect(bar, &QProgressBar::valueChanged, [this](int value) { m_positions.push_back(value); });
+        Ui().RecordProgress(IDC_PROGRESS);
     }
     void Change(const char* scope, const char* filter, const char* from = "500 ms", const char* to = "2 s")
     {
@@ -77,7 +74,6 @@ protected:
         ClearTrace();
         Ui().Click(IDC_CHANGE);
     }
-    QProgressBar* Bar() { return qobject_cast<QProgressBar*>(Ui().Widget(IDC_PROGRESS)); }
 
     // A run over n items sets the positions 0 to n - 1 against the range 1 to n:
     // the bar shows empty for the first two and then fills.
@@ -91,11 +87,9 @@ protected:
         std::vector<int> shown;
         for (int p = 2; p <= position; ++p)
             shown.push_back(p - 1);
-        EXPECT_EQ(m_positions, shown);
-        EXPECT_EQ(Bar()->value() * 2, Bar()->maximum());  // half way: 2 of 1..3
+        EXPECT_EQ(Ui().RecordedProgress(), shown);
+        EXPECT_DOUBLE_EQ(Ui().ProgressShown(IDC_PROGRESS), 0.5);  // half way: 2 of 1..3
     }
-
-    std::vector<int> m_positions;
 };
 
 struct ScopeCase {
@@ -140,11 +134,12 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
 {
     const ScopeCase& c = GetParam();
     StartOnPumpSpeed();
-    const int barBefore = Bar()->value();
+    const double barBefore = Ui().ProgressShown(IDC_PROGRESS);
     Change(c.scope, c.filter);
 
     EXPECT_EQ(Calls("PDLCSSetLink"), c.written);
     EXPECT_EQ(Walked(Calls("PDLCSEnumPropertyEx")), c.walked);
+    EXPECT_TRUE(afxtest::MessageBoxes().empty());  // a run without failures says nothing
 
     const std::string scope = c.scope;
     const std::vector<std::string> pictures = {R"(P, "A.PDL", err)", R"(P, "B.PDL", err)", R"(P, "C.PDL", err)"};
@@ -154,7 +149,7 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
     EXPECT_EQ(saved, scope == "PROJECT" ? pictures : std::vector<std::string>{});
     EXPECT_EQ(closed, scope == "PROJECT" ? pictures : std::vector<std::string>{});
 
-    DialogDriver& ui = Ui();
+    afxtest::Driver& ui = Ui();
     if (scope == "Object") {
         EXPECT_EQ(ui.Current(IDC_PICTURE), "B.PDL");
         EXPECT_EQ(ui.Current(IDC_OBJECTS), "Pump");
@@ -162,8 +157,8 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
         EXPECT_EQ(ui.Text(IDC_CYCLE_TYPE), "2 s");  // read after the change
         EXPECT_EQ(ui.Text(IDC_TAG_NAME), "B/Pump.Speed");
         EXPECT_TRUE(ui.IsEnabled(IDC_CHANGE));
-        EXPECT_EQ(Bar()->value(), barBefore);
-        EXPECT_TRUE(m_positions.empty());
+        EXPECT_EQ(ui.ProgressShown(IDC_PROGRESS), barBefore);
+        EXPECT_TRUE(ui.RecordedProgress().empty());
     } else if (scope == "Picture") {
         EXPECT_EQ(ui.Current(IDC_PICTURE), "B.PDL");
         EXPECT_EQ(ui.Current(IDC_OBJECTS), "Pump");
@@ -174,8 +169,8 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
         ExpectProgressEndedAt(2, 3);
     } else {
         EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
-        EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
-        EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+        EXPECT_TRUE(ui.Items(IDC_OBJECTS).empty());
+        EXPECT_TRUE(ui.Items(IDC_PROPERTIES).empty());
         EXPECT_EQ(ui.Text(IDC_LINK_TYPE), "");
         EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
         ExpectProgressEndedAt(2, 3);
@@ -183,7 +178,7 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScopesAndFilters, ScopeTest, testing::ValuesIn(kScopeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(ChangeTest, ObjectScopeShowsTheSelectedLinkAfterEachProperty)
 {
@@ -252,7 +247,7 @@ TEST_F(ChangeTest, AChangeSurvivesEndingWithEsc)
 {
     StartOnPumpSpeed();
     Change("Object", "Selected Property");
-    Ui().Press(Qt::Key_Escape);
+    Ui().Press(VK_ESCAPE);
     ASSERT_TRUE(Dialog().IsEnded());
 
     Start();
@@ -311,10 +306,103 @@ TEST_F(ChangeTest, InputThatArrivesDuringARunWaitsForItsEnd)
     Ui().Choose(IDC_SCOPE, "PROJECT");
     Ui().Choose(IDC_PROPERTY_FILTER, "All Properties");
     // Esc is waiting in the queue when the click starts the run.
-    QCoreApplication::postEvent(Ui().Focused(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    Ui().QueueKey(VK_ESCAPE);
     Ui().Click(IDC_CHANGE);
     EXPECT_FALSE(Dialog().IsEnded());
     EXPECT_EQ(Calls("PDLCSClose").size(), 3u);  // the run went to its end
-    QCoreApplication::processEvents();
+    afxtest::ProcessEvents();
     EXPECT_TRUE(Dialog().IsEnded());
 }
+
+// A run in which calls failed ends with one message that gives its account.
+struct FailureCase {
+    const char* name;
+    const char* scope;
+    const char* filter;
+    const char* failRules;
+    const char* readOnly;  // a picture whose file the run may not write
+    const char* locked;    // a picture another connection holds for writing
+    int changed;
+    int failed;
+    int other;  // 0: the line is left out
+    const char* pictures;
+    const char* firstError;
+    const char* diagnostic;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase kFailureCases[] = {
+    {"read_only_picture", "PROJECT", "All Properties", "", "D.PDL", nullptr, 7, 1, -1, "D.PDL",
+     "PDLCSSetLink: picture \"D.PDL\", object \"Gauge\", property \"Value\": ", "Error in PDLCSSetLink: E1= 0x00000005"},
+    {"injected_write", "Picture", "All Properties", "PDLCSSetLink:B.PDL:Pump:Flow", nullptr, nullptr, 4, 1, 0, "B.PDL",
+     "injected failure in PDLCSSetLink: picture \"B.PDL\", object \"Pump\", property \"Flow\"",
+     "Error in PDLCSSetLink: E1= 0x0000fa11"},
+    {"injected_read_and_write", "PROJECT", "All Properties", "PDLCSGetLink:A.PDL;PDLCSSetLink:B.PDL:Fan", nullptr,
+     nullptr, 5, 3, 0, "A.PDL, B.PDL", "injected failure in PDLCSGetLink: picture \"A.PDL\", object \"Motor\"",
+     "Error in PDLCSGetLink: E1= 0x0000fa11"},
+    {"save_and_close", "PROJECT", "All Properties", "PDLCSSave:A.PDL;PDLCSClose:C.PDL", nullptr, nullptr, 8, 0, 2,
+     "A.PDL, C.PDL", "injected failure in PDLCSSave: picture \"A.PDL\"", "Error in PDLCSClose: E1= 0x0000fa11"},
+    {"picture_not_opened", "PROJECT", "Selected Property", "PDLCSOpenEx:C.PDL", nullptr, nullptr, 3, 0, 4, "C.PDL",
+     "injected failure in PDLCSOpenEx: picture \"C.PDL\"", "Error in PDLCSOpenEx: E1= 0x0000fa11"},
+    {"busy_picture", "Object", "Selected Property", "", nullptr, "B.PDL", 0, 1, 0, "B.PDL",
+     "PDLCSSetLink: picture \"B.PDL\", object \"Pump\", property \"Speed\": the picture is locked",
+     "Error in PDLCSSetLink: E1= 0x00000006"},
+};
+
+class FailureTest : public ChangeTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, TheRunEndsWithOneAccountOfWhatFailed)
+{
+    const FailureCase& c = GetParam();
+    MakeProject(std::string(kPlant) + R"(
+picture "D.PDL"
+  object "Gauge"
+    property "Value" type 1 cycle 2 tag "D/Gauge"
+)");
+    if (c.readOnly)
+        chmod((m_folder + "/Plant/GraCS/" + c.readOnly).c_str(), 0444);
+    Start();
+    Ui().Choose(IDC_PICTURE, "B.PDL");
+    Ui().Choose(IDC_OBJECTS, "Pump");
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+    FailCalls(c.failRules);
+    sqlite3* holder = nullptr;
+    if (c.locked) {
+        ASSERT_EQ(sqlite3_open((m_folder + "/Plant/GraCS/" + c.locked).c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    testing::internal::CaptureStderr();
+    Change(c.scope, c.filter);
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    if (holder) {
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    }
+
+    EXPECT_NE(diagnostics.find(c.diagnostic), std::string::npos) << diagnostics;
+    ASSERT_EQ(afxtest::MessageBoxes().size(), 1u);
+    const std::string text = afxtest::MessageBoxText();
+    EXPECT_NE(text.find("Links changed: " + std::to_string(c.changed) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Links that could not be read or written: " + std::to_string(c.failed) + "\n"),
+              std::string::npos) << text;
+    const std::string other = "Other failed steps (opening, listing, saving or closing): ";
+    if (c.other > 0) {
+        EXPECT_NE(text.find(other + std::to_string(c.other) + "\n"), std::string::npos) << text;
+    } else if (c.other == 0) {
+        EXPECT_EQ(text.find(other), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(std::string("In the pictures: ") + c.pictures + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.firstError), std::string::npos) << text;
+    const std::size_t said = text.find("The engineering system said:\n");
+    ASSERT_NE(said, std::string::npos) << text;
+    // Between the line that introduces them and the blank line: at most three.
+    const auto errorLines = std::count(text.begin() + static_cast<std::ptrdiff_t>(said), text.end(), '\n') - 2;
+    EXPECT_LE(errorLines, 3) << text;
+    EXPECT_GE(errorLines, 1) << text;
+    afxtest::CloseMessageBoxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, testing::ValuesIn(kFailureCases),
+                         CaseName);

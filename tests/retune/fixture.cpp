@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "app/RetuneApp.h"
-#include "engsim/src/text.h"
 #include "engsim/tool/project_text.h"
 
 namespace fs = std::filesystem;
@@ -43,13 +42,16 @@ void RetuneTest::SetUp()
 void RetuneTest::TearDown()
 {
     if (m_dialog) {
-        // Give the connection back so that the next test starts afresh.
-        if (!m_dialog->IsEnded())
-            m_dialog->DisconnectProject();
+        // Give the connection back so that the next test starts afresh, also
+        // after Esc or Enter, which end the dialog without doing so: a library
+        // left loaded would be found again by name.
+        m_dialog->DisconnectProject();
         theApp.m_pMainWnd = nullptr;
         m_ui.reset();
         m_dialog.reset();
     }
+    // What the test opened went with the dialog or was closed by the test.
+    EXPECT_EQ(afxtest::OpenTopLevelWindows(), 0);
     unsetenv("ENGSIM_TRACE");
     unsetenv("ENGSIM_FAIL");
     unsetenv("ENGSIM_PROJECTS");
@@ -79,10 +81,13 @@ void RetuneTest::FailCalls(const std::string& rules)
 
 void RetuneTest::Start()
 {
+    if (m_dialog)
+        m_dialog->DisconnectProject();  // what the last dialog of the test held
+    m_ui.reset();
     m_dialog = std::make_unique<CRetuneDlg>();
     theApp.m_pMainWnd = m_dialog.get();
     ASSERT_TRUE(m_dialog->Create());
-    m_ui = std::make_unique<DialogDriver>(*m_dialog);
+    m_ui = std::make_unique<afxtest::Driver>(*m_dialog);
 }
 
 std::vector<std::string> RetuneTest::Calls(const std::string& name) const

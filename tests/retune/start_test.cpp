@@ -1,14 +1,10 @@
 // Retune's start: the dialog as it opens, the connection, the ways it ends,
 // the help key and the picture catalogue.
-#include <QApplication>
-#include <QMessageBox>
-#include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "app/RetuneApp.h"
 #include "browse/vocabulary.h"
-#include "framework/afxtest.h"
 #include "tests/retune/fixture.h"
 
 namespace fs = std::filesystem;
@@ -28,15 +24,17 @@ picture "Archive/Feed.PDL"
 file "notes.txt" "not a picture"
 )";
 
-QStringList ListTexts(int which)
+using Texts = std::vector<std::string>;
+
+Texts ListTexts(int which)
 {
-    QStringList texts;
+    Texts texts;
     if (which == IDC_SCOPE)
-        for (const char* text : kChangeScopeTexts) texts << text;
+        texts.assign(std::begin(kChangeScopeTexts), std::end(kChangeScopeTexts));
     else if (which == IDC_PROPERTY_FILTER)
-        for (const char* text : kPropertyFilterTexts) texts << text;
+        texts.assign(std::begin(kPropertyFilterTexts), std::end(kPropertyFilterTexts));
     else
-        for (const UpdateCycleEntry& cycle : kUpdateCycles) texts << cycle.listText;
+        for (const UpdateCycleEntry& cycle : kUpdateCycles) texts.emplace_back(cycle.listText);
     return texts;
 }
 
@@ -57,17 +55,17 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
 {
     MakeProject(kPlant);
     Start();
-    DialogDriver& ui = Ui();
+    afxtest::Driver& ui = Ui();
 
-    EXPECT_EQ(AfxDialogWidget(Dialog())->windowTitle(), "Retune");
-    EXPECT_EQ(ui.Text(IDC_PROJECT_PATH), QString::fromStdString(m_projectFile));
+    EXPECT_EQ(ui.Caption(), "Retune");
+    EXPECT_EQ(ui.Text(IDC_PROJECT_PATH), m_projectFile);
     for (int id : {IDC_LINK_TYPE, IDC_CYCLE_TYPE, IDC_TAG_NAME})
         EXPECT_EQ(ui.Text(id), "") << id;
 
-    EXPECT_EQ(ui.Items(IDC_PICTURE), QStringList({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+    EXPECT_EQ(ui.Items(IDC_PICTURE), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
     EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
-    EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
-    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+    EXPECT_TRUE(ui.Items(IDC_OBJECTS).empty());
+    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).empty());
 
     for (int id : {IDC_FROM_CYCLE, IDC_TO_CYCLE, IDC_SCOPE, IDC_PROPERTY_FILTER})
         EXPECT_EQ(ui.Items(id), ListTexts(id)) << id;
@@ -77,8 +75,8 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
     EXPECT_EQ(ui.Current(IDC_SCOPE), "Object");
 
     EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
-    EXPECT_EQ(ui.Focused(), ui.Widget(IDC_OBJECTS));
-    EXPECT_EQ(AfxMessageBoxWidget(), nullptr);
+    EXPECT_EQ(ui.FocusedId(), IDC_OBJECTS);
+    EXPECT_EQ(afxtest::MessageBoxText(), "");
 
     // The connection, and not one handler's call.
     EXPECT_EQ(Calls(), (std::vector<std::string>{
@@ -88,14 +86,37 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
     }));
 }
 
+// A path wider than its field is shortened in the middle: its beginning and
+// the file name stay in sight, the whole path is the field's tooltip.
+TEST_F(StartTest, ALongProjectPathKeepsItsFileNameInSight)
+{
+    const std::string folder = "Plant" + std::string(200, 'x') + "/Unit";
+    MakeProject(kPlant, folder);
+    Start();
+    const std::string shown = Ui().ShownText(IDC_PROJECT_PATH);
+    const std::string ellipsis = "\u2026";
+    auto endsWith = [&](const std::string& end) {
+        return shown.size() >= end.size() && shown.compare(shown.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_TRUE(endsWith("/Unit/Plant.mcp") || endsWith(ellipsis + "/Plant.mcp")) << shown;
+    EXPECT_NE(shown.find(ellipsis), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(0, 5), m_projectFile.substr(0, 5)) << shown;
+    EXPECT_TRUE(Ui().ShownTextFits(IDC_PROJECT_PATH)) << shown;
+    EXPECT_EQ(Ui().ToolTip(IDC_PROJECT_PATH), m_projectFile);
+    Dialog().UpdateData(TRUE);
+    EXPECT_EQ(Dialog().m_strProjectPath.str(), m_projectFile);
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), m_projectFile);
+    EXPECT_EQ(Ui().Items(IDC_PICTURE), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+}
+
 TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
 {
     const std::string a = MakeProject(kPlant, "A");
     const std::string b = MakeProject(R"(project "B.mcp")", "B");
     setenv("ENGSIM_PROJECTS", (a + ":" + b).c_str(), 1);
     Start();
-    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), QString::fromStdString(b));
-    EXPECT_TRUE(Ui().Items(IDC_PICTURE).isEmpty());  // B has no GraCS folder
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), b);
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());  // B has no GraCS folder
 }
 
 // Each way the connection can end, what it leaves loaded, and what the user is told.
@@ -184,28 +205,24 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
     FailCalls(c.failRules);
     Start();
 
-    QWidget* box = AfxMessageBoxWidget();
-    if (c.toldAbout) {
-        ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->isVisible());
-        EXPECT_TRUE(qobject_cast<QMessageBox*>(box)->text().contains(c.toldAbout))
-            << qPrintable(qobject_cast<QMessageBox*>(box)->text());
-        box->close();
-    } else {
-        EXPECT_EQ(box, nullptr);
-    }
+    const std::string told = afxtest::MessageBoxText();
+    if (c.toldAbout)
+        EXPECT_NE(told.find(c.toldAbout), std::string::npos) << told;
+    else
+        EXPECT_EQ(told, "");
+    afxtest::CloseMessageBoxes();
 
     ClearTrace();
     testing::internal::CaptureStderr();
-    if (!Ui().Items(IDC_PICTURE).isEmpty()) {
+    if (!Ui().Items(IDC_PICTURE).empty()) {
         Ui().Choose(IDC_PICTURE, "Tank.PDL");
-        if (!Ui().Items(IDC_OBJECTS).isEmpty()) {
+        if (!Ui().Items(IDC_OBJECTS).empty()) {
             Ui().Choose(IDC_OBJECTS, "Level");
             Ui().Choose(IDC_PROPERTIES, "Value");
             Ui().Click(IDC_CHANGE);
         }
     }
-    AfxDialogWidget(Dialog())->close();
+    Ui().CloseWindow();
     const std::string diagnostics = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(Dialog().IsEnded());
@@ -213,15 +230,27 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
     const bool connected = c.status == CONNECT_OK;
     if (!connected) {
         EXPECT_TRUE(Calls().empty()) << Calls().front();
-    }
-    if (c.status == CONNECT_GET_OLE_APP_PTR_FAILED) {
-        EXPECT_NE(diagnostics.find("Error in PDLCSOpenEx: E1= 0x00000000 ; E2= 0x00000000 ; "), std::string::npos)
-            << diagnostics;
+        EXPECT_TRUE(diagnostics.empty()) << diagnostics;
     }
 }
 
+// A connection that failed leaves nothing to browse, even where the project's
+// path was learnt before the failure; the path is still shown.
+TEST_P(ConnectTest, AFailedConnectionLeavesThePictureListEmpty)
+{
+    const ConnectCase& c = GetParam();
+    MakeProject(kPlant);
+    UseLibraries(c.libraries);
+    FailCalls(c.failRules);
+    Start();
+    EXPECT_EQ(Ui().Items(IDC_PICTURE).empty(), c.status != CONNECT_OK);
+    const bool enumerated = c.status == CONNECT_OK || c.status == CONNECT_ENUM_PROJECTS_FAILED ||
+                            c.status == CONNECT_GET_OLE_APP_PTR_FAILED;
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), enumerated ? m_projectFile : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
 {
@@ -229,10 +258,9 @@ TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
     setenv("ENGSIM_PROJECTS", "", 1);
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), "");
-    EXPECT_TRUE(Ui().Items(IDC_PICTURE).isEmpty());
-    QWidget* box = AfxMessageBoxWidget();
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(qobject_cast<QMessageBox*>(box)->text().contains("No project is open"));
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());
+    EXPECT_NE(afxtest::MessageBoxText().find("No project is open"), std::string::npos);
+    afxtest::CloseMessageBoxes();
 }
 
 // How the dialog ends, and whether the connection is given back.
@@ -251,14 +279,14 @@ TEST_F(StartTest, EscEnterAndTheCloseBox)
         ClearTrace();
         const std::string how = c.how;
         if (how == "Esc")
-            Ui().Press(Qt::Key_Escape);
+            Ui().Press(VK_ESCAPE);
         else if (how == "Enter")
-            Ui().Press(Qt::Key_Return);
+            Ui().Press(VK_RETURN);
         else
-            AfxDialogWidget(Dialog())->close();
+            Ui().CloseWindow();
         EXPECT_TRUE(Dialog().IsEnded());
         EXPECT_EQ(Dialog().GetEndCode(), c.endCode);
-        EXPECT_FALSE(AfxDialogWidget(Dialog())->isVisible());
+        EXPECT_FALSE(Ui().IsOpen());
         const std::vector<std::string> disconnect = {"PDLCSDelOleAppPtr(0)", "DMDisConnectA(err)"};
         EXPECT_EQ(Calls(), c.disconnects ? disconnect : std::vector<std::string>{});
     }
@@ -271,9 +299,10 @@ TEST_F(StartTest, EnterOnTheEnabledChangeButtonPressesIt)
     Ui().Choose(IDC_PICTURE, "Tank.PDL");
     Ui().Choose(IDC_OBJECTS, "Level");
     Ui().Choose(IDC_PROPERTIES, "Value");
-    Ui().Widget(IDC_CHANGE)->setFocus();
+    Ui().Press(VK_TAB);  // from the property list on to "Change"
+    ASSERT_EQ(Ui().FocusedId(), IDC_CHANGE);
     ClearTrace();
-    Ui().Press(Qt::Key_Return);
+    Ui().Press(VK_RETURN);
     EXPECT_FALSE(Dialog().IsEnded());
     EXPECT_EQ(Calls("PDLCSSetLink").size(), 1u);
 }
@@ -282,15 +311,12 @@ TEST_F(StartTest, F1OpensTheDialogsHelpTopic)
 {
     MakeProject(kPlant);
     Start();
-    Ui().Press(Qt::Key_F1);
-    QWidget* viewer = AfxHelpViewer();
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(viewer->windowTitle().contains("changing the update cycles of tag links"))
-        << qPrintable(viewer->windowTitle());
+    Ui().Press(VK_F1);
+    ASSERT_TRUE(afxtest::HelpViewerShown());
+    const std::string topic = afxtest::HelpViewerTopic();
+    EXPECT_NE(topic.find("changing the update cycles of tag links"), std::string::npos) << topic;
     EXPECT_EQ(theApp.m_helpFilePath, fs::read_symlink("/proc/self/exe").string() + ".HLP");
     EXPECT_FALSE(Dialog().IsEnded());
-    viewer->close();
 }
 
 TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
@@ -300,10 +326,10 @@ TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
     auto tabRound = [&] {
         std::vector<int> visited;
         for (int i = 0; i < 9; ++i) {
-            Ui().Press(Qt::Key_Tab);
+            Ui().Press(VK_TAB);
             for (int id : {IDC_OBJECTS, IDC_PROPERTIES, IDC_CHANGE, IDC_PICTURE, IDC_FROM_CYCLE, IDC_SCOPE,
                            IDC_TO_CYCLE, IDC_TAG_NAME, IDC_PROPERTY_FILTER})
-                if (Ui().Focused() == Ui().Widget(id))
+                if (Ui().FocusedId() == id)
                     visited.push_back(id);
         }
         return visited;
@@ -318,17 +344,52 @@ TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
                                             IDC_TAG_NAME, IDC_PROPERTY_FILTER, IDC_OBJECTS, IDC_PROPERTIES}));
 }
 
+// The wheel turns only the control with the focus: over a closed list that
+// lacks it, the list's choice stays.
+TEST_F(StartTest, TheWheelActsOnlyOnTheFocusedControl)
+{
+    MakeProject(kPlant);
+    Start();
+    ASSERT_EQ(Ui().FocusedId(), IDC_OBJECTS);
+    Ui().Wheel(IDC_SCOPE, -1);  // one notch towards the user
+    EXPECT_EQ(Ui().Current(IDC_SCOPE), "Object");
+    EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 0);
+
+    for (int i = 0; i < 9 && Ui().FocusedId() != IDC_SCOPE; ++i)
+        Ui().Press(VK_TAB);
+    ASSERT_EQ(Ui().FocusedId(), IDC_SCOPE);
+    Ui().Wheel(IDC_SCOPE, -1);
+    EXPECT_EQ(Ui().Current(IDC_SCOPE), "Picture");
+    EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 1);
+}
+
+// Assistive technology hears each list, field and bar by the label beside or
+// above it, and the window as a dialog.
+TEST_F(StartTest, ControlsAreNamedByTheirLabels)
+{
+    MakeProject(kPlant);
+    Start();
+    const struct { int id; const char* name; } cases[] = {
+        {IDC_OBJECTS, "Objects:"}, {IDC_PROPERTIES, "Properties:"}, {IDC_PICTURE, "Picture:"},
+        {IDC_FROM_CYCLE, "From"}, {IDC_TO_CYCLE, "To"}, {IDC_PROPERTY_FILTER, "For"}, {IDC_SCOPE, "In"},
+        {IDC_TAG_NAME, "Name:"}, {IDC_PROGRESS, "Progress1"}, {IDC_CHANGE, "Change"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ui().AccessibleName(c.id), c.name) << c.id;
+    EXPECT_TRUE(Ui().IsAnnouncedAsDialog());
+    EXPECT_EQ(Ui().Caption(), "Retune");
+}
+
 TEST_F(StartTest, RightEdgesLineUpAndTheWindowKeepsItsSize)
 {
     MakeProject(kPlant);
     Start();
-    QWidget* window = AfxDialogWidget(Dialog());
-    const int right = Ui().Widget(IDC_PROJECT_PATH)->geometry().right();
+    const LONG right = Ui().Bounds(IDC_PROJECT_PATH).right;
     for (int id : {IDC_LINK_TYPE, IDC_TAG_NAME, IDC_FROM_CYCLE, IDC_CHANGE, IDC_PROGRESS})
-        EXPECT_NEAR(Ui().Widget(id)->geometry().right(), right, 1) << id;
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_NEAR(Ui().Bounds(id).right, right, 1) << id;
+    const DWORD style = Ui().WindowStyle();
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
 }
 
 TEST(IconPosition, CentredTruncatingTowardZero)
@@ -354,12 +415,14 @@ TEST_F(StartTest, OnQueryDragIconGivesTheProgramsIcon)
 // The catalogue is built from whatever project path the connection left.
 class CatalogueTest : public RetuneTest {
 protected:
-    QStringList CatalogueOf(const std::string& projectFile)
+    Texts CatalogueOf(const std::string& projectFile)
     {
         g_szProjectFile = projectFile.c_str();
         Dialog().BuildPictureCatalogue();
         Dialog().UpdateData(FALSE);
-        EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), QString::fromStdString(projectFile));
+        // Whole as the program holds it and in the tooltip; shown shortened when long.
+        EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), projectFile);
+        EXPECT_EQ(Ui().ToolTip(IDC_PROJECT_PATH), projectFile);
         return Ui().Items(IDC_PICTURE);
     }
     void Touch(const std::string& file)
@@ -374,9 +437,9 @@ TEST_F(CatalogueTest, ListsThePictureFilesOfGraCS)
     MakeProject(kPlant);
     Start();
     const std::string folder = m_folder + "/Plant";
-    EXPECT_EQ(CatalogueOf(folder + "/Plant.mcp"), QStringList({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+    EXPECT_EQ(CatalogueOf(folder + "/Plant.mcp"), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
 
-    const struct { const char* name; std::string projectFile; QStringList pictures; } cases[] = {
+    const struct { const char* name; std::string projectFile; Texts pictures; } cases[] = {
         {"missing project folder", m_folder + "/nowhere/X.mcp", {}},
         {"no separator", "Plant.mcp", {}},
         {"empty path", "", {}},
@@ -391,23 +454,91 @@ TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
     MakeProject(kPlant);
     Start();
     Touch(m_folder + "/other/gracs/One.PDL");
-    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList({"One.PDL"}));
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts({"One.PDL"}));
     Touch(m_folder + "/other/GRACS/Two.PDL");  // two candidates: neither is the one
-    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList());
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts());
     Touch(m_folder + "/other/GraCS/Three.PDL");  // the exact spelling wins
-    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList({"Three.PDL"}));
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts({"Three.PDL"}));
 }
+
+TEST_F(CatalogueTest, ABackslashIsPartOfAFolderName)
+{
+    MakeProject(kPlant);
+    Start();
+    Touch(m_folder + "/Back\\Slash/GraCS/One.PDL");
+    Touch(m_folder + "/Back/GraCS/Wrong.PDL");
+    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash/P.mcp"), Texts({"One.PDL"}));
+    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash\\P.mcp"), Texts());  // a file beside Back, not in it
+    EXPECT_EQ(afxtest::MessageBoxText(), "");
+}
+
+// Deeper than the system takes a path at once: made and removed step by step.
+class DeepFolder {
+public:
+    DeepFolder(const std::string& top, std::size_t length) : m_top(top), m_path(top)
+    {
+        const fs::path back = fs::current_path();
+        fs::current_path(top);
+        for (; m_path.size() < length; ++m_levels) {
+            fs::create_directory(m_name);
+            fs::current_path(m_name);
+            m_path += "/" + m_name;
+        }
+        fs::create_directory("GraCS");
+        std::ofstream("GraCS/Deep.PDL") << "x";
+        fs::current_path(back);
+    }
+    ~DeepFolder()
+    {
+        const fs::path back = fs::current_path();
+        fs::current_path(m_top);
+        for (int i = 0; i < m_levels; ++i)
+            fs::current_path(m_name);
+        fs::remove_all("GraCS");
+        for (int i = 0; i < m_levels; ++i) {
+            fs::current_path("..");
+            fs::remove(m_name);
+        }
+        fs::current_path(back);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    const std::string m_name = std::string(250, 'q');
+    std::string m_top;
+    std::string m_path;
+    int m_levels = 0;
+};
 
 TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
 {
     MakeProject(kPlant);
     Start();
+    {
+        const DeepFolder deep(m_folder, 5000);
+        EXPECT_EQ(CatalogueOf(deep.Path() + "/Deep.mcp"), Texts({"Deep.PDL"}));
+        EXPECT_EQ(afxtest::MessageBoxText(), "");
+    }
     for (std::size_t length : {136u, 200u, 600u}) {
         std::string folder = m_folder + "/";
         while (folder.size() < length)
             folder += std::string(std::min<std::size_t>(length - folder.size(), 100), 'p') + "/";
         folder.pop_back();
         Touch(folder + "/GraCS/Deep.PDL");
-        EXPECT_EQ(CatalogueOf(folder + "/Deep.mcp"), QStringList({"Deep.PDL"})) << length;
+        EXPECT_EQ(CatalogueOf(folder + "/Deep.mcp"), Texts({"Deep.PDL"})) << length;
     }
+}
+
+// A project path the system cannot use is said on screen, not shown as an
+// empty project.
+TEST_F(CatalogueTest, AFolderThatCannotBeListedIsTold)
+{
+    MakeProject(kPlant);
+    Start();
+    const std::string tooLong = m_folder + "/" + std::string(300, 'n');
+    EXPECT_EQ(CatalogueOf(tooLong + "/P.mcp"), Texts());
+    const std::string told = afxtest::MessageBoxText();
+    EXPECT_NE(told.find("too long"), std::string::npos) << told;
+    EXPECT_NE(told.find(tooLong), std::string::npos) << told;
+    afxtest::CloseMessageBoxes();
 }

@@ -1,6 +1,10 @@
 // The Windows-API layer: library loading and the debug assertion.
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -14,6 +18,8 @@
 #include "win32/win32.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -176,6 +182,75 @@ TEST(SystemMetrics, IconsAreThirtyTwoPixels)
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
     EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
 }
+
+#ifndef _WIN32
+// The system reads LD_LIBRARY_PATH when a program starts: each case runs
+// this test program again in a child with the variable set, and the child's
+// part (below) reports whether the library loaded.
+TEST_F(LibraryLoading, TakesLibrariesFromTheLibraryPathButNeverTheWorkingDirectory)
+{
+    const std::string onPath = Path("onpath");
+    fs::create_directory(onPath);
+    fs::copy_file(fs::path(ProgramFolder()) / kPlugin, fs::path(onPath) / "onpath.dll");
+    fs::copy_file(fs::path(ProgramFolder()) / kPlugin, Path("planted_only.dll"));
+    fs::create_directory(Path("empty"));
+    struct Case {
+        std::string libraryPath;
+        const char* name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {onPath, "onpath.dll", true},
+        {Path("empty") + ":" + onPath, "onpath.dll", true},
+        {"", "onpath.dll", false},                         // not on the path
+        {onPath + ":", "planted_only.dll", false},         // the empty entry means the working directory
+        {".:" + onPath, "planted_only.dll", false},
+        {"onpath", "onpath.dll", false},                   // a relative entry, found from the working directory
+        {onPath + "::" + folder.string(), "planted_only.dll", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("LD_LIBRARY_PATH=" + c.libraryPath + " " + c.name);
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable)
+            if (std::string(*variable).rfind("LD_LIBRARY_PATH=", 0) != 0)
+                environment.push_back(*variable);
+        environment.push_back("LD_LIBRARY_PATH=" + c.libraryPath);
+        environment.push_back(std::string("AFX_CHILD_LOAD=") + c.name);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=LibraryPathChild.*";
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        ASSERT_EQ(spawned, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        // The child's test passes when the library loaded.
+        EXPECT_EQ(WEXITSTATUS(status) == 0, c.loads);
+    }
+}
+
+// The child's part: runs only when started by the test above, in its working directory.
+TEST(LibraryPathChild, Loads)
+{
+    const char* name = std::getenv("AFX_CHILD_LOAD");
+    if (!name)
+        GTEST_SKIP() << "run by LibraryLoading";
+    const HMODULE module = LoadLibraryA(name);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(GetProcAddress(module, "AfxTestPluginAnswer")(), 42);
+    FreeLibrary(module);
+}
+#endif
 
 TEST(Assertion, ReportsFileLineAndExpressionAndGoesOn)
 {
