@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,8 @@ int32_t From(int iteration) { return iteration % 2 ? kToCycle : kFromCycle; }
 int32_t To(int iteration) { return iteration % 2 ? kFromCycle : kToCycle; }
 
 WalkCounts standInCounts, sqliteCounts;
+int64_t browseNanoseconds = 0, browsePictures = 0;
+long browseFiles = 0;
 
 // Each picture is walked by the stand-in and by bare SQLite in turn, the
 // second walking back what the first changed, so that both meet the same
@@ -182,6 +185,38 @@ void PrintPerCall() {
         std::printf("%-16s %12lld %14.0f %12.0f %8.2f\n", kCallKindNames[kind],
                     static_cast<long long>(standInCounts.calls[kind]), standIn, bare, standIn / bare);
     }
+    if (browsePictures)
+        std::printf("%-16s %12lld %14.0f   (open + enumerate objects, never closed; %ld files open at most)\n",
+                    "browse", static_cast<long long>(browsePictures),
+                    static_cast<double>(browseNanoseconds) / static_cast<double>(browsePictures), browseFiles);
+}
+
+long OpenFiles() {
+    long files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++files;
+    return files;
+}
+
+// Choosing picture after picture as a browsing caller does: open and
+// enumerate the objects, never close. Every picture is given back at the end
+// of each round, when the walker goes.
+void BM_Browse(benchmark::State& state) {
+    for (auto _ : state) {
+        RawWalker walker(kBinDir);
+        if (!walker.ok()) return state.SkipWithError(walker.error().c_str());
+        std::vector<std::string> pictures = walker.Pictures();
+        std::vector<std::string> objects;
+        for (const std::string& picture : pictures) {
+            objects.clear();
+            auto start = std::chrono::steady_clock::now();
+            bool listed = walker.ListObjects(picture, &objects);
+            browseNanoseconds += Nanoseconds(start);
+            ++browsePictures;
+            if (!listed) state.SkipWithError(("cannot list " + picture).c_str());
+        }
+        browseFiles = std::max(browseFiles, OpenFiles());
+    }
+    state.counters["open_files"] = static_cast<double>(browseFiles);
 }
 
 // The whole walk as a caller sees it, with its memory: resident size after
@@ -255,6 +290,7 @@ int main(int argc, char** argv) {
     setenv("ENGSIM_PROJECTS", (folder + "/Generated.mcp").c_str(), 1);
 
     benchmark::RegisterBenchmark("BM_PerCall", engsim_bench::BM_PerCall)->Iterations(2)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Browse", engsim_bench::BM_Browse)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RawWalk", engsim_bench::BM_RawWalk)->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     engsim_bench::PrintPerCall();
