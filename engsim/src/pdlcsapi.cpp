@@ -29,8 +29,10 @@ namespace {
 
 // How many open pictures keep their connection (and its files) between calls;
 // the others give theirs back until they are used again. Each holds four
-// files: the folder, the picture, its log and its shared memory.
-constexpr size_t kConnectedPictures = 16;
+// files: the folder, the picture, its log and its shared memory. Giving one
+// back costs about what closing the picture costs, paid by the call that
+// makes room instead of at the end.
+constexpr size_t kConnectedPictures = 32;
 
 struct OpenPicture;
 using RecentList = std::list<OpenPicture*>;

@@ -74,7 +74,7 @@ int BrowseEverything(Api& api, const std::string& project, int pictures, rlim_t 
             return i;
         }
     }
-    if (OpenFiles() > 100) return -3;
+    if (OpenFiles() > 160) return -3;  // 32 pictures keep four files each
     for (int i = 1; i <= pictures; ++i)
         if (!api.PDLCSClose(p, PictureName(i).c_str(), &err)) return i;
     return 0;
