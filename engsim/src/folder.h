@@ -9,7 +9,8 @@
 
 namespace engsim {
 
-// "a/b/C.PDL" -> "a/b" and "C.PDL"; a bare name lies in ".".
+// "a/b/C.PDL" -> "a/b" and "C.PDL"; a bare name lies in ".". Each system
+// splits at its own separators.
 void SplitPath(const std::string& path, std::string* folder, std::string* name);
 
 struct FileInfo {

@@ -86,12 +86,13 @@ private:
 
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
     size_t slash = path.rfind('/');
+    // Whole strings moved in: GCC 12 warns wrongly about assign() of a literal here.
     if (slash == std::string::npos) {
-        *folder = ".";
+        *folder = std::string(".");
         *name = path;
         return;
     }
-    *folder = slash == 0 ? "/" : path.substr(0, slash);
+    *folder = path.substr(0, slash == 0 ? 1 : slash);  // "/C.PDL" lies in "/"
     *name = path.substr(slash + 1);
 }
 
