@@ -198,6 +198,16 @@ OpenPicture* Find(Call& call, Library& library, const char* project, const char*
     return nullptr;
 }
 
+// The same, made the one used last, for a call that works on it.
+OpenPicture* Reach(Call& call, Library& library, const char* project, const char* picture) {
+    OpenPicture* open = Find(call, library, project, picture);
+    if (open) {
+        Touch(library, *open);
+        open->file->SetBusyWait(call.busyWaitMs());
+    }
+    return open;
+}
+
 void NoOutput() {}
 
 // Runs the work on the open picture that the call names, under the library's
@@ -211,10 +221,8 @@ int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work
     }
     Library& library = Lib();
     std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
+    OpenPicture* open = Reach(call, library, project, picture);
     if (!open) return 0;
-    Touch(library, *open);
-    open->file->SetBusyWait(call.busyWaitMs());
     return work(library, *open);
 }
 
@@ -290,14 +298,19 @@ int32_t Save(Call& call, const char* project, const char* picture, ApiErrorRecor
 int32_t Close(Call& call, const char* project, const char* picture, ApiErrorRecord* err) {
     if (const char* null = FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}}))
         return call.RefuseNull(null);
-    return OnOpenPicture(call, project, picture, [&](Library& library, OpenPicture& open) {
-        Forget(library, open);
-        library.key.assign(project);
-        library.key += '\0';
-        library.key += picture;
-        library.open.erase(library.key);
-        return 1;
-    });
+    // Not through OnOpenPicture: a picture being closed needs no connection, so
+    // it makes no other picture give its connection back.
+    if (call.Injected()) return call.FailInjected();
+    Library& library = Lib();
+    std::lock_guard lock(library.mutex);
+    OpenPicture* open = Find(call, library, project, picture);
+    if (!open) return 0;
+    Forget(library, *open);
+    library.key.assign(project);
+    library.key += '\0';
+    library.key += picture;
+    library.open.erase(library.key);
+    return 1;
 }
 
 #ifndef ENGSIM_WITHOUT_SAVEAS
@@ -329,10 +342,8 @@ int32_t Enumerate(Call& call, const char* project, const char* picture, ENGSIM_E
     {
         Library& library = Lib();
         std::lock_guard lock(library.mutex);
-        OpenPicture* open = Find(call, library, project, picture);
+        OpenPicture* open = Reach(call, library, project, picture);
         if (!open) return 0;
-        Touch(library, *open);
-        open->file->SetBusyWait(call.busyWaitMs());
         Failure failure;
         if (!collect(*open->file, &names, &failure)) return call.Fail(failure);
     }
