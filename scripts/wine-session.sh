@@ -48,7 +48,8 @@ start)
         rm -f "$fifo"
         echo ":$number $pid" >"$state"
     fi
-    DISPLAY=$(running_display) setsid wineserver -p </dev/null >/dev/null 2>&1
+    # A wineserver left running (by a program run alone) is made to stay up.
+    DISPLAY=$(running_display) setsid wineserver -p </dev/null >/dev/null 2>&1 || true
     # Wine's own long-running processes start now, detached, and not with
     # the first test program, whose output a test runner waits on.
     DISPLAY=$(running_display) setsid "$WINELOADER" wineboot </dev/null >/dev/null 2>&1

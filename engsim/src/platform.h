@@ -42,22 +42,19 @@ void Release(void* library);
 // "..", or nullptr.
 const char* ReservedInName(const char* name);
 
-// What Picture::Open needs to know of a file before SQLite opens it.
-struct FileInfo {
-    bool writable = false;  // the system lets this process write it
-    bool readOnly = false;  // marked read-only (no owner write permission, or the read-only attribute)
-};
-// Fails for a missing file and for anything but a regular file.
-bool InspectPicture(const std::string& file, FileInfo* info, Failure* failure);
 // After SQLite could not open a file: a cause the system knows better, such
 // as another program holding the file. False when there is none.
 bool ExplainOpenFailure(const std::string& file, Failure* failure);
-// The name under which SQLite opens the file: on Windows the name is in the
-// ANSI code page and SQLite wants UTF-8, and a long path takes the long form.
-std::string DatabaseName(const std::string& file);
 // Whether anything (a file, a folder, a link) has the name.
 bool Exists(const std::string& path);
-void RemoveFile(const std::string& path);
+
+#ifdef _WIN32
+// The path for the system's wide functions: names come in the ANSI code page,
+// and a path beyond 260 characters takes the long form \\?\.
+std::wstring SystemPath(const std::string& path);
+std::string Utf8(const std::wstring& text);  // as SQLite wants its file names
+int ErrnoOf(unsigned long error);            // the errno value nearest to a system error
+#endif
 
 // For the tool: a new folder (errno set on failure), the flags every open
 // adds, and a look at a name without following a link.

@@ -76,31 +76,12 @@ void Release(void* library) {
 
 const char* ReservedInName(const char*) { return nullptr; }
 
-bool InspectPicture(const std::string& file, FileInfo* info, Failure* failure) {
-    struct stat status;
-    if (stat(file.c_str(), &status) != 0) {
-        int error = errno;
-        return Fail(failure, error == ENOENT || error == ENOTDIR ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE,
-                    static_cast<uint32_t>(error), std::string("no such picture file: ") + std::strerror(error));
-    }
-    if (!S_ISREG(status.st_mode))
-        return Fail(failure, ENGSIM_E_NOT_FOUND, 0, "not a picture file (a folder or a special file)");
-    // Root may write any file, so the mode bits decide as well.
-    info->writable = access(file.c_str(), W_OK) == 0;
-    info->readOnly = (status.st_mode & S_IWUSR) == 0;
-    return true;
-}
-
 bool ExplainOpenFailure(const std::string&, Failure*) { return false; }
-
-std::string DatabaseName(const std::string& file) { return file; }
 
 bool Exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
-
-void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 int MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0755); }
 

@@ -10,6 +10,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -29,29 +30,6 @@ std::wstring Wide(const std::string& text) {
     std::wstring wide(static_cast<size_t>(size), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
-}
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
-// A path beyond the classic limit of 260 characters works only in the long
-// form \\?\C:\... (or \\?\UNC\server\share\...), which must be absolute.
-std::wstring SystemPath(const std::string& path) {
-    std::wstring wide = Wide(path);
-    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return wide;
-    std::wstring full(size, L'\0');
-    size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    full.resize(size);
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
 }
 
 std::string SystemMessage(DWORD error) {
@@ -77,6 +55,48 @@ std::string ModulePath(HMODULE module) {
 }
 
 }  // namespace
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                   nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+// A path beyond the classic limit of 260 characters works only in the long
+// form \\?\C:\... (or \\?\UNC\server\share\...), which must be absolute.
+std::wstring SystemPath(const std::string& path) {
+    std::wstring wide = Wide(path);
+    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return wide;
+    std::wstring full(size, L'\0');
+    size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    full.resize(size);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+int ErrnoOf(unsigned long error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    default:
+        return EIO;
+    }
+}
 
 size_t LastSeparator(const std::string& path) { return path.find_last_of(kPathSeparators); }
 
@@ -124,34 +144,6 @@ const char* ReservedInName(const char* name) {
     return std::strchr(name, ':') ? "a picture name may not contain a colon" : nullptr;
 }
 
-bool InspectPicture(const std::string& file, FileInfo* info, Failure* failure) {
-    std::wstring path = SystemPath(file);
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        DWORD error = GetLastError();
-        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
-                       error == ERROR_BAD_NETPATH;
-        return Fail(failure, missing ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE, static_cast<uint32_t>(error),
-                    "no such picture file: " + SystemMessage(error));
-    }
-    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-        return Fail(failure, ENGSIM_E_NOT_FOUND, 0, "not a picture file (a folder or a special file)");
-    info->readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    // Asking for write access tells the permissions and another program's hold.
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        if (InUse(error)) return FailInUse(error, failure);
-        info->writable = false;
-        return true;
-    }
-    CloseHandle(handle);
-    info->writable = true;
-    return true;
-}
-
 bool ExplainOpenFailure(const std::string& file, Failure* failure) {
     HANDLE handle = CreateFileW(SystemPath(file).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -161,14 +153,12 @@ bool ExplainOpenFailure(const std::string& file, Failure* failure) {
         return false;
     }
     DWORD error = GetLastError();
-    return InUse(error) && FailInUse(error, failure);
+    if (!InUse(error)) return false;
+    FailInUse(error, failure);
+    return true;
 }
 
-std::string DatabaseName(const std::string& file) { return Utf8(SystemPath(file)); }
-
 bool Exists(const std::string& path) { return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-void RemoveFile(const std::string& path) { DeleteFileW(SystemPath(path).c_str()); }
 
 int MakeFolder(const std::string& path) { return _mkdir(path.c_str()); }
 

@@ -149,13 +149,13 @@ void EngsimTest::SetUp() {
     do temp = fs::temp_directory_path() / ("engsim_test_" + std::to_string(random()));
     while (!fs::create_directory(temp));
     temp_ = folder = NativePath(temp.string());
-    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) ClearVariable(name);
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL", "ENGSIM_BUSY_MS"}) ClearVariable(name);
     api = std::make_unique<Api>();
 }
 
 void EngsimTest::TearDown() {
     api.reset();
-    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) ClearVariable(name);
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL", "ENGSIM_BUSY_MS"}) ClearVariable(name);
     RemoveFolder(temp_);
 }
 
