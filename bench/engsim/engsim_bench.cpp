@@ -8,13 +8,16 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "bench/engsim/raw_walk.h"
 #include "engsim/src/schema.h"
@@ -145,6 +148,9 @@ int32_t From(int iteration) { return iteration % 2 ? kToCycle : kFromCycle; }
 int32_t To(int iteration) { return iteration % 2 ? kFromCycle : kToCycle; }
 
 WalkCounts standInCounts, sqliteCounts;
+int64_t browseNanoseconds = 0, browseCpuNanoseconds = 0, browsePictures = 0;
+int64_t giveBackNanoseconds = 0, giveBackCpuNanoseconds = 0;
+long browseFiles = 0;
 
 // Each picture is walked by the stand-in and by bare SQLite in turn, the
 // second walking back what the first changed, so that both meet the same
@@ -174,14 +180,66 @@ void BM_PerCall(benchmark::State& state) {
 }
 
 void PrintPerCall() {
-    if (standInCounts.calls[kGetLink] == 0) return;
     std::printf("\n%-16s %12s %14s %12s %8s\n", "call kind", "calls", "stand-in ns", "SQLite ns", "ratio");
-    for (int kind = 0; kind < kCallKinds; ++kind) {
+    for (int kind = 0; kind < kCallKinds && standInCounts.calls[kGetLink] != 0; ++kind) {
         double standIn = static_cast<double>(standInCounts.nanoseconds[kind]) / static_cast<double>(standInCounts.calls[kind]);
         double bare = static_cast<double>(sqliteCounts.nanoseconds[kind]) / static_cast<double>(sqliteCounts.calls[kind]);
         std::printf("%-16s %12lld %14.0f %12.0f %8.2f\n", kCallKindNames[kind],
                     static_cast<long long>(standInCounts.calls[kind]), standIn, bare, standIn / bare);
     }
+    if (browsePictures)
+        std::printf("%-16s %12lld %14.0f   (open + enumerate objects, never closed; %.0f ns of CPU; %ld files open at most)\n",
+                    "browse", static_cast<long long>(browsePictures),
+                    static_cast<double>(browseNanoseconds) / static_cast<double>(browsePictures),
+                    static_cast<double>(browseCpuNanoseconds) / static_cast<double>(browsePictures), browseFiles);
+    if (browsePictures)
+        std::printf("%-16s %12lld %14.0f   (the same pictures given back at the end, per picture; %.0f ns of CPU)\n",
+                    "give back", static_cast<long long>(browsePictures),
+                    static_cast<double>(giveBackNanoseconds) / static_cast<double>(browsePictures),
+                    static_cast<double>(giveBackCpuNanoseconds) / static_cast<double>(browsePictures));
+}
+
+// The time this thread ran, in the process and in the system: steadier than
+// the wall clock on a machine busy with other work.
+int64_t CpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+long OpenFiles() {
+    long files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++files;
+    return files;
+}
+
+// Choosing picture after picture as a browsing caller does: open and
+// enumerate the objects, never close. Every picture is given back at the end
+// of each round, when the walker goes.
+void BM_Browse(benchmark::State& state) {
+    for (auto _ : state) {
+        auto walker = std::make_unique<RawWalker>(kBinDir);
+        if (!walker->ok()) return state.SkipWithError(walker->error().c_str());
+        std::vector<std::string> pictures = walker->Pictures();
+        std::vector<std::string> objects;
+        for (const std::string& picture : pictures) {
+            objects.clear();
+            int64_t cpuStart = CpuNanoseconds();
+            auto start = std::chrono::steady_clock::now();
+            bool listed = walker->ListObjects(picture, &objects);
+            browseNanoseconds += Nanoseconds(start);
+            browseCpuNanoseconds += CpuNanoseconds() - cpuStart;
+            ++browsePictures;
+            if (!listed) state.SkipWithError(("cannot list " + picture).c_str());
+        }
+        browseFiles = std::max(browseFiles, OpenFiles());
+        int64_t cpuStart = CpuNanoseconds();
+        auto start = std::chrono::steady_clock::now();
+        walker.reset();  // gives every picture back
+        giveBackNanoseconds += Nanoseconds(start);
+        giveBackCpuNanoseconds += CpuNanoseconds() - cpuStart;
+    }
+    state.counters["open_files"] = static_cast<double>(browseFiles);
 }
 
 // The whole walk as a caller sees it, with its memory: resident size after
@@ -255,6 +313,7 @@ int main(int argc, char** argv) {
     setenv("ENGSIM_PROJECTS", (folder + "/Generated.mcp").c_str(), 1);
 
     benchmark::RegisterBenchmark("BM_PerCall", engsim_bench::BM_PerCall)->Iterations(2)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Browse", engsim_bench::BM_Browse)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RawWalk", engsim_bench::BM_RawWalk)->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     engsim_bench::PrintPerCall();

@@ -45,6 +45,7 @@ Call::Call(const char* entry, ApiErrorRecord* err, const char* picture, const ch
     std::lock_guard lock(switches.mutex);
     switches.Refresh();
     tracing_ = switches.trace.on();
+    busyWaitMs_ = switches.busyWaitMs;
 }
 
 bool Call::Injected(long* deliver) {
@@ -52,6 +53,7 @@ bool Call::Injected(long* deliver) {
     std::lock_guard lock(switches.mutex);
     FaultRules::Verdict verdict = switches.faults.Check(entry_, picture_, object_, property_, deliver != nullptr);
     if (deliver) *deliver = verdict.deliver;
+    garbage_ = verdict.garbage;
     return verdict.fail;
 }
 

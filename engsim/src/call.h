@@ -35,10 +35,13 @@ public:
     Call& operator=(const Call&) = delete;
 
     bool tracing() const { return tracing_; }
+    int busyWaitMs() const { return busyWaitMs_; }
 
     // True when an ENGSIM_FAIL rule makes this call fail. For an enumeration,
     // *deliver is the number of names to deliver first (-1: the rule gave none).
     bool Injected(long* deliver = nullptr);
+    // The injected failure is to fill the call's output with garbage.
+    bool garbage() const { return garbage_; }
     int32_t FailInjected();
     int32_t Fail(uint32_t cls, uint32_t detail, std::string_view cause);
     int32_t Fail(const Failure& failure) { return Fail(failure.cls, failure.detail, failure.cause); }
@@ -71,6 +74,8 @@ private:
     const char* object_;
     const char* property_;
     bool tracing_ = false;
+    bool garbage_ = false;
+    int busyWaitMs_ = kBusyTimeoutMs;
     uint32_t e1_ = 0;
     uint32_t e2_ = 0;
     std::string text_;

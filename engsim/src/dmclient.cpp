@@ -96,7 +96,10 @@ int32_t EnumOpenedProjects(Call& call, uint32_t* count, ENGSIM_ENUM_CALLBACK cal
         callback(project.c_str(), user);
         ++delivered;
     }
-    if (injected) return call.FailInjected();
+    if (injected) {
+        if (call.garbage()) *count = 0xA5A5A5A5u;
+        return call.FailInjected();
+    }
     *count = static_cast<uint32_t>(delivered);
     return 1;
 }

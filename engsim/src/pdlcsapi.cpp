@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,19 +27,34 @@
 namespace engsim {
 namespace {
 
+// How many open pictures keep their connection (and its files) between calls;
+// the others give theirs back until they are used again. Each holds four
+// files: the folder, the picture, its log and its shared memory. Giving one
+// back costs about what closing the picture costs, paid by the call that
+// makes room instead of at the end.
+constexpr size_t kConnectedPictures = 32;
+
+struct OpenPicture;
+using RecentList = std::list<OpenPicture*>;
+
 struct OpenPicture {
     std::string project;
     std::string picture;
     std::unique_ptr<Picture> file;
+    bool recent = false;
+    RecentList::iterator place;  // in Library::recent while `recent`
 };
 
 struct Library {
+    Library() { Folder::SqliteVfs(); }  // made first, so that it is gone only after the pictures
+
     std::mutex mutex;
     int appPointers = 0;
     void* dmclient = nullptr;  // held while an application pointer is
     const DmSession* session = nullptr;
     std::unordered_map<std::string, std::unique_ptr<OpenPicture>> open;  // key: project, NUL, picture
     OpenPicture* last = nullptr;                                         // the picture used last
+    RecentList recent;  // the pictures used last, newest first: the ones that stay connected
     std::string key;
 };
 
@@ -150,6 +166,29 @@ OpenPicture* Lookup(Library& library, const char* project, const char* picture) 
     return library.last = found->second.get();
 }
 
+// Makes the picture the one used last, and releases the connections of those
+// that fall out of the few kept.
+void Touch(Library& library, OpenPicture& open) {
+    if (open.recent) {
+        if (open.place != library.recent.begin()) library.recent.splice(library.recent.begin(), library.recent, open.place);
+        return;
+    }
+    open.place = library.recent.insert(library.recent.begin(), &open);
+    open.recent = true;
+    while (library.recent.size() > kConnectedPictures) {
+        OpenPicture* idle = library.recent.back();
+        idle->file->Release();
+        idle->recent = false;
+        library.recent.pop_back();
+    }
+}
+
+void Forget(Library& library, OpenPicture& open) {
+    if (open.recent) library.recent.erase(open.place);
+    open.recent = false;
+    if (library.last == &open) library.last = nullptr;
+}
+
 // The open picture a call works on; nullptr with the failure recorded.
 OpenPicture* Find(Call& call, Library& library, const char* project, const char* picture) {
     if (!CheckReady(call, library, project)) return nullptr;
@@ -159,14 +198,30 @@ OpenPicture* Find(Call& call, Library& library, const char* project, const char*
     return nullptr;
 }
 
+// The same, made the one used last, for a call that works on it.
+OpenPicture* Reach(Call& call, Library& library, const char* project, const char* picture) {
+    OpenPicture* open = Find(call, library, project, picture);
+    if (open) {
+        Touch(library, *open);
+        open->file->SetBusyWait(call.busyWaitMs());
+    }
+    return open;
+}
+
+void NoOutput() {}
+
 // Runs the work on the open picture that the call names, under the library's
-// lock; fails the call instead when a failure is injected or it is not open.
-template <typename Work>
-int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work work) {
-    if (call.Injected()) return call.FailInjected();
+// lock; fails the call instead when a failure is injected (spoiling its
+// output first when the rule asks) or it is not open.
+template <typename Work, typename Spoil = void (*)()>
+int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work work, Spoil spoil = NoOutput) {
+    if (call.Injected()) {
+        if (call.garbage()) spoil();
+        return call.FailInjected();
+    }
     Library& library = Lib();
     std::lock_guard lock(library.mutex);
-    OpenPicture* open = Find(call, library, project, picture);
+    OpenPicture* open = Reach(call, library, project, picture);
     if (!open) return 0;
     return work(library, *open);
 }
@@ -202,6 +257,7 @@ int32_t DelOleAppPtr(Call& call) {
     if (library.appPointers == 0) return call.Fail(ENGSIM_E_STATE, 0, "no application pointer is held");
     if (--library.appPointers == 0) {
         library.last = nullptr;
+        library.recent.clear();
         library.open.clear();
         dlclose(library.dmclient);
         library.dmclient = nullptr;
@@ -219,12 +275,14 @@ int32_t OpenEx(Call& call, const char* project, const char* picture, ApiErrorRec
     if (!CheckReady(call, library, project) || !CheckPictureName(call, picture)) return 0;
     if (Lookup(library, project, picture)) return 1;
     Failure failure;
-    auto file = Picture::Open(PictureFile(project, picture), false, &failure);
+    auto file = Picture::Open(PictureFile(project, picture), false, &failure, call.busyWaitMs());
     if (!file) return call.Fail(failure);
     std::string key = project;
     key += '\0';
     key += picture;
-    library.open[key].reset(new OpenPicture{project, picture, std::move(file)});
+    auto& open = library.open[key];
+    open.reset(new OpenPicture{project, picture, std::move(file), false, {}});
+    Touch(library, *open);
     return 1;
 }
 
@@ -240,14 +298,19 @@ int32_t Save(Call& call, const char* project, const char* picture, ApiErrorRecor
 int32_t Close(Call& call, const char* project, const char* picture, ApiErrorRecord* err) {
     if (const char* null = FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}}))
         return call.RefuseNull(null);
-    return OnOpenPicture(call, project, picture, [&](Library& library, OpenPicture& open) {
-        if (library.last == &open) library.last = nullptr;
-        library.key.assign(project);
-        library.key += '\0';
-        library.key += picture;
-        library.open.erase(library.key);
-        return 1;
-    });
+    // Not through OnOpenPicture: a picture being closed needs no connection, so
+    // it makes no other picture give its connection back.
+    if (call.Injected()) return call.FailInjected();
+    Library& library = Lib();
+    std::lock_guard lock(library.mutex);
+    OpenPicture* open = Find(call, library, project, picture);
+    if (!open) return 0;
+    Forget(library, *open);
+    library.key.assign(project);
+    library.key += '\0';
+    library.key += picture;
+    library.open.erase(library.key);
+    return 1;
 }
 
 #ifndef ENGSIM_WITHOUT_SAVEAS
@@ -261,7 +324,7 @@ int32_t SaveAs(Call& call, const char* project, const char* picture, const char*
         if (!HasPictureExtension(newPicture))
             return call.Fail(ENGSIM_E_ARGUMENT, 0, "new picture " + Quoted(newPicture) + ": picture files end in .PDL");
         Failure failure;
-        if (open.file->CopyTo(PictureFile(project, newPicture), &failure)) return 1;
+        if (open.file->CopyTo(newPicture, &failure)) return 1;
         failure.cause = "new picture " + Quoted(newPicture) + ": " + failure.cause;
         return call.Fail(failure);
     });
@@ -279,7 +342,7 @@ int32_t Enumerate(Call& call, const char* project, const char* picture, ENGSIM_E
     {
         Library& library = Lib();
         std::lock_guard lock(library.mutex);
-        OpenPicture* open = Find(call, library, project, picture);
+        OpenPicture* open = Reach(call, library, project, picture);
         if (!open) return 0;
         Failure failure;
         if (!collect(*open->file, &names, &failure)) return call.Fail(failure);
@@ -315,6 +378,15 @@ int32_t EnumProperties(Call& call, const char* project, const char* picture, con
                      });
 }
 
+// A plausible but wrong link, as a library might leave behind on failure: a
+// tag link at "500 ms", named "garbage", the rest of the name field 0xA5.
+void SpoilLink(LinkRecord* link) {
+    std::memset(link->TagName, 0xA5, sizeof link->TagName);
+    link->LinkType = 1;
+    link->UpdateCycle = 2;
+    std::memcpy(link->TagName, "garbage", sizeof "garbage");
+}
+
 int32_t GetLink(Call& call, const char* project, const char* picture, const char* object, const char* property,
                 LinkRecord* link, ApiErrorRecord* err) {
     if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {link, "link"}))
@@ -324,7 +396,7 @@ int32_t GetLink(Call& call, const char* project, const char* picture, const char
         if (!open.file->GetLink(object, property, link, &failure)) return call.Fail(failure);
         if (call.tracing()) call.SetSuffix(" -> " + LinkText(*link));
         return 1;
-    });
+    }, [link] { SpoilLink(link); });
 }
 
 int32_t SetLink(Call& call, const char* project, const char* picture, const char* object, const char* property,
@@ -358,6 +430,11 @@ int32_t GetPropertyEx(Call& call, const char* project, const char* picture, cons
         std::memcpy(value, stored.c_str(), stored.size() + 1);
         if (call.tracing()) call.SetSuffix(" -> " + Quoted(stored));
         return 1;
+    }, [value, valueSize] {
+        // The last byte stays a NUL, so that a careless reader does not run past the buffer.
+        if (valueSize == 0) return;
+        std::memset(value, 0xA5, valueSize - 1);
+        value[valueSize - 1] = '\0';
     });
 }
 

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "engsim/src/store.h"
 #include "engsim/src/text.h"
 
 extern char** environ;
@@ -40,6 +42,8 @@ Environment ReadEnvironment() {
             found.trace = text + 6;
         else if (!found.fail && std::strncmp(text, "FAIL=", 5) == 0)
             found.fail = text + 5;
+        else if (!found.busyMs && std::strncmp(text, "BUSY_MS=", 8) == 0)
+            found.busyMs = text + 8;
     }
     return found;
 }
@@ -98,6 +102,11 @@ void FaultRules::Use(const char* rules) {
         if (text.empty()) continue;
 
         Rule rule;
+        constexpr std::string_view kGarbage = "+garbage";
+        if (text.size() > kGarbage.size() && text.substr(text.size() - kGarbage.size()) == kGarbage) {
+            rule.garbage = true;
+            text.remove_suffix(kGarbage.size());
+        }
         size_t at = text.rfind('@');
         if (at != std::string_view::npos && at + 1 < text.size() &&
             text.find_first_not_of("0123456789", at + 1) == std::string_view::npos) {
@@ -126,15 +135,30 @@ FaultRules::Verdict FaultRules::Check(std::string_view entry, const char* pictur
         for (int part = 0; part < 3; ++part)
             if (rule.parts[part] && (!names[part] || *rule.parts[part] != names[part])) matches = false;
         if (!matches) continue;
-        if (enumeration) return {true, rule.count};
+        if (enumeration) return {true, rule.count, rule.garbage};
         if (rule.count >= 0 && rule.passed < rule.count) {
             ++rule.passed;
             return {};
         }
-        return {true, -1};
+        return {true, -1, rule.garbage};
     }
     return {};
 }
+
+namespace {
+
+// A whole number of milliseconds, or the default.
+int ParseBusyWait(const char* text) {
+    if (!text || !*text) return kBusyTimeoutMs;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    return *end || errno || value < 0 || value > 3600000 ? kBusyTimeoutMs : static_cast<int>(value);
+}
+
+}  // namespace
+
+Switches::Switches() : busyWaitMs(kBusyTimeoutMs) {}
 
 Switches& Switches::Get() {
     static Switches switches;
@@ -148,6 +172,10 @@ Environment Switches::Refresh() {
         trace.Use(environment.trace);
     }
     faults.Use(environment.fail);
+    if (Changed(busyRaw_, environment.busyMs)) {
+        busyRaw_ = environment.busyMs ? std::optional<std::string>(environment.busyMs) : std::nullopt;
+        busyWaitMs = ParseBusyWait(environment.busyMs);
+    }
     return environment;
 }
 

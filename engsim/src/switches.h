@@ -1,4 +1,5 @@
-// The environment switches ENGSIM_PROJECTS, ENGSIM_TRACE and ENGSIM_FAIL.
+// The environment switches ENGSIM_PROJECTS, ENGSIM_TRACE, ENGSIM_FAIL and
+// ENGSIM_BUSY_MS.
 // They are read at every call, so that a program may change them while it
 // runs; what they say is parsed again only when their text changes.
 #pragma once
@@ -15,6 +16,7 @@ struct Environment {
     const char* projects = nullptr;
     const char* trace = nullptr;
     const char* fail = nullptr;
+    const char* busyMs = nullptr;
 };
 
 // One pass over the environment (the calls are frequent; getenv thrice is not free).
@@ -42,13 +44,14 @@ private:
     int fd_ = -1;
 };
 
-// ENGSIM_FAIL: rules "EntryPoint[:picture[:object[:property]]][@N]" separated
-// by ';'. The first rule that matches a call decides.
+// ENGSIM_FAIL: rules "EntryPoint[:picture[:object[:property]]][@N][+garbage]"
+// separated by ';'. The first rule that matches a call decides.
 class FaultRules {
 public:
     struct Verdict {
         bool fail = false;
-        long deliver = -1;  // enumerations: names to deliver before failing; -1: not given
+        long deliver = -1;     // enumerations: names to deliver before failing; -1: not given
+        bool garbage = false;  // the failed call fills its output with garbage
     };
 
     void Use(const char* rules);
@@ -61,6 +64,7 @@ private:
         std::optional<std::string> parts[3];  // picture, object, property; empty: any
         long count = -1;
         long passed = 0;
+        bool garbage = false;
     };
 
     std::optional<std::string> raw_;
@@ -75,11 +79,15 @@ public:
     std::mutex mutex;
     TraceFile trace;
     FaultRules faults;
+    int busyWaitMs;  // ENGSIM_BUSY_MS
     // Re-reads the environment; call with the mutex held.
     Environment Refresh();
 
 private:
+    Switches();
+
     std::optional<std::string> traceRaw_;
+    std::optional<std::string> busyRaw_;
 };
 
 }  // namespace engsim

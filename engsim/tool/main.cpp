@@ -13,20 +13,52 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage:\n"
-    "  engsim demo <folder>\n"
-    "      create the demo project <folder>/Demo.mcp\n"
-    "  engsim generate <folder> --pictures N --objects M --properties K\n"
-    "                  [--seed S] [--tag-fraction F] [--from-cycle C]\n"
-    "      create <folder>/Generated.mcp with N pictures of M objects of K properties;\n"
-    "      a share F (default 0.2) of the links are tag links at cycle C (default 2, \"500 ms\")\n"
-    "  engsim dump <project file> [<picture>]\n"
-    "      write the project, or one picture of it, as project text to standard output\n"
-    "  engsim load <text file> <folder>\n"
-    "      create the project that a project text describes in <folder>\n"
-    "  engsim --help\n"
-    "The project text is described in engsim/README.md.\n";
+struct Command {
+    const char* name;
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"demo",
+     "  engsim demo <folder>\n"
+     "      create the demo project <folder>/Demo.mcp\n"},
+    {"generate",
+     "  engsim generate <folder> --pictures N --objects M --properties K\n"
+     "                  [--seed S] [--tag-fraction F] [--from-cycle C]\n"
+     "      create <folder>/Generated.mcp with N pictures of M objects of K properties;\n"
+     "      a share F (default 0.2) of the links are tag links at cycle C (default 2, \"500 ms\")\n"},
+    {"dump",
+     "  engsim dump <project file> [<picture>]\n"
+     "      write the project, or one picture of it, as project text to standard output\n"},
+    {"load",
+     "  engsim load <text file> <folder>\n"
+     "      create the project that a project text describes in <folder>\n"},
+};
+
+const char kHelp[] = "  engsim --help\n";
+const char kMore[] = "The project text is described in engsim/README.md.\n";
+
+bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+
+const Command* Find(const std::string& name) {
+    for (const Command& command : kCommands)
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+// The usage of one command, or of all.
+int PrintUsage(const Command* command) {
+    std::string text = "usage:\n";
+    if (command) {
+        text += command->usage;
+    } else {
+        for (const Command& known : kCommands) text += known.usage;
+        text += kHelp;
+    }
+    text += kMore;
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "engsim: %s (see engsim --help)\n", problem.c_str());
@@ -90,10 +122,10 @@ int Run(const std::vector<std::string>& args) {
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
     std::string error;
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (IsHelp(command) || command == "help") return PrintUsage(nullptr);
+    if (const Command* known = Find(command))
+        for (const std::string& argument : rest)
+            if (IsHelp(argument)) return PrintUsage(known);
     if (command == "demo") {
         if (rest.size() != 1) return Usage("demo needs exactly one folder");
         return engsim::WriteDemoProject(rest[0], &error) ? 0 : Failed(error);

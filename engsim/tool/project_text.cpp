@@ -104,6 +104,10 @@ bool ParseProperty(LineReader& line, PropertyData* property, std::string* error)
             if (!line.Number("cycle", &property->updateCycle, error)) return false;
         } else if (field == "tag") {
             if (!line.Text("a tag name", &property->tagName, error)) return false;
+            if (property->tagName.size() >= ENGSIM_TAG_NAME_SIZE)
+                return SetError(error, "the tag name has " + std::to_string(property->tagName.size()) +
+                                           " bytes, a link record holds " +
+                                           std::to_string(ENGSIM_TAG_NAME_SIZE - 1) + " at most");
         } else if (field == "value") {
             if (!line.Text("a value", &property->value, error)) return false;
         } else {

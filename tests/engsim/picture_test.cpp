@@ -197,6 +197,41 @@ TEST_F(EngsimTest, RefusesBadRequestsTouchingNothing) {
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 2, "Boiler/Speed"}));
 }
 
+// A tag name written into the file by other means than the libraries: one
+// byte too long for the record. Cut short, the next change would write it back cut.
+TEST_F(EngsimTest, StoredTagNameTooLongForTheRecordIsADamagedProperty) {
+    MakeProject(kProjectText);
+    const std::string tooLong = "Boiler/" + std::string(249, 'T');
+    ASSERT_EQ(tooLong.size(), 256u);
+    sqlite3* db = nullptr;
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_open((pictures + "/Boiler.PDL").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "UPDATE property SET tag_name = ?1 WHERE name = CAST('Speed' AS BLOB)"
+                                 " AND object = (SELECT id FROM object WHERE name = CAST('Pump1' AS BLOB))",
+                                 -1, &update, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(update, 1, tooLong.data(), static_cast<int>(tooLong.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    std::string dumped = Dump();
+    EXPECT_NE(dumped.find("property \"Speed\" type 1 cycle 2 tag \"" + tooLong + "\"\n"), std::string::npos);
+
+    Connect();
+    Open("Boiler.PDL");
+    LinkRecord link;
+    std::memset(&link, 0x5A, sizeof link);
+    ApiErrorRecord err{};
+    EXPECT_TRUE(Failed(api->PDLCSGetLink(project.c_str(), "Boiler.PDL", "Pump1", "Speed", &link, &err), err,
+                       ENGSIM_E_NOT_PICTURE,
+                       "property \"Speed\": the picture is damaged: the stored tag name has 256 bytes, a link "
+                       "record holds 255 at most"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&link), sizeof link), std::string(sizeof link, 0x5A));
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Color"), (Link{3, 5, ""}));  // the rest reads as before
+    EXPECT_EQ(Dump(), dumped);
+}
+
 TEST_F(EngsimTest, ErrorTextIsCutToItsRecord) {
     MakeProject(kProjectText);
     Connect();

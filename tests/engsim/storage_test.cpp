@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/engsim/support.h"
@@ -45,7 +47,14 @@ TEST_F(EngsimTest, ReadOnlyPictureIsReadButNeverWritten) {
     EXPECT_EQ(FileNames(pictures), files);
 }
 
+// The wait for the picture, in milliseconds, from the error text "(waited N ms".
+long Waited(const ApiErrorRecord& err) {
+    const char* at = std::strstr(err.text, "(waited ");
+    return at ? std::strtol(at + 8, nullptr, 10) : -1;
+}
+
 TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
+    setenv("ENGSIM_BUSY_MS", "100", 1);
     MakeProject(kProjectText);
     std::string file = pictures + "/Boiler.PDL";
     Connect();
@@ -62,6 +71,7 @@ TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
     EXPECT_TRUE(Failed(api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err), err, ENGSIM_E_BUSY,
                        "locked by another connection"));
     EXPECT_EQ(err.E2 & 0xFF, static_cast<uint32_t>(SQLITE_BUSY));
+    EXPECT_GE(Waited(err), 100);
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     SetLink("Boiler.PDL", "Pump1", "Speed", {1, 4, "X"});
     sqlite3_close(other);
@@ -77,6 +87,55 @@ TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
     sqlite3_close(other);
     Open("Boiler.PDL");
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 4, "X"}));
+}
+
+// A change over many links of a picture that stays locked waits once, not once per link.
+TEST_F(EngsimTest, PictureThatStaysLockedIsWaitedForOnce) {
+    setenv("ENGSIM_BUSY_MS", "200", 1);
+    MakeProject(kProjectText);
+    Connect();
+    Open("Boiler.PDL");
+    Open("Empty.PDL");
+    const char* p = project.c_str();
+    LinkRecord link = MakeLinkRecord({1, 4, "X"});
+    ApiErrorRecord err{};
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((pictures + "/Boiler.PDL").c_str(), &other), SQLITE_OK);
+    auto hold = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK); };
+    auto release = [&] { ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); };
+
+    hold();
+    EXPECT_TRUE(Failed(api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err), err, ENGSIM_E_BUSY,
+                       "the picture is locked by another connection (waited "));
+    EXPECT_GE(Waited(err), 200);
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Color"), (Link{3, 5, ""}));  // reading goes on
+    // Every later write fails at once, and says so.
+    const std::string atOnce = "(waited 0 ms, as an earlier call waited ";
+    EXPECT_TRUE(Failed(api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Color", &link, &err), err, ENGSIM_E_BUSY, atOnce));
+    EXPECT_TRUE(Failed(api->PDLCSSetPropertyEx(p, "Boiler.PDL", "Pump1", "Text", "X", &err), err, ENGSIM_E_BUSY,
+                       atOnce));
+    EXPECT_TRUE(Failed(api->PDLCSSave(p, "Boiler.PDL", &err), err, ENGSIM_E_BUSY, "(waited 0 ms"));
+    // Another picture is not affected.
+    ASSERT_TRUE(api->PDLCSSave(p, "Empty.PDL", &err)) << err.text;
+
+    // Once a write gets through, the next lock is waited for again.
+    release();
+    SetLink("Boiler.PDL", "Pump1", "Speed", {1, 4, "X"});
+    hold();
+    EXPECT_TRUE(Failed(api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err), err, ENGSIM_E_BUSY,
+                       "locked by another connection"));
+    EXPECT_GE(Waited(err), 200);
+    release();
+
+    // A wait of 0: fails at once, from the first call on.
+    setenv("ENGSIM_BUSY_MS", "0", 1);
+    SetLink("Boiler.PDL", "Pump1", "Speed", {1, 5, "Y"});
+    hold();
+    EXPECT_TRUE(Failed(api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err), err, ENGSIM_E_BUSY,
+                       "locked by another connection (waited 0 ms)"));
+    release();
+    sqlite3_close(other);
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 5, "Y"}));
 }
 
 constexpr int kProperties = 40;

@@ -93,13 +93,13 @@ void EngsimTest::SetUp() {
     char pattern[] = "/tmp/engsim_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     temp_ = folder = pattern;
-    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) unsetenv(name);
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL", "ENGSIM_BUSY_MS"}) unsetenv(name);
     api = std::make_unique<Api>();
 }
 
 void EngsimTest::TearDown() {
     api.reset();
-    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) unsetenv(name);
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL", "ENGSIM_BUSY_MS"}) unsetenv(name);
     std::filesystem::permissions(temp_, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(temp_);
 }

@@ -1,6 +1,7 @@
 // The switches for tests and diagnosis: ENGSIM_TRACE and ENGSIM_FAIL.
 #include <stdlib.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -187,6 +188,51 @@ TEST_F(EngsimTest, FaultRulesReachTheConnection) {
     setenv("ENGSIM_FAIL", "PDLCSDelOleAppPtr;DMDisConnectA", 1);
     EXPECT_EQ(api->PDLCSDelOleAppPtr(0), 0);
     EXPECT_TRUE(Failed(api->DMDisConnectA(&err), err, ENGSIM_E_INJECTED, "DMDisConnectA"));
+}
+
+// "+garbage": the injected failure leaves a wrong but plausible output behind,
+// as a caller must never trust the output of a failed call.
+TEST_F(EngsimTest, GarbageRulesSpoilTheOutputOfTheFailedCall) {
+    MakeProject(kProjectText);
+    Connect();
+    Open("Boiler.PDL");
+    const char* p = project.c_str();
+    std::string garbageName = std::string("garbage", 8) + std::string(248, '\xA5');
+    auto read = [&](LinkRecord* link, ApiErrorRecord* err) {
+        std::memset(link, 0x5A, sizeof *link);
+        return api->PDLCSGetLink(p, "Boiler.PDL", "Pump1", "Speed", link, err);
+    };
+    LinkRecord link;
+    ApiErrorRecord err{};
+
+    setenv("ENGSIM_FAIL", "PDLCSGetLink:Boiler.PDL:Pump1:Speed+garbage", 1);
+    EXPECT_TRUE(Failed(read(&link, &err), err, ENGSIM_E_INJECTED, "injected failure in PDLCSGetLink"));
+    EXPECT_EQ(link.LinkType, 1);
+    EXPECT_EQ(link.UpdateCycle, 2);
+    EXPECT_EQ(std::string(link.TagName, sizeof link.TagName), garbageName);
+    EXPECT_TRUE(api->PDLCSGetLink(p, "Boiler.PDL", "Pump1", "Color", &link, &err));  // other properties read
+
+    setenv("ENGSIM_FAIL", "PDLCSGetLink:*:*:Speed@1+garbage", 1);
+    ASSERT_TRUE(read(&link, &err));
+    EXPECT_EQ(std::string(link.TagName), "Boiler/Speed");
+    EXPECT_FALSE(read(&link, &err));
+    EXPECT_EQ(std::string(link.TagName, sizeof link.TagName), garbageName);
+
+    setenv("ENGSIM_FAIL", "PDLCSGetLink:*:*:Speed@1", 1);  // without: the record stays as it was
+    ASSERT_TRUE(read(&link, &err));
+    EXPECT_FALSE(read(&link, &err));
+    EXPECT_EQ(link.LinkType, 0x5A5A5A5A);
+
+    setenv("ENGSIM_FAIL", "PDLCSGetPropertyEx+garbage;DMEnumOpenedProjectsA+garbage", 1);
+    char value[8];
+    EXPECT_FALSE(api->PDLCSGetPropertyEx(p, "Boiler.PDL", "Pump1", "Text", value, sizeof value, &err));
+    EXPECT_EQ(std::string(value, sizeof value), std::string(7, '\xA5') + '\0');
+    uint32_t count = 0;
+    std::vector<std::string> names;
+    EXPECT_FALSE(api->DMEnumOpenedProjectsA(&count, AddName, &names, &err));
+    EXPECT_EQ(count, 0xA5A5A5A5u);
+    unsetenv("ENGSIM_FAIL");
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 2, "Boiler/Speed"}));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(EngsimTest, LoadRefusesBadText) {
         {"tag of 256 bytes",
          "project \"P.mcp\"\npicture \"A.PDL\"\nobject \"O\"\nproperty \"P\" type 1 cycle 2 tag \"" +
              std::string(256, 'T') + "\"\n",
-         "picture \"A.PDL\": the tag name of property \"P\" is longer than 255 bytes"},
+         "line 4: the tag name has 256 bytes, a link record holds 255 at most"},
         {"two objects", "project \"P.mcp\"\npicture \"A.PDL\"\nobject \"O\"\nobject \"O\"\n", "two objects named \"O\""},
         {"two properties", "project \"P.mcp\"\npicture \"A.PDL\"\nobject \"O\"\nproperty \"P\"\nproperty \"P\"\n",
          "two properties named \"P\""},
@@ -230,6 +230,27 @@ TEST_F(EngsimTest, ToolRefusesBadArguments) {
         Result result = RunTool(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
+}
+
+TEST_F(EngsimTest, EachCommandShowsItsUsage) {
+    struct Case {
+        std::string arguments;
+        const char* usage;
+    } cases[] = {
+        {"demo --help", "  engsim demo <folder>\n"},
+        {"generate --help", "  engsim generate <folder> --pictures N"},
+        {"generate " + folder + "/x --pictures 1 -h", "  engsim generate <folder> --pictures N"},
+        {"dump --help", "  engsim dump <project file> [<picture>]\n"},
+        {"load -h", "  engsim load <text file> <folder>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Result result = RunTool(c.arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.output.rfind(std::string("usage:\n") + c.usage, 0), 0u) << result.output;
+        EXPECT_EQ(result.output.find("engsim --help"), std::string::npos) << result.output;  // that command's alone
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
 }

@@ -300,6 +300,25 @@ file "E.PDL" "not a picture database"
     EXPECT_EQ(Ui().CurrentRow(IDC_PICTURE), -1);
 }
 
+// A failed read may leave a plausible link in the record: a tag link at the
+// "From" cycle. None of it is written back, in any scope.
+TEST_F(ChangeTest, WhatAFailedReadLeftIsNeverWrittenBack)
+{
+    StartOnPumpSpeed();
+    FailCalls("PDLCSGetLink:B.PDL:Pump:Speed+garbage");
+    for (const char* scope : {"Object", "PROJECT"}) {
+        SCOPED_TRACE(scope);
+        testing::internal::CaptureStderr();
+        Change(scope, "All Properties");
+        testing::internal::GetCapturedStderr();
+        const std::vector<std::string> written = Calls("PDLCSSetLink");
+        EXPECT_FALSE(written.empty());  // the other links were changed
+        for (const std::string& call : written)
+            EXPECT_EQ(call.find(R"(, "B.PDL", "Pump", "Speed", )"), std::string::npos) << call;
+        EXPECT_NE(Dump("B.PDL").find(R"(property "Speed" type 1 cycle 2 tag "B/Pump.Speed")"), std::string::npos);
+    }
+}
+
 TEST_F(ChangeTest, InputThatArrivesDuringARunWaitsForItsEnd)
 {
     StartOnPumpSpeed();
