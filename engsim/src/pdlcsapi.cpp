@@ -123,12 +123,18 @@ bool CheckReady(Call& call, Library& library, const char* project) {
     return false;
 }
 
-OpenPicture* Lookup(Library& library, const char* project, const char* picture) {
-    if (library.last && library.last->picture == picture && library.last->project == project) return library.last;
+// The open pictures' key: project, NUL, picture. Built in the library's one
+// buffer, so that a lookup allocates nothing.
+const std::string& PictureKey(Library& library, const char* project, const char* picture) {
     library.key.assign(project);
     library.key += '\0';
     library.key += picture;
-    auto found = library.open.find(library.key);
+    return library.key;
+}
+
+OpenPicture* Lookup(Library& library, const char* project, const char* picture) {
+    if (library.last && library.last->picture == picture && library.last->project == project) return library.last;
+    auto found = library.open.find(PictureKey(library, project, picture));
     if (found == library.open.end()) return nullptr;
     return library.last = found->second.get();
 }
@@ -244,10 +250,7 @@ int32_t OpenEx(Call& call, const char* project, const char* picture, ApiErrorRec
     Failure failure;
     auto file = Picture::Open(PictureFile(project, picture), false, &failure, call.busyWaitMs());
     if (!file) return call.Fail(failure);
-    std::string key = project;
-    key += '\0';
-    key += picture;
-    auto& open = library.open[key];
+    auto& open = library.open[PictureKey(library, project, picture)];
     open.reset(new OpenPicture{project, picture, std::move(file), false, {}});
     Touch(library, *open);
     return 1;
@@ -273,10 +276,7 @@ int32_t Close(Call& call, const char* project, const char* picture, ApiErrorReco
     OpenPicture* open = Find(call, library, project, picture);
     if (!open) return 0;
     Forget(library, *open);
-    library.key.assign(project);
-    library.key += '\0';
-    library.key += picture;
-    library.open.erase(library.key);
+    library.open.erase(PictureKey(library, project, picture));
     return 1;
 }
 
