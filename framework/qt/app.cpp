@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "framework/afxwin.h"
+#include "framework/helpfile.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/text.h"
 #include "framework/qt/window.h"

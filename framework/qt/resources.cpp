@@ -1,8 +1,7 @@
-// The registries of resources by number. They are filled during static
-// initialisation, so each lives in a function and is never destroyed.
+// Resources as Qt objects: the icons as pixmaps, the version record as the
+// application's name and version.
 #include <map>
 #include <optional>
-#include <vector>
 
 #include <QCoreApplication>
 #include <QPixmap>
@@ -10,6 +9,7 @@
 #include "framework/afxres.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/text.h"
+#include "framework/resources.h"
 
 namespace {
 
@@ -18,17 +18,11 @@ struct IconResource {
     std::optional<QPixmap> pixmap;  // made once Qt runs
 };
 
-struct Registry {
-    std::map<UINT, DialogTemplate> dialogs;
-    std::map<UINT, std::vector<BYTE>> dialogInits;
-    std::map<UINT, IconResource> icons;  // nodes never move: their addresses are the handles
-    std::optional<VersionInfo> version;
-};
-
-Registry& Resources()
+// Nodes never move: their addresses are the handles.
+std::map<UINT, IconResource>& Icons()
 {
-    static Registry* const registry = new Registry;
-    return *registry;
+    static auto* const icons = new std::map<UINT, IconResource>;
+    return *icons;
 }
 
 }  // namespace
@@ -37,7 +31,7 @@ namespace afx {
 
 void ApplyVersion()
 {
-    const std::optional<VersionInfo>& version = Resources().version;
+    const VersionInfo* version = AfxFindVersion();
     if (!version)
         return;
     if (version->productName)
@@ -46,58 +40,21 @@ void ApplyVersion()
         QCoreApplication::setApplicationVersion(afx::DecodeBytes(version->productVersionText));
 }
 
-}  // namespace afx
-
-void AfxRegisterDialog(UINT id, const DialogTemplate& dialog)
+void VersionRegistered()
 {
-    Resources().dialogs.insert_or_assign(id, dialog);
-}
-
-void AfxRegisterDialogInit(UINT id, std::span<const BYTE> data)
-{
-    Resources().dialogInits.insert_or_assign(id, std::vector<BYTE>(data.begin(), data.end()));
-}
-
-void AfxRegisterIcon(UINT id, const char* const* xpm)
-{
-    Resources().icons.insert_or_assign(id, IconResource{xpm, std::nullopt});
-}
-
-void AfxRegisterVersion(const VersionInfo& version)
-{
-    Resources().version = version;
     if (QCoreApplication::instance())
-        afx::ApplyVersion();
+        ApplyVersion();
 }
-
-const DialogTemplate* AfxFindDialog(UINT id)
-{
-    const auto found = Resources().dialogs.find(id);
-    return found == Resources().dialogs.end() ? nullptr : &found->second;
-}
-
-std::span<const BYTE> AfxFindDialogInit(UINT id)
-{
-    const auto found = Resources().dialogInits.find(id);
-    if (found == Resources().dialogInits.end())
-        return {};
-    return found->second;
-}
-
-const VersionInfo* AfxFindVersion()
-{
-    const std::optional<VersionInfo>& version = Resources().version;
-    return version ? &*version : nullptr;
-}
-
-namespace afx {
 
 HICON FindIcon(UINT id)
 {
-    const auto found = Resources().icons.find(id);
-    if (found == Resources().icons.end())
+    const char* const* xpm = FindIconImage(id);
+    if (!xpm)
         return nullptr;
-    return reinterpret_cast<HICON>(&found->second);
+    IconResource& icon = Icons()[id];
+    if (icon.xpm != xpm)
+        icon = IconResource{xpm, std::nullopt};
+    return reinterpret_cast<HICON>(&icon);
 }
 
 const QPixmap* IconPixmap(HICON icon)

@@ -1,0 +1,15 @@
+// What the realisations share of the resource registries.
+#pragma once
+
+#include "win32/win32.h"
+
+namespace afx {
+
+// The XPM image registered as icon id, or nullptr.
+const char* const* FindIconImage(UINT id);
+
+// Each realisation's answer to a newly registered version record (the
+// application's name and version as the platform shows them).
+void VersionRegistered();
+
+}  // namespace afx
