@@ -113,11 +113,6 @@ CWinApp::~CWinApp()
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
-
 HICON CWinApp::LoadIcon(UINT resourceId) const
 {
     return afx::FindIcon(resourceId);
@@ -129,17 +124,6 @@ void CWinApp::WinHelp(DWORD data, UINT command)
         afx::ShowHelp(m_helpFilePath, data);
 }
 
-void CWinApp::OnHelp()
-{
-    if (const auto* dialog = dynamic_cast<const CDialog*>(m_pMainWnd))
-        WinHelp(0x20000 + dialog->m_nIDHelp, HELP_CONTEXT);
-}
-
-BOOL CWinApp::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
-{
-    return DispatchMessageMap<CWinApp>(this, messageMap, message, code, id, result) ||
-           CCmdTarget::OnWndMsg(message, code, id, result);
-}
 
 CWinApp* AfxGetApp()
 {
