@@ -1,10 +1,26 @@
-// The small part of the Windows API that Retune and its framework use,
-// realised on POSIX. Values are the platform's own, so that code written
-// against them reads as it would there.
+// The small part of the Windows API that Retune and its framework use: on
+// Windows the system's own <windows.h>, elsewhere realised on POSIX. Values
+// are the platform's own, so that code written against them reads as it
+// would there.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+// At start the current directory is taken out of the library search
+// (SetDllDirectoryA("")): a library planted in the working directory never
+// loads, while the program's folder, the system folders and PATH are searched
+// as usual. Passing "" again restores this order; nullptr would bring the
+// current directory back.
+
+#else
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -50,7 +66,6 @@ inline constexpr UINT CBN_SELCHANGE = 1;
 // Command identifiers
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
-inline constexpr int ID_HELP = 0xE146;  // 57670
 
 // Combo box messages (as used in dialog initialisation data)
 inline constexpr WORD CB_ADDSTRING = 0x0143;
@@ -123,6 +138,11 @@ BOOL SetDllDirectoryA(LPCSTR folder);  // nullptr or "" restores the default
 // The path of the running program (module nullptr; no other module is
 // supported). Returns the length copied, truncated to size - 1; 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+
+#endif  // _WIN32
+
+// The framework's help command, which <windows.h> does not define.
+inline constexpr int ID_HELP = 0xE146;  // 57670
 
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);

@@ -1,8 +1,4 @@
 // dmclient.dll: the connection to the engineering system and its open projects.
-#include <dlfcn.h>
-
-#include <climits>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +7,7 @@
 #include "engsim/include/engsim_abi.h"
 #include "engsim/include/engsim_errors.h"
 #include "engsim/src/call.h"
+#include "engsim/src/platform.h"
 #include "engsim/src/session.h"
 #include "engsim/src/switches.h"
 
@@ -19,15 +16,9 @@ namespace {
 
 // Without ENGSIM_PROJECTS the demo project beside this library is open.
 std::string DemoProject() {
-    Dl_info info{};
-    std::string library;
-    if (dladdr(reinterpret_cast<void*>(&DemoProject), &info) && info.dli_fname) {
-        char resolved[PATH_MAX];
-        library = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-    }
-    size_t slash = library.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : library.substr(0, slash);
-    return folder + "/demo/Demo.mcp";
+    const char separator = platform::kPathSeparator;
+    return platform::LibraryFolder(reinterpret_cast<void*>(&DemoProject)) + separator + "demo" + separator +
+           "Demo.mcp";
 }
 
 class OpenProjects {

@@ -1,12 +1,8 @@
 // pdlcsapi.dll: the calls on the pictures of an open project. Built twice:
 // once complete and once without the export PDLCSSaveAs.
-#include <dlfcn.h>
-#include <link.h>
 #include <strings.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -19,6 +15,7 @@
 #include "engsim/include/engsim_abi.h"
 #include "engsim/include/engsim_errors.h"
 #include "engsim/src/call.h"
+#include "engsim/src/platform.h"
 #include "engsim/src/session.h"
 #include "engsim/src/store.h"
 #include "engsim/src/text.h"
@@ -47,40 +44,9 @@ Library& Lib() {
     return library;
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string RealFolderOf(const char* path) {
-    char resolved[PATH_MAX];
-    std::string folder = FolderOf(path);
-    return realpath(folder.c_str(), resolved) ? resolved : folder;
-}
-
 // The dmclient.dll this process has loaded: the one beside this library if
-// there is one, else the one loaded last. The handle keeps it loaded.
-void* FindDmClient() {
-    Dl_info own{};
-    dladdr(reinterpret_cast<void*>(&FindDmClient), &own);
-    std::vector<std::string> loaded;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-            if (name == "dmclient.dll" || (name.size() > 13 && name.substr(name.size() - 13) == "/dmclient.dll"))
-                static_cast<std::vector<std::string>*>(data)->emplace_back(name);
-            return 0;
-        },
-        &loaded);
-    if (loaded.empty()) return nullptr;
-    std::string chosen = loaded.back();
-    if (own.dli_fname) {
-        std::string folder = RealFolderOf(own.dli_fname);
-        for (const std::string& name : loaded)
-            if (RealFolderOf(name.c_str()) == folder) chosen = name;
-    }
-    return dlopen(chosen.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-}
+// there is one, else another. The handle keeps it loaded.
+void* FindDmClient() { return platform::HoldLoadedDmClient(reinterpret_cast<void*>(&FindDmClient)); }
 
 const char* FirstNull(std::initializer_list<std::pair<const void*, const char*>> arguments) {
     for (const auto& [pointer, name] : arguments)
@@ -101,7 +67,7 @@ const char* BadPictureName(const char* picture) {
     if (!*picture) return "the picture name is empty";
     if (std::strpbrk(picture, "/\\")) return "a picture name may not contain a path separator";
     if (std::strstr(picture, "..")) return "a picture name may not contain \"..\"";
-    return nullptr;
+    return platform::ReservedInName(picture);
 }
 
 bool HasPictureExtension(const char* picture) {
@@ -123,7 +89,8 @@ bool CheckPictureName(Call& call, const char* picture) {
 }
 
 std::string PictureFile(const char* project, const char* picture) {
-    return FolderOf(project) + "/GraCS/" + picture;
+    const char separator = platform::kPathSeparator;
+    return platform::FolderOf(project) + separator + "GraCS" + separator + picture;
 }
 
 // What every picture call needs: an application pointer, a connection and an open project.
@@ -179,9 +146,9 @@ int32_t GetOleAppPtr(Call& call, ApiErrorRecord* err) {
     if (library.appPointers == 0) {
         void* dmclient = FindDmClient();
         if (!dmclient) return call.Fail(ENGSIM_E_STATE, 0, "not connected (dmclient.dll is not loaded)");
-        auto session = reinterpret_cast<SessionFunction>(dlsym(dmclient, kSessionSymbol));
+        auto session = reinterpret_cast<SessionFunction>(platform::Symbol(dmclient, kSessionSymbol));
         if (!session || session()->connections == 0) {
-            dlclose(dmclient);
+            platform::Release(dmclient);
             return call.Fail(ENGSIM_E_STATE, 0, "not connected (call DMConnectA first)");
         }
         library.dmclient = dmclient;
@@ -203,7 +170,7 @@ int32_t DelOleAppPtr(Call& call) {
     if (--library.appPointers == 0) {
         library.last = nullptr;
         library.open.clear();
-        dlclose(library.dmclient);
+        platform::Release(library.dmclient);
         library.dmclient = nullptr;
         library.session = nullptr;
     }

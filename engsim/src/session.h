@@ -5,7 +5,11 @@
 
 #include <atomic>
 
+#ifdef _WIN32
+#define ENGSIM_EXPORT extern "C" __declspec(dllexport)
+#else
 #define ENGSIM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace engsim {
 

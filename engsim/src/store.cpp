@@ -1,14 +1,13 @@
 #include "engsim/src/store.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "engsim/include/engsim_errors.h"
+#include "engsim/src/platform.h"
 #include "engsim/src/schema.h"
 #include "engsim/src/text.h"
 
@@ -59,15 +58,8 @@ bool FailFromSqlite(sqlite3* db, int rc, Failure* failure) {
     }
 }
 
-bool FailFromErrno(int error, const std::string& what, Failure* failure) {
-    return Fail(failure, error == ENOENT || error == ENOTDIR ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE,
-                static_cast<uint32_t>(error), what + ": " + std::strerror(error));
-}
-
 bool RefuseExisting(const std::string& file, Failure* failure) {
-    struct stat info;
-    if (lstat(file.c_str(), &info) == 0)
-        return Fail(failure, ENGSIM_E_EXISTS, EEXIST, "a file of that name exists already");
+    if (platform::Exists(file)) return Fail(failure, ENGSIM_E_EXISTS, EEXIST, "a file of that name exists already");
     return true;
 }
 
@@ -81,28 +73,20 @@ bool Fail(Failure* failure, uint32_t cls, uint32_t detail, std::string cause) {
 }
 
 std::unique_ptr<Picture> Picture::Open(const std::string& file, bool readOnly, Failure* failure) {
-    struct stat info;
-    if (stat(file.c_str(), &info) != 0) {
-        FailFromErrno(errno, "no such picture file", failure);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        Fail(failure, ENGSIM_E_NOT_FOUND, 0, "not a picture file (a folder or a special file)");
-        return nullptr;
-    }
-    // Root may write any file, so the mode bits decide as well. A connection
-    // opened read-only by SQLite leaves its shared-memory file behind, so the
-    // file is opened for writing whenever the system allows, and the
-    // connection is kept from writing instead.
-    bool writable = access(file.c_str(), W_OK) == 0;
-    readOnly = readOnly || (info.st_mode & S_IWUSR) == 0 || !writable;
+    platform::FileInfo info;
+    if (!platform::InspectPicture(file, &info, failure)) return nullptr;
+    // A connection opened read-only by SQLite leaves its shared-memory file
+    // behind, so the file is opened for writing whenever the system allows,
+    // and the connection is kept from writing instead.
+    bool writable = info.writable;
+    readOnly = readOnly || info.readOnly || !writable;
 
     sqlite3* db = nullptr;
     int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(platform::DatabaseName(file).c_str(), &db, flags, nullptr);
     std::unique_ptr<Picture> picture(new Picture(db, readOnly));
     if (rc != SQLITE_OK) {
-        FailFromSqlite(db, rc, failure);
+        if (!platform::ExplainOpenFailure(file, failure)) FailFromSqlite(db, rc, failure);
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
@@ -275,7 +259,8 @@ bool Picture::CopyTo(const std::string& file, Failure* failure) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db_, schema::kCopyTo, -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_bind_text(statement, 1, file.c_str(), -1, SQLITE_STATIC);
+        const std::string name = platform::DatabaseName(file);
+        sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         rc = sqlite3_step(statement);
     }
     bool copied = rc == SQLITE_DONE || StepFailed(rc, failure);
@@ -283,12 +268,12 @@ bool Picture::CopyTo(const std::string& file, Failure* failure) {
     if (copied) {
         // The copy keeps the picture's header but starts with a rollback journal.
         sqlite3* copy = nullptr;
-        rc = sqlite3_open_v2(file.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+        rc = sqlite3_open_v2(platform::DatabaseName(file).c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) copied = FailFromSqlite(copy, rc, failure);
         sqlite3_close_v2(copy);
     }
-    if (!copied) unlink(file.c_str());
+    if (!copied) platform::RemoveFile(file);
     return copied;
 }
 
@@ -320,8 +305,8 @@ bool Picture::ReadAll(std::vector<ObjectData>* objects, Failure* failure) {
 std::unique_ptr<PictureWriter> PictureWriter::Create(const std::string& file, Failure* failure) {
     if (!RefuseExisting(file, failure)) return nullptr;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(platform::DatabaseName(file).c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<PictureWriter> writer(new PictureWriter(db, file));
     if (rc != SQLITE_OK) {
         FailFromSqlite(db, rc, failure);
@@ -345,7 +330,7 @@ PictureWriter::~PictureWriter() {
     sqlite3_finalize(insertObject_);
     sqlite3_finalize(insertProperty_);
     sqlite3_close_v2(db_);
-    if (!finished_) unlink(file_.c_str());
+    if (!finished_) platform::RemoveFile(file_);
 }
 
 bool PictureWriter::AddObject(std::string_view name, Failure* failure) {

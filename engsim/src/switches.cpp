@@ -1,15 +1,20 @@
 #include "engsim/src/switches.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
 
+#include "engsim/src/platform.h"
 #include "engsim/src/text.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace engsim {
 
@@ -48,7 +53,7 @@ std::vector<std::string> SplitProjects(const char* value) {
     std::vector<std::string> projects;
     std::string_view rest(value);
     while (true) {
-        size_t colon = rest.find(':');
+        size_t colon = rest.find(platform::kListSeparator);
         std::string_view item = rest.substr(0, colon);
         if (!item.empty()) projects.emplace_back(item);
         if (colon == std::string_view::npos) break;
@@ -57,15 +62,16 @@ std::vector<std::string> SplitProjects(const char* value) {
     return projects;
 }
 
-TraceFile::~TraceFile() {
-    if (fd_ >= 0) close(fd_);
-}
-
 void TraceFile::Use(const char* name) {
     std::string wanted = name ? name : "";
     if (wanted == name_) return;
     name_ = std::move(wanted);
     Reopen();
+}
+
+#ifndef _WIN32  // on Windows: platform_windows.cpp
+TraceFile::~TraceFile() {
+    if (fd_ >= 0) close(fd_);
 }
 
 void TraceFile::Reopen() {
@@ -85,6 +91,7 @@ void TraceFile::Write(std::string_view line) {
         line.remove_prefix(static_cast<size_t>(written));
     }
 }
+#endif
 
 void FaultRules::Use(const char* rules) {
     if (!Changed(raw_, rules)) return;

@@ -20,7 +20,8 @@ struct Environment {
 // One pass over the environment (the calls are frequent; getenv thrice is not free).
 Environment ReadEnvironment();
 
-// ENGSIM_PROJECTS: project files separated by ':'; empty entries are skipped.
+// ENGSIM_PROJECTS: project files separated as in PATH (':', on Windows ';');
+// empty entries are skipped.
 std::vector<std::string> SplitProjects(const char* value);
 
 // ENGSIM_TRACE: a file that gets one line per call, kept open while its name stays.

@@ -7,15 +7,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engsim/src/platform.h"
 #include "engsim/src/text.h"
 
 namespace engsim {
 
 bool MakeFolders(const std::string& path, std::string* error) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const char* separators = platform::kPathSeparators;
+    // A drive ("C:\") or the root is there already.
+    size_t first = path.size() > 2 && path[1] == ':' ? 3 : 1;
+    for (size_t slash = path.find_first_of(separators, first);; slash = path.find_first_of(separators, slash + 1)) {
         std::string part = path.substr(0, slash);
         struct stat info;
-        if (mkdir(part.c_str(), 0755) != 0 && !(errno == EEXIST && stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        if (platform::MakeFolder(part) != 0 && !(errno == EEXIST && stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
             if (error) *error = "cannot create the folder " + Quoted(part) + ": " + std::strerror(errno);
             return false;
         }
@@ -24,7 +28,7 @@ bool MakeFolders(const std::string& path, std::string* error) {
 }
 
 bool WriteNewFile(const std::string& path, const std::string& content, std::string* error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | platform::kOpenFlags, 0644);
     if (fd < 0) {
         if (error) *error = "cannot create " + Quoted(path) + ": " + std::strerror(errno);
         return false;
@@ -37,7 +41,7 @@ bool WriteNewFile(const std::string& path, const std::string& content, std::stri
 }
 
 bool ReadFile(const std::string& path, std::string* content, std::string* error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | platform::kOpenFlags);
     if (fd < 0) {
         if (error) *error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
         return false;
@@ -51,9 +55,6 @@ bool ReadFile(const std::string& path, std::string* content, std::string* error)
     return got == 0;
 }
 
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+bool Exists(const std::string& path) { return platform::Exists(path); }
 
 }  // namespace engsim

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engsim/src/platform.h"
 #include "engsim/tool/files.h"
 #include "engsim/tool/generate.h"
 #include "engsim/tool/project_text.h"
@@ -118,4 +119,8 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    // A dump is the same bytes on every system.
+    engsim::platform::BinaryStandardOutput();
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+}

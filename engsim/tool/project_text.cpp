@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engsim/include/engsim_errors.h"
+#include "engsim/src/platform.h"
 #include "engsim/src/store.h"
 #include "engsim/src/text.h"
 #include "engsim/tool/files.h"
@@ -190,7 +191,8 @@ void ListFolder(const std::string& root, const std::string& below, std::vector<s
         std::string path = below.empty() ? name : below + "/" + name;
         paths->push_back(path);
         struct stat info;  // a linked folder is listed, not entered: links may loop
-        if (lstat((root + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) ListFolder(root, path, paths);
+        if (platform::StatNoFollow(root + "/" + path, &info) == 0 && S_ISDIR(info.st_mode))
+            ListFolder(root, path, paths);
     }
     closedir(folder);
 }
@@ -263,8 +265,8 @@ std::string DumpProject(const std::string& projectFile, const std::string& pictu
         SetError(error, "no such project file: " + Quoted(projectFile));
         return {};
     }
-    size_t slash = projectFile.rfind('/');
-    std::string root = FolderOf(projectFile) + "/" + kPictureFolder;
+    size_t slash = platform::LastSeparator(projectFile);
+    std::string root = platform::FolderOf(projectFile) + "/" + kPictureFolder;
     std::string out = "project " + Quoted(slash == std::string::npos ? projectFile : projectFile.substr(slash + 1)) + "\n";
 
     std::vector<std::string> paths;

@@ -1,14 +1,15 @@
 // The Windows-API layer: library loading and the debug assertion.
+#ifndef _WIN32
 #include <dlfcn.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include "win32/win32.h"
 
@@ -27,10 +28,14 @@ std::string ProgramFolder()
 
 bool IsLoaded(const std::string& path)
 {
-    void* probe = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+#ifdef _WIN32
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void* probe = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (probe)
         dlclose(probe);
     return probe != nullptr;
+#endif
 }
 
 // A folder holding a copy of the plug-in, a text file and a folder, each
@@ -39,23 +44,26 @@ class LibraryLoading : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        fs::copy_file(fs::path(ProgramFolder()) / kPlugin, Path("planted.dll"));
-        std::ofstream(Path("text.dll")) << "not a library\n";
-        fs::create_directory(Path("folder.dll"));
+        folder = fs::temp_directory_path() / ("win32_test_" + std::to_string(std::random_device()()));
+        fs::create_directory(folder);
+        fs::copy_file(fs::path(ProgramFolder()) / kPlugin, folder / "planted.dll");
+        std::ofstream(folder / "text.dll") << "not a library\n";
+        fs::create_directory(folder / "folder.dll");
         previousDirectory = fs::current_path();
-        fs::current_path(folder.path().toStdString());
+        fs::current_path(folder);
     }
 
     void TearDown() override
     {
         fs::current_path(previousDirectory);
-        SetDllDirectoryA(nullptr);
+        SetDllDirectoryA("");
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
     }
 
-    std::string Path(const char* name) const { return folder.filePath(name).toStdString(); }
+    std::string Path(const char* name) const { return (folder / name).string(); }
 
-    QTemporaryDir folder;
+    fs::path folder;
     fs::path previousDirectory;
 };
 
@@ -69,21 +77,25 @@ TEST_F(LibraryLoading, LooksOnlyInTheProgramsFolderOrTheChosenOne)
         std::string name;
         bool loads;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {Default, kPlugin, true},
         {Default, "planted.dll", false},  // in the working directory only
         {Default, "missing.dll", false},
         {Default, Path("planted.dll"), true},  // a path is used as given
         {Chosen, "planted.dll", true},
-        {Chosen, kPlugin, false},
         {Chosen, "text.dll", false},
         {Chosen, "folder.dll", false},
         {Restored, "planted.dll", false},
         {Restored, kPlugin, true},
     };
+#ifndef _WIN32
+    // Windows searches the program's folder before the chosen one.
+    cases.push_back({Chosen, kPlugin, false});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " in folder " + std::to_string(c.folder));
-        SetDllDirectoryA(c.folder == Chosen ? folder.path().toUtf8().constData() : c.folder == Restored ? "" : nullptr);
+        if (c.folder != Default)
+            SetDllDirectoryA(c.folder == Chosen ? folder.string().c_str() : "");
         const HMODULE module = LoadLibraryA(c.name.c_str());
         EXPECT_EQ(module != nullptr, c.loads);
         if (module) {
@@ -95,6 +107,40 @@ TEST_F(LibraryLoading, LooksOnlyInTheProgramsFolderOrTheChosenOne)
         }
     }
 }
+
+#ifdef _WIN32
+// The system's search goes on after the program's folder: the folders of
+// PATH, where an engineering workstation keeps its libraries.
+TEST_F(LibraryLoading, FindsLibrariesOnThePath)
+{
+    const fs::path onPath = folder / "onpath";
+    fs::create_directory(onPath);
+    fs::copy_file(folder / "planted.dll", onPath / "pathplugin.dll");
+    char previous[32768];
+    const DWORD size = GetEnvironmentVariableA("PATH", previous, sizeof previous);
+    ASSERT_GT(size, 0u);
+    ASSERT_LT(size, sizeof previous);
+    SetEnvironmentVariableA("PATH", (onPath.string() + ";" + previous).c_str());
+    const HMODULE module = LoadLibraryA("pathplugin.dll");
+    SetEnvironmentVariableA("PATH", previous);
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+// A 32-bit library cannot be loaded by a 64-bit program: the loader says
+// the image is bad, which is how the cause is told apart from a missing file.
+TEST_F(LibraryLoading, ThirtyTwoBitLibraryIsABadImage)
+{
+    const HMODULE module = LoadLibraryA("afxtest_plugin32.dll");
+    const DWORD error = GetLastError();
+    EXPECT_EQ(module, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA("missing.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+#endif
 
 TEST_F(LibraryLoading, EachLoadNeedsItsOwnFree)
 {
@@ -108,7 +154,15 @@ TEST_F(LibraryLoading, EachLoadNeedsItsOwnFree)
     EXPECT_TRUE(IsLoaded(path));
     EXPECT_TRUE(FreeLibrary(second));
     EXPECT_FALSE(IsLoaded(path));
-    EXPECT_FALSE(FreeLibrary(nullptr));
+#ifndef _WIN32
+    EXPECT_FALSE(FreeLibrary(nullptr));  // Windows' own FreeLibrary does not promise this
+#endif
+}
+
+TEST(SystemMetrics, IconsAreThirtyTwoPixels)
+{
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+    EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
 }
 
 TEST(Assertion, ReportsFileLineAndExpressionAndGoesOn)

@@ -1,0 +1,107 @@
+#include "engsim/src/platform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "engsim/include/engsim_errors.h"
+
+namespace engsim::platform {
+
+namespace {
+
+std::string RealFolderOf(const char* path) {
+    char resolved[PATH_MAX];
+    std::string folder = FolderOf(path);
+    return realpath(folder.c_str(), resolved) ? resolved : folder;
+}
+
+}  // namespace
+
+size_t LastSeparator(const std::string& path) { return path.rfind('/'); }
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = LastSeparator(path);
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string LibraryFolder(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return ".";
+    return RealFolderOf(info.dli_fname);
+}
+
+void* HoldLoadedDmClient(const void* own) {
+    Dl_info self{};
+    dladdr(own, &self);
+    std::vector<std::string> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name == "dmclient.dll" || (name.size() > 13 && name.substr(name.size() - 13) == "/dmclient.dll"))
+                static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+            return 0;
+        },
+        &loaded);
+    if (loaded.empty()) return nullptr;
+    std::string chosen = loaded.back();
+    if (self.dli_fname) {
+        std::string folder = RealFolderOf(self.dli_fname);
+        for (const std::string& name : loaded)
+            if (RealFolderOf(name.c_str()) == folder) chosen = name;
+    }
+    return dlopen(chosen.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+}
+
+void* Symbol(void* library, const char* name) { return dlsym(library, name); }
+
+void Release(void* library) {
+    if (library) dlclose(library);
+}
+
+const char* ReservedInName(const char*) { return nullptr; }
+
+bool InspectPicture(const std::string& file, FileInfo* info, Failure* failure) {
+    struct stat status;
+    if (stat(file.c_str(), &status) != 0) {
+        int error = errno;
+        return Fail(failure, error == ENOENT || error == ENOTDIR ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE,
+                    static_cast<uint32_t>(error), std::string("no such picture file: ") + std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode))
+        return Fail(failure, ENGSIM_E_NOT_FOUND, 0, "not a picture file (a folder or a special file)");
+    // Root may write any file, so the mode bits decide as well.
+    info->writable = access(file.c_str(), W_OK) == 0;
+    info->readOnly = (status.st_mode & S_IWUSR) == 0;
+    return true;
+}
+
+bool ExplainOpenFailure(const std::string&, Failure*) { return false; }
+
+std::string DatabaseName(const std::string& file) { return file; }
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+int MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0755); }
+
+const int kOpenFlags = O_CLOEXEC;
+
+int StatNoFollow(const std::string& path, struct stat* info) { return lstat(path.c_str(), info); }
+
+void BinaryStandardOutput() {}
+
+}  // namespace engsim::platform

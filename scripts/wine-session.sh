@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A Wine session for a test run, in the prefix given:
+#   wine-session.sh start PREFIX    make the prefix if missing, start a virtual
+#                                   display and a wineserver that stays up
+#   wine-session.sh stop PREFIX     end the wineserver and the display
+#   wine-session.sh display PREFIX  print the session's display, fail if none
+#   wine-session.sh prefix PREFIX   make the prefix if missing
+set -euo pipefail
+command=$1
+here=$(dirname "$0")
+source "$here/wine-env.sh" "$2"
+state=$WINEPREFIX.session   # "display pid" of the session's Xvfb
+
+running_display()
+{
+    [ -f "$state" ] || return 1
+    local display pid
+    read -r display pid <"$state"
+    kill -0 "$pid" 2>/dev/null || return 1
+    echo "$display"
+}
+
+make_prefix()
+{
+    [ -f "$WINEPREFIX/system.reg" ] && return 0
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    # One maker at a time; the others wait for the finished prefix.
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "Creating the Wine prefix $WINEPREFIX" >&2
+        "$WINELOADER" wineboot --init >/dev/null 2>&1
+        wineserver -w
+    fi
+    flock -u 9
+}
+
+case $command in
+start)
+    make_prefix
+    if ! running_display >/dev/null; then
+        fifo=$(mktemp -u)
+        mkfifo "$fifo"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+        pid=$!
+        read -r number <"$fifo"
+        rm -f "$fifo"
+        echo ":$number $pid" >"$state"
+    fi
+    DISPLAY=$(running_display) wineserver -p
+    ;;
+stop)
+    wineserver -k 2>/dev/null || true
+    if [ -f "$state" ]; then
+        read -r _ pid <"$state"
+        kill "$pid" 2>/dev/null || true
+        rm -f "$state"
+    fi
+    ;;
+display)
+    running_display
+    ;;
+prefix)
+    make_prefix
+    ;;
+*)
+    echo "usage: $0 start|stop|display|prefix PREFIX" >&2
+    exit 2
+    ;;
+esac
