@@ -67,6 +67,22 @@ const VersionInfo* AfxFindVersion()
 
 namespace afx {
 
+std::vector<UINT> DialogIds()
+{
+    std::vector<UINT> ids;
+    for (const auto& [id, dialog] : Resources().dialogs)
+        ids.push_back(id);
+    return ids;
+}
+
+std::vector<UINT> IconIds()
+{
+    std::vector<UINT> ids;
+    for (const auto& [id, xpm] : Resources().icons)
+        ids.push_back(id);
+    return ids;
+}
+
 const char* const* FindIconImage(UINT id)
 {
     const auto found = Resources().icons.find(id);

@@ -1,9 +1,15 @@
 // What the realisations share of the resource registries.
 #pragma once
 
+#include <vector>
+
 #include "win32/win32.h"
 
 namespace afx {
+
+// The numbers registered, in ascending order (for the resource compiler's input).
+std::vector<UINT> DialogIds();
+std::vector<UINT> IconIds();
 
 // The XPM image registered as icon id, or nullptr.
 const char* const* FindIconImage(UINT id);
