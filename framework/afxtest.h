@@ -1,19 +1,76 @@
-// For tests only: reach the Qt widgets behind a live dialog, so that a test
-// can drive them with mouse and keyboard as a person would.
+// The framework's test module: drives a live dialog by mouse and keyboard as
+// a person would and reads back what that person would see. One realisation
+// per port; tests speak only to this header, so the same test sources serve
+// both. A step that cannot be taken (no such control, no such item) fails the
+// running test and leaves the dialog as it was.
 #pragma once
 
-#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/afxwin.h"
 
-// Starts the platform for a test program (offscreen unless QT_QPA_PLATFORM
-// says otherwise). Call once, before any dialog is created.
+// Starts the platform for a test program. Call once, before any dialog is
+// created (Qt: the offscreen platform unless QT_QPA_PLATFORM says otherwise).
 void AfxInitForTests(int& argc, char** argv);
 
-// The widgets of a live dialog. Lists show the program's changes when the
-// event loop next runs; these two bring them up to date first, so that a test
-// reading a widget right after an action sees the program's current state.
-QWidget* AfxDialogWidget(const CDialog& dialog);             // the top-level window
-QWidget* AfxControlWidget(const CDialog& dialog, int id);    // nullptr if there is none
-QWidget* AfxHelpViewer();                                     // the help window, nullptr if not shown
-QWidget* AfxMessageBoxWidget();                               // the newest message box shown, or nullptr
+namespace afxtest {
+
+enum Modifiers : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4 };
+
+class Driver {
+public:
+    // A person works in the window that has just opened: it becomes the active one.
+    explicit Driver(const CDialog& dialog);
+
+    bool IsOpen() const;                           // the window is shown
+    std::string Caption() const;                   // the window's title
+    DWORD WindowStyle() const;                     // its frame: WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, ...
+    bool Has(int id) const;
+    CRect Bounds(int id) const;                    // in the window's client area, pixels
+    std::string Text(int id) const;                // a static text's, an edit field's or a button's text
+    std::string AccessibleName(int id) const;      // what a screen reader announces for the control
+    bool IsEnabled(int id) const;
+    bool IsVisible(int id) const;
+    std::vector<std::string> Items(int id) const;  // a list's or drop-down list's items, in order
+    int CurrentRow(int id) const;                  // -1 when no item is current
+    std::string Current(int id) const;             // the current item's text, empty when none
+    double ProgressShown(int id) const;            // how full the bar shows, 0 to 1
+    // From now on, each position the bar is set to, in order.
+    void RecordProgress(int id);
+    std::vector<int> RecordedProgress() const;
+    int FocusedId() const;                         // the control with the keyboard focus, 0 if none
+
+    // Picks the item by its shown text: a click on it in a list, or a click
+    // that opens a drop-down list and a click on the item in it.
+    void Choose(int id, const std::string& item);
+    void Click(int id);
+    void Wheel(int id, int notches);               // over the control, the focus left where it is
+    void Press(UINT virtualKey, unsigned modifiers = kNoModifier);  // to the focused control
+    void QueueKey(UINT virtualKey);                // a key press that waits for the program
+    void CloseWindow();                            // the close box in the title bar
+
+    // The window as shown, into a PNG file.
+    bool SaveImage(const std::string& pngFile) const;
+
+private:
+    const CDialog& m_dialog;
+    std::shared_ptr<std::vector<int>> m_progress = std::make_shared<std::vector<int>>();
+};
+
+// Lets the platform handle what is waiting, as the modal loop would.
+void ProcessEvents();
+
+// The newest message box still shown, "" when none; closing dismisses them all.
+std::string MessageBoxText();
+void CloseMessageBoxes();
+
+// The help viewer: whether it is shown, and the title of the topic it shows.
+bool HelpViewerShown();
+std::string HelpViewerTopic();
+
+// Top-level windows of the program still open (shown or hidden); a test ends with none.
+int OpenTopLevelWindows();
+
+}  // namespace afxtest

@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a debug build and a build with
-# the address and undefined-behaviour sanitizers.
+# the address and undefined-behaviour sanitizers. The test presets carry the
+# environment each needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh debug asan
 
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for preset in debug asan; do
     echo "== tests: $preset build"
-    ctest --test-dir "build/$preset" --output-on-failure -j2
+    ctest --preset "$preset"
 done

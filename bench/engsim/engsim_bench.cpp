@@ -177,8 +177,8 @@ void PrintPerCall() {
     if (standInCounts.calls[kGetLink] == 0) return;
     std::printf("\n%-16s %12s %14s %12s %8s\n", "call kind", "calls", "stand-in ns", "SQLite ns", "ratio");
     for (int kind = 0; kind < kCallKinds; ++kind) {
-        double standIn = static_cast<double>(standInCounts.nanoseconds[kind]) / standInCounts.calls[kind];
-        double bare = static_cast<double>(sqliteCounts.nanoseconds[kind]) / sqliteCounts.calls[kind];
+        double standIn = static_cast<double>(standInCounts.nanoseconds[kind]) / static_cast<double>(standInCounts.calls[kind]);
+        double bare = static_cast<double>(sqliteCounts.nanoseconds[kind]) / static_cast<double>(sqliteCounts.calls[kind]);
         std::printf("%-16s %12lld %14.0f %12.0f %8.2f\n", kCallKindNames[kind],
                     static_cast<long long>(standInCounts.calls[kind]), standIn, bare, standIn / bare);
     }
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("generated %d pictures x %d objects x %d properties in %.1f s\n", options.pictures, options.objects,
-                options.properties, engsim_bench::Nanoseconds(start) / 1e9);
+                options.properties, static_cast<double>(engsim_bench::Nanoseconds(start)) / 1e9);
     setenv("ENGSIM_PROJECTS", (folder + "/Generated.mcp").c_str(), 1);
 
     benchmark::RegisterBenchmark("BM_PerCall", engsim_bench::BM_PerCall)->Iterations(2)->Unit(benchmark::kMillisecond);

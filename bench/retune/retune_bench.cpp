@@ -10,7 +10,6 @@
 //   choose  choosing a picture of 5,000 objects against the raw enumeration
 //           of those objects.
 // Each figure is printed with the peak memory of the process at that point.
-#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +24,6 @@
 #include "bench/engsim/raw_walk.h"
 #include "dialog/RetuneDlg.h"
 #include "framework/afxtest.h"
-#include "tests/retune/driver.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -95,7 +93,7 @@ struct LiveDialog {
         setenv("ENGSIM_PROJECTS", projectFile.c_str(), 1);
         theApp.m_pMainWnd = &dialog;
         dialog.Create();
-        ui = std::make_unique<DialogDriver>(dialog);
+        ui = std::make_unique<afxtest::Driver>(dialog);
     }
     ~LiveDialog()
     {
@@ -103,13 +101,13 @@ struct LiveDialog {
         theApp.m_pMainWnd = nullptr;
     }
     CRetuneDlg dialog;
-    std::unique_ptr<DialogDriver> ui;
+    std::unique_ptr<afxtest::Driver> ui;
 };
 
 double DialogRun(const std::string& projectFile)
 {
     LiveDialog live(projectFile);
-    DialogDriver& ui = *live.ui;
+    afxtest::Driver& ui = *live.ui;
     ui.Choose(IDC_PICTURE, ui.Items(IDC_PICTURE).front());
     ui.Choose(IDC_OBJECTS, ui.Items(IDC_OBJECTS).front());
     ui.Choose(IDC_PROPERTIES, ui.Items(IDC_PROPERTIES).front());
@@ -121,7 +119,7 @@ double DialogRun(const std::string& projectFile)
     const Clock::time_point start = Clock::now();
     ui.Click(IDC_CHANGE);
     const double seconds = Seconds(start);
-    QApplication::processEvents();  // the final state is painted
+    afxtest::ProcessEvents();  // the final state is painted
     std::printf("dialog run:     %8.3f s  peak memory %ld MiB\n", seconds, PeakMemoryMiB());
     return seconds;
 }
@@ -141,11 +139,10 @@ void ChoosePicture(const fs::path& work)
     // Each side repeated in a block of its own, so that each runs warm.
     LiveDialog live(projectFile);
     live.dialog.m_cbPicture.SetCurSel(0);
-    QWidget* window = AfxDialogWidget(live.dialog);
     engsim_bench::RawWalker walker(kBin.string());
     const std::string picture = walker.Pictures().front();
 
-    std::vector<double> raw, chosen, painted;
+    std::vector<double> raw, chosen;
     for (int i = 0; i < kRounds; ++i) {
         const Clock::time_point start = Clock::now();
         std::vector<std::string> names;
@@ -153,17 +150,14 @@ void ChoosePicture(const fs::path& work)
         raw.push_back(Seconds(start));
     }
     for (int i = 0; i < kRounds; ++i) {
-        // The handler with the list brought up to date, then painted as well.
+        // The handler, then the list brought up to date and painted.
         const Clock::time_point start = Clock::now();
         live.dialog.OnSelchangePicture();
-        QCoreApplication::sendPostedEvents();
+        afxtest::ProcessEvents();
         chosen.push_back(Seconds(start));
-        window->repaint();
-        painted.push_back(Seconds(start));
     }
-    std::printf("5,000 objects: raw enumeration %.2f ms, choosing the picture %.2f ms (ratio %.2f), "
-                "and painted %.2f ms\n",
-                Median(raw) * 1e3, Median(chosen) * 1e3, Median(chosen) / Median(raw), Median(painted) * 1e3);
+    std::printf("5,000 objects: raw enumeration %.2f ms, choosing the picture and painting it %.2f ms (ratio %.2f)\n",
+                Median(raw) * 1e3, Median(chosen) * 1e3, Median(chosen) / Median(raw));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engsim/include/engsim_abi.h"
@@ -26,6 +27,10 @@ struct Failure {
 };
 
 bool Fail(Failure* failure, uint32_t cls, uint32_t detail, std::string cause);
+// SQLite's result codes are non-negative ints; E2 carries them as they are.
+inline bool Fail(Failure* failure, uint32_t cls, int sqliteCode, std::string cause) {
+    return Fail(failure, cls, static_cast<uint32_t>(sqliteCode), std::move(cause));
+}
 
 struct PropertyData {
     std::string name;

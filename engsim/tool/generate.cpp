@@ -124,13 +124,14 @@ std::vector<ObjectData> DemoObjects(const DemoPicture& picture, Random& random) 
             continue;
         }
         // Properties in a shuffled order: stored order is not alphabetical.
-        std::vector<int> order(kPropertyNameCount);
-        for (int i = 0; i < kPropertyNameCount; ++i) order[i] = i;
-        for (int i = kPropertyNameCount - 1; i > 0; --i) std::swap(order[i], order[random.Below(i + 1)]);
+        std::vector<std::size_t> order(kPropertyNameCount);
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        for (std::size_t i = order.size() - 1; i > 0; --i)
+            std::swap(order[i], order[static_cast<std::size_t>(random.Below(static_cast<int>(i) + 1))]);
         int count = objectName == "Plant_Status" ? kCycleCount + 4 : 10 + random.Below(31);
         for (int i = 0; i < count; ++i) {
             PropertyData property;
-            property.name = kPropertyNames[order[i]];
+            property.name = kPropertyNames[order[static_cast<std::size_t>(i)]];
             std::string tag = std::string(picture.prefix) + "_" + objectName + "_" + property.name;
             if (objectName == "Plant_Status" && i < kCycleCount) {
                 SetLink(&property, 1 + i % 2, kCycles[i], tag);  // every cycle once

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace engsim {
 
@@ -14,5 +15,8 @@ bool LoadProjectText(const std::string& text, const std::string& folder, std::st
 // text. On failure: an empty text, and the reason in *error when given.
 std::string DumpProject(const std::string& projectFile, const std::string& picture = "",
                         std::string* error = nullptr);
+
+// A name quoted as the trace, the error texts and the project text show it.
+std::string Quoted(std::string_view bytes);
 
 }  // namespace engsim

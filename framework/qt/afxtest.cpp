@@ -1,8 +1,22 @@
-// Test support: start Qt for a test program and reach a live dialog's widgets.
+// The test module on Qt: Qt Test's mouse and keyboard, on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QListView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QWheelEvent>
 
 #include "framework/afxtest.h"
 #include "framework/qt/platform.h"
+#include "framework/qt/widgets.h"
 #include "framework/qt/window.h"
 
 namespace {
@@ -10,6 +24,65 @@ namespace {
 // Lives to the end of the process: test programs return from main straight
 // after their tests, and Qt cannot be taken down safely at exit.
 QApplication* g_testApplication = nullptr;
+
+Qt::Key QtKey(UINT virtualKey)
+{
+    switch (virtualKey) {
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_F1: return Qt::Key_F1;
+    case VK_F4: return Qt::Key_F4;
+    default: return static_cast<Qt::Key>(virtualKey);  // letters and digits
+    }
+}
+
+Qt::KeyboardModifiers QtModifiers(unsigned modifiers)
+{
+    Qt::KeyboardModifiers result;
+    if (modifiers & afxtest::kShift)
+        result |= Qt::ShiftModifier;
+    if (modifiers & afxtest::kControl)
+        result |= Qt::ControlModifier;
+    if (modifiers & afxtest::kAlt)
+        result |= Qt::AltModifier;
+    return result;
+}
+
+afx::Window* Control(const CDialog& dialog, int id)
+{
+    afx::DialogWindow* window = afx::DialogOf(dialog);
+    afx::Window* control = window ? window->FindControl(id) : nullptr;
+    if (!control) {
+        ADD_FAILURE() << "the dialog has no control " << id;
+        return nullptr;
+    }
+    window->PublishAll();
+    return control;
+}
+
+afx::ListWindow* List(const CDialog& dialog, int id)
+{
+    auto* list = dynamic_cast<afx::ListWindow*>(Control(dialog, id));
+    if (!list)
+        ADD_FAILURE() << "control " << id << " is not a list";
+    return list;
+}
+
+QMessageBox* NewestMessageBox()
+{
+    auto* box = qobject_cast<QMessageBox*>(afx::NewestMessageBox());
+    return box && box->isVisible() ? box : nullptr;
+}
 
 }  // namespace
 
@@ -52,3 +125,284 @@ QWidget* AfxMessageBoxWidget()
 {
     return afx::NewestMessageBox();
 }
+
+namespace afxtest {
+
+Driver::Driver(const CDialog& dialog) : m_dialog(dialog)
+{
+    QWidget* window = AfxDialogWidget(dialog);
+    if (!window) {
+        ADD_FAILURE() << "the dialog has no window";
+        return;
+    }
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        ADD_FAILURE() << "the dialog did not become the active window";
+}
+
+bool Driver::IsOpen() const
+{
+    const QWidget* window = AfxDialogWidget(m_dialog);
+    return window && window->isVisible();
+}
+
+DWORD Driver::WindowStyle() const
+{
+    const QWidget* window = AfxDialogWidget(m_dialog);
+    if (!window)
+        return 0;
+    const Qt::WindowFlags flags = window->windowFlags();
+    DWORD style = 0;
+    if (flags & Qt::WindowTitleHint)
+        style |= WS_CAPTION;
+    if (flags & Qt::WindowSystemMenuHint)
+        style |= WS_SYSMENU;
+    if (flags & Qt::WindowMinimizeButtonHint)
+        style |= WS_MINIMIZEBOX;
+    if (flags & Qt::WindowMaximizeButtonHint)
+        style |= WS_MAXIMIZEBOX;
+    if (window->minimumSize() != window->maximumSize())
+        style |= WS_THICKFRAME;
+    return style;
+}
+
+CRect Driver::Bounds(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return {};
+    const QRect r = control->Widget()->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool Driver::Has(int id) const
+{
+    const afx::DialogWindow* window = afx::DialogOf(m_dialog);
+    return window && window->FindControl(id);
+}
+
+std::string Driver::Caption() const
+{
+    const QWidget* window = AfxDialogWidget(m_dialog);
+    return window ? window->windowTitle().toStdString() : std::string();
+}
+
+std::string Driver::Text(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return control ? control->Text() : std::string();
+}
+
+std::string Driver::AccessibleName(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return {};
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control->Widget());
+    return accessible ? accessible->text(QAccessible::Name).toStdString() : std::string();
+}
+
+bool Driver::IsEnabled(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return control && control->Widget()->isEnabled();
+}
+
+bool Driver::IsVisible(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return control && control->Widget()->isVisible();
+}
+
+std::vector<std::string> Driver::Items(int id) const
+{
+    std::vector<std::string> items;
+    if (const afx::ListWindow* list = List(m_dialog, id)) {
+        for (int i = 0; i < list->Count(); ++i)
+            items.push_back(list->Item(i));
+    }
+    return items;
+}
+
+int Driver::CurrentRow(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return -1;
+    if (auto* combo = qobject_cast<QComboBox*>(control->Widget()))
+        return combo->currentIndex();
+    auto* view = qobject_cast<QAbstractItemView*>(control->Widget());
+    const QModelIndexList selected = view ? view->selectionModel()->selectedIndexes() : QModelIndexList();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+std::string Driver::Current(int id) const
+{
+    const int row = CurrentRow(id);
+    const std::vector<std::string> items = Items(id);
+    return row >= 0 && row < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(row)] : std::string();
+}
+
+double Driver::ProgressShown(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    const auto* bar = control ? qobject_cast<QProgressBar*>(control->Widget()) : nullptr;
+    if (!bar || bar->maximum() <= bar->minimum())
+        return 0;
+    return double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum());
+}
+
+void Driver::RecordProgress(int id)
+{
+    const afx::Window* control = Control(m_dialog, id);
+    auto* bar = control ? qobject_cast<QProgressBar*>(control->Widget()) : nullptr;
+    if (!bar) {
+        ADD_FAILURE() << "control " << id << " is not a progress bar";
+        return;
+    }
+    QObject::connect(bar, &QProgressBar::valueChanged,
+                     [positions = m_progress](int value) { positions->push_back(value); });
+}
+
+std::vector<int> Driver::RecordedProgress() const
+{
+    return *m_progress;
+}
+
+int Driver::FocusedId() const
+{
+    const afx::DialogWindow* window = afx::DialogOf(m_dialog);
+    const QWidget* focused = QApplication::focusWidget();
+    if (!window || !focused)
+        return 0;
+    for (const std::unique_ptr<afx::Window>& control : window->Controls()) {
+        if (control->Widget() == focused || control->Widget()->isAncestorOf(focused))
+            return control->Id();
+    }
+    return 0;
+}
+
+void Driver::Choose(int id, const std::string& item)
+{
+    const std::vector<std::string> items = Items(id);
+    const auto found = std::find(items.begin(), items.end(), item);
+    if (found == items.end()) {
+        ADD_FAILURE() << "control " << id << " has no item \"" << item << '"';
+        return;
+    }
+    const int row = static_cast<int>(found - items.begin());
+
+    // An open list ignores a release that follows its opening within a
+    // double-click time; a person's second click comes later than that.
+    const int doubleClick = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(1);
+    QWidget* widget = Control(m_dialog, id)->Widget();
+    QAbstractItemView* view = nullptr;
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QTest::qWait(2);
+        view = combo->view();
+        if (!QTest::qWaitForWindowExposed(view->window()))
+            ADD_FAILURE() << "the list of control " << id << " did not open";
+    } else {
+        view = qobject_cast<QAbstractItemView*>(widget);
+    }
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseMove(view->viewport(), at);  // an open list follows the pointer
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::setDoubleClickInterval(doubleClick);
+}
+
+void Driver::Click(int id)
+{
+    if (const afx::Window* control = Control(m_dialog, id))
+        QTest::mouseClick(control->Widget(), Qt::LeftButton);
+}
+
+void Driver::Wheel(int id, int notches)
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return;
+    QWidget* widget = control->Widget();
+    const QPoint at = widget->rect().center();
+    QTest::mouseMove(widget, at);
+    // One notch is 120 units; towards the user is negative, as on Windows.
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+void Driver::Press(UINT virtualKey, unsigned modifiers)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = AfxDialogWidget(m_dialog);
+    QTest::keyClick(target, QtKey(virtualKey), QtModifiers(modifiers));
+}
+
+void Driver::QueueKey(UINT virtualKey)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = AfxDialogWidget(m_dialog);
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, QtKey(virtualKey), Qt::NoModifier));
+}
+
+void Driver::CloseWindow()
+{
+    if (QWidget* window = AfxDialogWidget(m_dialog))
+        window->close();
+}
+
+bool Driver::SaveImage(const std::string& pngFile) const
+{
+    QApplication::processEvents();
+    QWidget* window = AfxDialogWidget(m_dialog);
+    return window && window->grab().save(QString::fromLocal8Bit(pngFile.c_str()));
+}
+
+void ProcessEvents()
+{
+    QApplication::processEvents();
+}
+
+std::string MessageBoxText()
+{
+    const QMessageBox* box = NewestMessageBox();
+    return box ? box->text().toStdString() : std::string();
+}
+
+void CloseMessageBoxes()
+{
+    while (QMessageBox* box = NewestMessageBox())
+        box->close();
+}
+
+bool HelpViewerShown()
+{
+    return AfxHelpViewer() != nullptr;
+}
+
+std::string HelpViewerTopic()
+{
+    const QWidget* viewer = AfxHelpViewer();
+    return viewer ? viewer->windowTitle().toStdString() : std::string();
+}
+
+int OpenTopLevelWindows()
+{
+    QApplication::processEvents();
+    int open = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        // Hidden ones count only if the framework made them: Qt keeps hidden
+        // helpers of its own, such as a drop-down list's popup.
+        if (widget->isVisible() || widget == afx::HelpViewer())
+            ++open;
+    }
+    return open;
+}
+
+}  // namespace afxtest

@@ -190,7 +190,7 @@ void PlatformStarted()
 
 void ClosePlatformWindows()
 {
-    delete HelpViewer();
+    CloseHelp();
     for (const QPointer<QMessageBox>& box : std::exchange(g_unownedMessageBoxes, {}))
         delete box.data();
 }

@@ -56,7 +56,7 @@ void ItemModel::Show(const ItemList& items)
     beginResetModel();
     m_bytes.clear();
     m_spans.clear();
-    m_spans.reserve(items.Count());
+    m_spans.reserve(static_cast<std::size_t>(items.Count()));
     items.ForEach([this](std::string_view item) {
         m_spans.emplace_back(static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(item.size()));
         m_bytes.append(item);
@@ -73,7 +73,7 @@ QVariant ItemModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(m_spans.size()))
         return {};
-    const auto [offset, length] = m_spans[index.row()];
+    const auto [offset, length] = m_spans[static_cast<std::size_t>(index.row())];
     return DecodeBytes(std::string_view(m_bytes).substr(offset, length));
 }
 

@@ -165,6 +165,7 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialog)
 
 DialogWindow::~DialogWindow()
 {
+    CloseHelp();
     for (CWnd* field : m_fields)
         Attach(*field, nullptr);
     // The widgets go first: their adapters point at the controls.
@@ -287,6 +288,8 @@ void DialogWindow::RunModalLoop()
 
 void DialogWindow::End()
 {
+    // Help on the dialog goes with it.
+    CloseHelp();
     Widget()->hide();
     if (m_loop)
         m_loop->exit();

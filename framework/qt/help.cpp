@@ -46,4 +46,9 @@ QWidget* HelpViewer()
     return g_viewer.data();
 }
 
+void CloseHelp()
+{
+    delete g_viewer.data();
+}
+
 }  // namespace afx

@@ -96,8 +96,8 @@ void ItemList::Clear()
 
 std::string_view ItemList::At(int position) const
 {
-    const auto block = std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1;
-    return ItemAt({static_cast<std::size_t>(block), static_cast<std::size_t>(position - m_starts[block])});
+    const auto block = static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1);
+    return ItemAt({block, static_cast<std::size_t>(position - m_starts[block])});
 }
 
 }  // namespace afx

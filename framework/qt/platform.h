@@ -30,5 +30,6 @@ QWidget* NewestMessageBox();
 
 // The help viewer (help.cpp; the help file itself is read by framework/helpfile.h).
 QWidget* HelpViewer();
+void CloseHelp();
 
 }  // namespace afx

@@ -139,6 +139,7 @@ public:
     ~DialogWindow() override;
 
     Window* FindControl(int id) const;
+    const std::vector<std::unique_ptr<Window>>& Controls() const { return m_controls; }
 
     // Dialog units of the dialog's font, in pixels (rounded as MulDiv does).
     int MapX(int units) const;

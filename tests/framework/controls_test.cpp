@@ -97,8 +97,8 @@ TEST_F(DialogTest, LongSortedListsMatchAnInsertionOneByOne)
         expected.insert(at, name);
     }
     CString text;
-    for (int i = 0; i < int(expected.size()); ++i) {
-        dialog->m_lbSorted.GetText(i, text);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        dialog->m_lbSorted.GetText(static_cast<int>(i), text);
         ASSERT_EQ(text.str(), expected[i]) << i;
     }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QtGlobal>
 
 #include "framework/afxtest.h"
+#include "framework/qt/widgets.h"
 
 // The test program's one application object, as every program has.
 CWinApp theApp;

@@ -14,6 +14,7 @@
 
 #include "framework/afxres.h"
 #include "framework/afxtest.h"
+#include "framework/qt/widgets.h"
 
 inline constexpr UINT IDD_TEST = 101;  // help context 0x20065
 inline constexpr UINT IDI_TEST = 901;

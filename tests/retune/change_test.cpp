@@ -1,8 +1,5 @@
 // "Change": which links a run rewrites, in which order it walks, what it
 // leaves in the dialog and in the picture files.
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QProgressBar>
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
@@ -65,8 +62,7 @@ protected:
         Ui().Choose(IDC_PICTURE, "B.PDL");
         Ui().Choose(IDC_OBJECTS, "Pump");
         Ui().Choose(IDC_PROPERTIES, "Speed");
-        auto* bar = qobject_cast<QProgressBar*>(Ui().Widget(IDC_PROGRESS));
-        QObject::connect(bar, &QProgressBar::valueChanged, [this](int value) { m_positions.push_back(value); });
+        Ui().RecordProgress(IDC_PROGRESS);
     }
     void Change(const char* scope, const char* filter, const char* from = "500 ms", const char* to = "2 s")
     {
@@ -77,7 +73,6 @@ protected:
         ClearTrace();
         Ui().Click(IDC_CHANGE);
     }
-    QProgressBar* Bar() { return qobject_cast<QProgressBar*>(Ui().Widget(IDC_PROGRESS)); }
 
     // A run over n items sets the positions 0 to n - 1 against the range 1 to n:
     // the bar shows empty for the first two and then fills.
@@ -91,11 +86,9 @@ protected:
         std::vector<int> shown;
         for (int p = 2; p <= position; ++p)
             shown.push_back(p - 1);
-        EXPECT_EQ(m_positions, shown);
-        EXPECT_EQ(Bar()->value() * 2, Bar()->maximum());  // half way: 2 of 1..3
+        EXPECT_EQ(Ui().RecordedProgress(), shown);
+        EXPECT_DOUBLE_EQ(Ui().ProgressShown(IDC_PROGRESS), 0.5);  // half way: 2 of 1..3
     }
-
-    std::vector<int> m_positions;
 };
 
 struct ScopeCase {
@@ -140,7 +133,7 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
 {
     const ScopeCase& c = GetParam();
     StartOnPumpSpeed();
-    const int barBefore = Bar()->value();
+    const double barBefore = Ui().ProgressShown(IDC_PROGRESS);
     Change(c.scope, c.filter);
 
     EXPECT_EQ(Calls("PDLCSSetLink"), c.written);
@@ -154,7 +147,7 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
     EXPECT_EQ(saved, scope == "PROJECT" ? pictures : std::vector<std::string>{});
     EXPECT_EQ(closed, scope == "PROJECT" ? pictures : std::vector<std::string>{});
 
-    DialogDriver& ui = Ui();
+    afxtest::Driver& ui = Ui();
     if (scope == "Object") {
         EXPECT_EQ(ui.Current(IDC_PICTURE), "B.PDL");
         EXPECT_EQ(ui.Current(IDC_OBJECTS), "Pump");
@@ -162,8 +155,8 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
         EXPECT_EQ(ui.Text(IDC_CYCLE_TYPE), "2 s");  // read after the change
         EXPECT_EQ(ui.Text(IDC_TAG_NAME), "B/Pump.Speed");
         EXPECT_TRUE(ui.IsEnabled(IDC_CHANGE));
-        EXPECT_EQ(Bar()->value(), barBefore);
-        EXPECT_TRUE(m_positions.empty());
+        EXPECT_EQ(ui.ProgressShown(IDC_PROGRESS), barBefore);
+        EXPECT_TRUE(ui.RecordedProgress().empty());
     } else if (scope == "Picture") {
         EXPECT_EQ(ui.Current(IDC_PICTURE), "B.PDL");
         EXPECT_EQ(ui.Current(IDC_OBJECTS), "Pump");
@@ -174,8 +167,8 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
         ExpectProgressEndedAt(2, 3);
     } else {
         EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
-        EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
-        EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+        EXPECT_TRUE(ui.Items(IDC_OBJECTS).empty());
+        EXPECT_TRUE(ui.Items(IDC_PROPERTIES).empty());
         EXPECT_EQ(ui.Text(IDC_LINK_TYPE), "");
         EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
         ExpectProgressEndedAt(2, 3);
@@ -183,7 +176,7 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScopesAndFilters, ScopeTest, testing::ValuesIn(kScopeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(ChangeTest, ObjectScopeShowsTheSelectedLinkAfterEachProperty)
 {
@@ -252,7 +245,7 @@ TEST_F(ChangeTest, AChangeSurvivesEndingWithEsc)
 {
     StartOnPumpSpeed();
     Change("Object", "Selected Property");
-    Ui().Press(Qt::Key_Escape);
+    Ui().Press(VK_ESCAPE);
     ASSERT_TRUE(Dialog().IsEnded());
 
     Start();
@@ -311,10 +304,10 @@ TEST_F(ChangeTest, InputThatArrivesDuringARunWaitsForItsEnd)
     Ui().Choose(IDC_SCOPE, "PROJECT");
     Ui().Choose(IDC_PROPERTY_FILTER, "All Properties");
     // Esc is waiting in the queue when the click starts the run.
-    QCoreApplication::postEvent(Ui().Focused(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    Ui().QueueKey(VK_ESCAPE);
     Ui().Click(IDC_CHANGE);
     EXPECT_FALSE(Dialog().IsEnded());
     EXPECT_EQ(Calls("PDLCSClose").size(), 3u);  // the run went to its end
-    QCoreApplication::processEvents();
+    afxtest::ProcessEvents();
     EXPECT_TRUE(Dialog().IsEnded());
 }

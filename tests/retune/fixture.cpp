@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "app/RetuneApp.h"
-#include "engsim/src/text.h"
 #include "engsim/tool/project_text.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +49,8 @@ void RetuneTest::TearDown()
         m_ui.reset();
         m_dialog.reset();
     }
+    // What the test opened went with the dialog or was closed by the test.
+    EXPECT_EQ(afxtest::OpenTopLevelWindows(), 0);
     unsetenv("ENGSIM_TRACE");
     unsetenv("ENGSIM_FAIL");
     unsetenv("ENGSIM_PROJECTS");
@@ -82,7 +83,7 @@ void RetuneTest::Start()
     m_dialog = std::make_unique<CRetuneDlg>();
     theApp.m_pMainWnd = m_dialog.get();
     ASSERT_TRUE(m_dialog->Create());
-    m_ui = std::make_unique<DialogDriver>(*m_dialog);
+    m_ui = std::make_unique<afxtest::Driver>(*m_dialog);
 }
 
 std::vector<std::string> RetuneTest::Calls(const std::string& name) const

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/RetuneDlg.h"
-#include "tests/retune/driver.h"
+#include "framework/afxtest.h"
 
 class RetuneTest : public ::testing::Test {
 protected:
@@ -24,7 +24,7 @@ protected:
     // Opens the dialog as the program would, without its modal loop.
     void Start();
     CRetuneDlg& Dialog() { return *m_dialog; }
-    DialogDriver& Ui() { return *m_ui; }
+    afxtest::Driver& Ui() { return *m_ui; }
 
     // The calls the engineering system recorded, oldest first, each as
     // `Name(args)` with the project file shown as P; only those of `name`
@@ -38,12 +38,15 @@ protected:
 
 private:
     std::unique_ptr<CRetuneDlg> m_dialog;
-    std::unique_ptr<DialogDriver> m_ui;
+    std::unique_ptr<afxtest::Driver> m_ui;
     std::string m_traceFile;
 };
 
 // The diagnostic lines among what a test caught of standard error.
 std::vector<std::string> Diagnostics(const std::string& caught);
+
+// Names parameterised cases after their name field.
+inline constexpr auto CaseName = [](const auto& test) { return std::string(test.param.name); };
 
 // A quoted name as the trace shows it.
 std::string Q(const std::string& text);

@@ -1,14 +1,10 @@
 // Retune's start: the dialog as it opens, the connection, the ways it ends,
 // the help key and the picture catalogue.
-#include <QApplication>
-#include <QMessageBox>
-#include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "app/RetuneApp.h"
 #include "browse/vocabulary.h"
-#include "framework/afxtest.h"
 #include "tests/retune/fixture.h"
 
 namespace fs = std::filesystem;
@@ -28,15 +24,17 @@ picture "Archive/Feed.PDL"
 file "notes.txt" "not a picture"
 )";
 
-QStringList ListTexts(int which)
+using Texts = std::vector<std::string>;
+
+Texts ListTexts(int which)
 {
-    QStringList texts;
+    Texts texts;
     if (which == IDC_SCOPE)
-        for (const char* text : kChangeScopeTexts) texts << text;
+        texts.assign(std::begin(kChangeScopeTexts), std::end(kChangeScopeTexts));
     else if (which == IDC_PROPERTY_FILTER)
-        for (const char* text : kPropertyFilterTexts) texts << text;
+        texts.assign(std::begin(kPropertyFilterTexts), std::end(kPropertyFilterTexts));
     else
-        for (const UpdateCycleEntry& cycle : kUpdateCycles) texts << cycle.listText;
+        for (const UpdateCycleEntry& cycle : kUpdateCycles) texts.emplace_back(cycle.listText);
     return texts;
 }
 
@@ -57,17 +55,17 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
 {
     MakeProject(kPlant);
     Start();
-    DialogDriver& ui = Ui();
+    afxtest::Driver& ui = Ui();
 
-    EXPECT_EQ(AfxDialogWidget(Dialog())->windowTitle(), "Retune");
-    EXPECT_EQ(ui.Text(IDC_PROJECT_PATH), QString::fromStdString(m_projectFile));
+    EXPECT_EQ(ui.Caption(), "Retune");
+    EXPECT_EQ(ui.Text(IDC_PROJECT_PATH), m_projectFile);
     for (int id : {IDC_LINK_TYPE, IDC_CYCLE_TYPE, IDC_TAG_NAME})
         EXPECT_EQ(ui.Text(id), "") << id;
 
-    EXPECT_EQ(ui.Items(IDC_PICTURE), QStringList({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+    EXPECT_EQ(ui.Items(IDC_PICTURE), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
     EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
-    EXPECT_TRUE(ui.Items(IDC_OBJECTS).isEmpty());
-    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).isEmpty());
+    EXPECT_TRUE(ui.Items(IDC_OBJECTS).empty());
+    EXPECT_TRUE(ui.Items(IDC_PROPERTIES).empty());
 
     for (int id : {IDC_FROM_CYCLE, IDC_TO_CYCLE, IDC_SCOPE, IDC_PROPERTY_FILTER})
         EXPECT_EQ(ui.Items(id), ListTexts(id)) << id;
@@ -77,8 +75,8 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
     EXPECT_EQ(ui.Current(IDC_SCOPE), "Object");
 
     EXPECT_FALSE(ui.IsEnabled(IDC_CHANGE));
-    EXPECT_EQ(ui.Focused(), ui.Widget(IDC_OBJECTS));
-    EXPECT_EQ(AfxMessageBoxWidget(), nullptr);
+    EXPECT_EQ(ui.FocusedId(), IDC_OBJECTS);
+    EXPECT_EQ(afxtest::MessageBoxText(), "");
 
     // The connection, and not one handler's call.
     EXPECT_EQ(Calls(), (std::vector<std::string>{
@@ -94,8 +92,8 @@ TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
     const std::string b = MakeProject(R"(project "B.mcp")", "B");
     setenv("ENGSIM_PROJECTS", (a + ":" + b).c_str(), 1);
     Start();
-    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), QString::fromStdString(b));
-    EXPECT_TRUE(Ui().Items(IDC_PICTURE).isEmpty());  // B has no GraCS folder
+    EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), b);
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());  // B has no GraCS folder
 }
 
 // Each way the connection can end, what it leaves loaded, and what the user is told.
@@ -184,28 +182,24 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
     FailCalls(c.failRules);
     Start();
 
-    QWidget* box = AfxMessageBoxWidget();
-    if (c.toldAbout) {
-        ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->isVisible());
-        EXPECT_TRUE(qobject_cast<QMessageBox*>(box)->text().contains(c.toldAbout))
-            << qPrintable(qobject_cast<QMessageBox*>(box)->text());
-        box->close();
-    } else {
-        EXPECT_EQ(box, nullptr);
-    }
+    const std::string told = afxtest::MessageBoxText();
+    if (c.toldAbout)
+        EXPECT_NE(told.find(c.toldAbout), std::string::npos) << told;
+    else
+        EXPECT_EQ(told, "");
+    afxtest::CloseMessageBoxes();
 
     ClearTrace();
     testing::internal::CaptureStderr();
-    if (!Ui().Items(IDC_PICTURE).isEmpty()) {
+    if (!Ui().Items(IDC_PICTURE).empty()) {
         Ui().Choose(IDC_PICTURE, "Tank.PDL");
-        if (!Ui().Items(IDC_OBJECTS).isEmpty()) {
+        if (!Ui().Items(IDC_OBJECTS).empty()) {
             Ui().Choose(IDC_OBJECTS, "Level");
             Ui().Choose(IDC_PROPERTIES, "Value");
             Ui().Click(IDC_CHANGE);
         }
     }
-    AfxDialogWidget(Dialog())->close();
+    Ui().CloseWindow();
     const std::string diagnostics = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(Dialog().IsEnded());
@@ -221,7 +215,7 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
 {
@@ -229,10 +223,9 @@ TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
     setenv("ENGSIM_PROJECTS", "", 1);
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), "");
-    EXPECT_TRUE(Ui().Items(IDC_PICTURE).isEmpty());
-    QWidget* box = AfxMessageBoxWidget();
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(qobject_cast<QMessageBox*>(box)->text().contains("No project is open"));
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());
+    EXPECT_NE(afxtest::MessageBoxText().find("No project is open"), std::string::npos);
+    afxtest::CloseMessageBoxes();
 }
 
 // How the dialog ends, and whether the connection is given back.
@@ -251,14 +244,14 @@ TEST_F(StartTest, EscEnterAndTheCloseBox)
         ClearTrace();
         const std::string how = c.how;
         if (how == "Esc")
-            Ui().Press(Qt::Key_Escape);
+            Ui().Press(VK_ESCAPE);
         else if (how == "Enter")
-            Ui().Press(Qt::Key_Return);
+            Ui().Press(VK_RETURN);
         else
-            AfxDialogWidget(Dialog())->close();
+            Ui().CloseWindow();
         EXPECT_TRUE(Dialog().IsEnded());
         EXPECT_EQ(Dialog().GetEndCode(), c.endCode);
-        EXPECT_FALSE(AfxDialogWidget(Dialog())->isVisible());
+        EXPECT_FALSE(Ui().IsOpen());
         const std::vector<std::string> disconnect = {"PDLCSDelOleAppPtr(0)", "DMDisConnectA(err)"};
         EXPECT_EQ(Calls(), c.disconnects ? disconnect : std::vector<std::string>{});
     }
@@ -271,9 +264,10 @@ TEST_F(StartTest, EnterOnTheEnabledChangeButtonPressesIt)
     Ui().Choose(IDC_PICTURE, "Tank.PDL");
     Ui().Choose(IDC_OBJECTS, "Level");
     Ui().Choose(IDC_PROPERTIES, "Value");
-    Ui().Widget(IDC_CHANGE)->setFocus();
+    Ui().Press(VK_TAB);  // from the property list on to "Change"
+    ASSERT_EQ(Ui().FocusedId(), IDC_CHANGE);
     ClearTrace();
-    Ui().Press(Qt::Key_Return);
+    Ui().Press(VK_RETURN);
     EXPECT_FALSE(Dialog().IsEnded());
     EXPECT_EQ(Calls("PDLCSSetLink").size(), 1u);
 }
@@ -282,15 +276,12 @@ TEST_F(StartTest, F1OpensTheDialogsHelpTopic)
 {
     MakeProject(kPlant);
     Start();
-    Ui().Press(Qt::Key_F1);
-    QWidget* viewer = AfxHelpViewer();
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(viewer->windowTitle().contains("changing the update cycles of tag links"))
-        << qPrintable(viewer->windowTitle());
+    Ui().Press(VK_F1);
+    ASSERT_TRUE(afxtest::HelpViewerShown());
+    const std::string topic = afxtest::HelpViewerTopic();
+    EXPECT_NE(topic.find("changing the update cycles of tag links"), std::string::npos) << topic;
     EXPECT_EQ(theApp.m_helpFilePath, fs::read_symlink("/proc/self/exe").string() + ".HLP");
     EXPECT_FALSE(Dialog().IsEnded());
-    viewer->close();
 }
 
 TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
@@ -300,10 +291,10 @@ TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
     auto tabRound = [&] {
         std::vector<int> visited;
         for (int i = 0; i < 9; ++i) {
-            Ui().Press(Qt::Key_Tab);
+            Ui().Press(VK_TAB);
             for (int id : {IDC_OBJECTS, IDC_PROPERTIES, IDC_CHANGE, IDC_PICTURE, IDC_FROM_CYCLE, IDC_SCOPE,
                            IDC_TO_CYCLE, IDC_TAG_NAME, IDC_PROPERTY_FILTER})
-                if (Ui().Focused() == Ui().Widget(id))
+                if (Ui().FocusedId() == id)
                     visited.push_back(id);
         }
         return visited;
@@ -322,13 +313,12 @@ TEST_F(StartTest, RightEdgesLineUpAndTheWindowKeepsItsSize)
 {
     MakeProject(kPlant);
     Start();
-    QWidget* window = AfxDialogWidget(Dialog());
-    const int right = Ui().Widget(IDC_PROJECT_PATH)->geometry().right();
+    const LONG right = Ui().Bounds(IDC_PROJECT_PATH).right;
     for (int id : {IDC_LINK_TYPE, IDC_TAG_NAME, IDC_FROM_CYCLE, IDC_CHANGE, IDC_PROGRESS})
-        EXPECT_NEAR(Ui().Widget(id)->geometry().right(), right, 1) << id;
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_NEAR(Ui().Bounds(id).right, right, 1) << id;
+    const DWORD style = Ui().WindowStyle();
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
 }
 
 TEST(IconPosition, CentredTruncatingTowardZero)
@@ -354,12 +344,12 @@ TEST_F(StartTest, OnQueryDragIconGivesTheProgramsIcon)
 // The catalogue is built from whatever project path the connection left.
 class CatalogueTest : public RetuneTest {
 protected:
-    QStringList CatalogueOf(const std::string& projectFile)
+    Texts CatalogueOf(const std::string& projectFile)
     {
         g_szProjectFile = projectFile.c_str();
         Dialog().BuildPictureCatalogue();
         Dialog().UpdateData(FALSE);
-        EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), QString::fromStdString(projectFile));
+        EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), projectFile);
         return Ui().Items(IDC_PICTURE);
     }
     void Touch(const std::string& file)
@@ -374,9 +364,9 @@ TEST_F(CatalogueTest, ListsThePictureFilesOfGraCS)
     MakeProject(kPlant);
     Start();
     const std::string folder = m_folder + "/Plant";
-    EXPECT_EQ(CatalogueOf(folder + "/Plant.mcp"), QStringList({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
+    EXPECT_EQ(CatalogueOf(folder + "/Plant.mcp"), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
 
-    const struct { const char* name; std::string projectFile; QStringList pictures; } cases[] = {
+    const struct { const char* name; std::string projectFile; Texts pictures; } cases[] = {
         {"missing project folder", m_folder + "/nowhere/X.mcp", {}},
         {"no separator", "Plant.mcp", {}},
         {"empty path", "", {}},
@@ -391,11 +381,11 @@ TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
     MakeProject(kPlant);
     Start();
     Touch(m_folder + "/other/gracs/One.PDL");
-    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList({"One.PDL"}));
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts({"One.PDL"}));
     Touch(m_folder + "/other/GRACS/Two.PDL");  // two candidates: neither is the one
-    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList());
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts());
     Touch(m_folder + "/other/GraCS/Three.PDL");  // the exact spelling wins
-    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), QStringList({"Three.PDL"}));
+    EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts({"Three.PDL"}));
 }
 
 TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
@@ -408,6 +398,6 @@ TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
             folder += std::string(std::min<std::size_t>(length - folder.size(), 100), 'p') + "/";
         folder.pop_back();
         Touch(folder + "/GraCS/Deep.PDL");
-        EXPECT_EQ(CatalogueOf(folder + "/Deep.mcp"), QStringList({"Deep.PDL"})) << length;
+        EXPECT_EQ(CatalogueOf(folder + "/Deep.mcp"), Texts({"Deep.PDL"})) << length;
     }
 }

@@ -1,15 +1,11 @@
-// Renders Retune's live dialog into a PNG file, on any platform Qt can draw
-// on (offscreen included), after choosing a picture, an object and a
+// Renders Retune's live dialog into a PNG file, after choosing a picture, an object and a
 // property as a person would.
 //   retune_screenshot <out.png> [<picture> [<object> [<property>]]]
-#include <QApplication>
-#include <QPixmap>
 #include <cstdio>
 
 #include "app/RetuneApp.h"
 #include "dialog/RetuneDlg.h"
 #include "framework/afxtest.h"
-#include "tests/retune/driver.h"
 
 int main(int argc, char** argv)
 {
@@ -25,13 +21,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the dialog ended while it started\n");
         return 1;
     }
-    DialogDriver ui(dlg);
+    afxtest::Driver ui(dlg);
     const int choices[] = {IDC_PICTURE, IDC_OBJECTS, IDC_PROPERTIES};
     for (int i = 2; i < argc; ++i)
-        ui.Choose(choices[i - 2], QString::fromLocal8Bit(argv[i]));
+        ui.Choose(choices[i - 2], argv[i]);
 
-    QApplication::processEvents();
-    const bool saved = AfxDialogWidget(dlg)->grab().save(QString::fromLocal8Bit(argv[1]));
+    const bool saved = ui.SaveImage(argv[1]);
     theApp.m_pMainWnd = nullptr;
     if (!saved) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
