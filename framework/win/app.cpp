@@ -19,8 +19,6 @@ CWinApp* g_app = nullptr;
 std::vector<std::string> g_pendingMessages;
 std::vector<HWND> g_messageBoxes;
 
-constexpr int kMessageTextId = 100;
-
 INT_PTR CALLBACK MessageBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
@@ -46,7 +44,7 @@ void OpenMessageBox(HWND owner, const std::string& text)
                       static_cast<int>(text.size() / 48);
     const auto height = static_cast<short>(std::min(lines, 20) * 9);
     const DialogItemTemplate items[] = {
-        {ControlKind::StaticText, kMessageTextId, text.c_str(), 10, 10, 200, height, SS_LEFT | SS_NOPREFIX},
+        {ControlKind::StaticText, afx::kMessageTextId, text.c_str(), 10, 10, 200, height, SS_LEFT | SS_NOPREFIX},
         {ControlKind::PushButton, IDOK, "OK", 85, static_cast<short>(height + 18), 50, 14,
          WS_TABSTOP | BS_DEFPUSHBUTTON},
     };

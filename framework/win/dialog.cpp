@@ -61,6 +61,7 @@ DialogWindow::DialogWindow(CDialog& owner) : Window(*this, nullptr, 0, std::null
 DialogWindow::~DialogWindow()
 {
     std::erase(LiveDialogs(), this);
+    CloseHelp();
     for (CWnd* field : m_fields)
         Attach(*field, nullptr);
     m_controls.clear();
@@ -212,6 +213,8 @@ void DialogWindow::RunModalLoop()
 
 void DialogWindow::End()
 {
+    // Help on the dialog goes with it.
+    CloseHelp();
     if (m_hwnd)
         ShowWindow(m_hwnd, SW_HIDE);
     PostMessageA(nullptr, WM_NULL, 0, 0);  // wakes the loop

@@ -89,4 +89,10 @@ HWND HelpViewer()
     return g_viewer;
 }
 
+void CloseHelp()
+{
+    if (g_viewer)
+        DestroyWindow(g_viewer);
+}
+
 }  // namespace afx

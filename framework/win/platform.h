@@ -28,7 +28,9 @@ HICON FindIcon(UINT id);
 void WindowShown(const CWnd& window);  // message boxes waiting for the main window appear
 void ClosePlatformWindows();
 HWND NewestMessageBox();
+inline constexpr int kMessageTextId = 100;  // the text of a message box
 std::vector<HWND> MessageBoxes();
 HWND HelpViewer();
+void CloseHelp();  // help on a dialog goes with it
 
 }  // namespace afx
