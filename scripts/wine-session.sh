@@ -41,13 +41,17 @@ start)
     if ! running_display >/dev/null; then
         fifo=$(mktemp -u)
         mkfifo "$fifo"
-        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+        # Detached from the caller's output, which a test runner waits on.
+        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
         pid=$!
         read -r number <"$fifo"
         rm -f "$fifo"
         echo ":$number $pid" >"$state"
     fi
-    DISPLAY=$(running_display) wineserver -p
+    DISPLAY=$(running_display) setsid wineserver -p </dev/null >/dev/null 2>&1
+    # Wine's own long-running processes start now, detached, and not with
+    # the first test program, whose output a test runner waits on.
+    DISPLAY=$(running_display) setsid "$WINELOADER" wineboot </dev/null >/dev/null 2>&1
     ;;
 stop)
     wineserver -k 2>/dev/null || true

@@ -14,11 +14,12 @@
 #endif
 #include <windows.h>
 
-// At start the current directory is taken out of the library search
-// (SetDllDirectoryA("")): a library planted in the working directory never
-// loads, while the program's folder, the system folders and PATH are searched
-// as usual. Passing "" again restores this order; nullptr would bring the
-// current directory back.
+// At start the current directory is taken out of the library search: the
+// program's folder becomes the DLL directory (SetDllDirectoryA), so that a
+// library planted in the working directory never loads, while the program's
+// folder, the system folders and PATH are searched as usual. Setting the
+// program's folder again restores this order; nullptr (and, under Wine, "")
+// would bring the current directory back.
 
 #else
 

@@ -65,7 +65,7 @@ std::string SystemMessage(DWORD error) {
 bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 bool FailInUse(DWORD error, Failure* failure) {
-    return Fail(failure, ENGSIM_E_BUSY, error, "the picture file is open in another program: " + SystemMessage(error));
+    return Fail(failure, ENGSIM_E_BUSY, static_cast<uint32_t>(error), "the picture file is open in another program: " + SystemMessage(error));
 }
 
 std::string ModulePath(HMODULE module) {
@@ -121,11 +121,11 @@ bool InspectPicture(const std::string& file, FileInfo* info, Failure* failure) {
         DWORD error = GetLastError();
         bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
                        error == ERROR_BAD_NETPATH;
-        return Fail(failure, missing ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE, error,
+        return Fail(failure, missing ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE, static_cast<uint32_t>(error),
                     "no such picture file: " + SystemMessage(error));
     }
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-        return Fail(failure, ENGSIM_E_NOT_FOUND, 0, "not a picture file (a folder or a special file)");
+        return Fail(failure, ENGSIM_E_NOT_FOUND, 0u, "not a picture file (a folder or a special file)");
     info->readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     // Asking for write access tells the permissions and another program's hold.
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,

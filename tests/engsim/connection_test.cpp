@@ -1,7 +1,4 @@
 // dmclient.dll, the application pointer, and how the two libraries are loaded.
-#include <dlfcn.h>
-#include <stdlib.h>
-
 #include <filesystem>
 
 #include "tests/engsim/support.h"
@@ -21,16 +18,24 @@ TEST_F(EngsimTest, EnumeratesTheProjectsNamedInEngsimProjects) {
         const char* value;
         std::vector<std::string> projects;
     } cases[] = {
+#ifdef _WIN32
+        {"C:\\Projects\\Plant\\Plant.mcp;\\\\server\\share\\B\\B.mcp",
+         {"C:\\Projects\\Plant\\Plant.mcp", "\\\\server\\share\\B\\B.mcp"}},
+        {";;C:\\a\\A.mcp;;", {"C:\\a\\A.mcp"}},
+        {"C:\\a\\Projekt_\xE4.mcp", {"C:\\a\\Projekt_\xE4.mcp"}},
+        {";", {}},  // an empty value is no value on Windows
+#else
         {"/a/A.mcp:/b/B.mcp", {"/a/A.mcp", "/b/B.mcp"}},
         {"::/a/A.mcp::", {"/a/A.mcp"}},
         {"/a/Projekt_\xE4.mcp", {"/a/Projekt_\xE4.mcp"}},
         {"", {}},
+#endif
     };
     ApiErrorRecord err{};
     ASSERT_TRUE(api->DMConnectA("c:\\", 0, nullptr, &err));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        setenv("ENGSIM_PROJECTS", c.value, 1);
+        SetVariable("ENGSIM_PROJECTS", c.value);
         uint32_t count = 99;
         EXPECT_EQ(OpenedProjects(*api, &count), c.projects);
         EXPECT_EQ(count, c.projects.size());
@@ -47,7 +52,7 @@ TEST_F(EngsimTest, CopiedLibrariesWorkAndOpenTheDemoProjectBesideThem) {
     ApiErrorRecord err{};
     ASSERT_TRUE(api->DMConnectA("c:\\", 0, nullptr, &err));
     uint32_t count = 0;
-    EXPECT_EQ(OpenedProjects(*api, &count), std::vector<std::string>{libraries + "/demo/Demo.mcp"});
+    EXPECT_EQ(OpenedProjects(*api, &count), std::vector<std::string>{NativePath(libraries + "/demo/Demo.mcp")});
 
     MakeProject(kProjectText);
     ASSERT_TRUE(api->PDLCSGetOleAppPtr(0, &err)) << err.text;
@@ -76,11 +81,11 @@ TEST_F(EngsimTest, CallsNeedAConnectionAnApplicationPointerAndAnOpenProject) {
     Open("Boiler.PDL");
 
     LinkRecord link{};
-    setenv("ENGSIM_PROJECTS", "/elsewhere/Other.mcp", 1);
+    SetVariable("ENGSIM_PROJECTS", "/elsewhere/Other.mcp");
     err = {};
     EXPECT_TRUE(Failed(api->PDLCSGetLink(project.c_str(), "Boiler.PDL", "Pump1", "Speed", &link, &err), err,
                        ENGSIM_E_STATE, "is not open"));
-    setenv("ENGSIM_PROJECTS", project.c_str(), 1);
+    SetVariable("ENGSIM_PROJECTS", project);
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 2);
 
     ASSERT_TRUE(api->DMDisConnectA(&err));
@@ -108,22 +113,22 @@ TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
         ASSERT_TRUE(loaded.DMConnectA("c:\\", 0, nullptr, &err));
         ASSERT_TRUE(loaded.PDLCSGetOleAppPtr(0, &err));
         ASSERT_TRUE(loaded.PDLCSDelOleAppPtr(0));
-        dlclose(loaded.dmclient);  // left connected
-        dlclose(loaded.pdlcsapi);
+        FreeLibrary(loaded.dmclient);  // left connected
+        FreeLibrary(loaded.pdlcsapi);
         loaded.dmclient = loaded.pdlcsapi = nullptr;
         loaded.PDLCSDelOleAppPtr = nullptr;
         loaded.DMDisConnectA = nullptr;
     }
-    EXPECT_EQ(dlopen(dmclient.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
-    EXPECT_EQ(dlopen(pdlcsapi.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    EXPECT_FALSE(IsLoaded(dmclient));
+    EXPECT_FALSE(IsLoaded(pdlcsapi));
 
     // pdlcsapi.dll alone: no connection to be had.
-    void* alone = dlopen(pdlcsapi.c_str(), RTLD_NOW | RTLD_LOCAL);
+    HMODULE alone = LoadLibraryA(NativePath(pdlcsapi).c_str());
     ASSERT_NE(alone, nullptr);
-    auto getOleAppPtr = reinterpret_cast<PFN_PDLCSGetOleAppPtr>(dlsym(alone, "PDLCSGetOleAppPtr"));
+    auto getOleAppPtr = reinterpret_cast<PFN_PDLCSGetOleAppPtr>(GetProcAddress(alone, "PDLCSGetOleAppPtr"));
     ApiErrorRecord err{};
     EXPECT_TRUE(Failed(getOleAppPtr(0, &err), err, ENGSIM_E_STATE, "dmclient.dll is not loaded"));
-    dlclose(alone);
+    FreeLibrary(alone);
 
     api = std::make_unique<Api>();
     err = {};
@@ -136,7 +141,7 @@ TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
 TEST_F(EngsimTest, VariantWithoutSaveAsUsesTheLoadedDmclient) {
     MakeProject(kProjectText);
     api = std::make_unique<Api>(kBinDir + "/dmclient.dll", kBinDir + "/nosaveas/pdlcsapi.dll");
-    EXPECT_EQ(dlsym(api->pdlcsapi, "PDLCSSaveAs"), nullptr);
+    EXPECT_EQ(GetProcAddress(api->pdlcsapi, "PDLCSSaveAs"), nullptr);
     EXPECT_NE(api->PDLCSSetLink, nullptr);
     Connect();
     Open("Boiler.PDL");

@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string> PictureLikeFiles(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::string name = entry.path().filename();
+        std::string name = entry.path().filename().string();
         if (name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdl") == 0) names.push_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -1,10 +1,12 @@
 // Picture files under pressure: read-only, held by another connection,
 // written by two processes at once, and a writer that crashes.
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +18,7 @@ namespace {
 
 std::vector<std::string> FileNames(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -79,6 +81,7 @@ TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 4, "X"}));
 }
 
+#ifndef _WIN32  // the other processes are forked
 constexpr int kProperties = 40;
 constexpr int kRounds = 25;
 
@@ -169,6 +172,8 @@ TEST_F(EngsimTest, WrittenLinkSurvivesACrashOfTheWriter) {
     Open("Boiler.PDL");
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{2, 7, "Crash"}));
 }
+
+#endif
 
 }  // namespace
 }  // namespace engsim_test

@@ -1,12 +1,15 @@
 #include "tests/engsim/support.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <stdlib.h>
 
 #include <cstring>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "engsim/tool/project_text.h"
@@ -44,16 +47,66 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+std::string NativePath(std::string path) {
+#ifdef _WIN32
+    for (char& c : path)
+        if (c == '/') c = '\\';
+#endif
+    return path;
+}
+
+std::string ProgramFolder() {
+    char path[4096];
+    DWORD size = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::filesystem::path(std::string(path, size)).parent_path().string();
+}
+
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void ClearVariable(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, "");  // removes the variable
+#else
+    unsetenv(name);
+#endif
+}
+
+bool IsLoaded(const std::string& library) {
+#ifdef _WIN32
+    return GetModuleHandleA(NativePath(library).c_str()) != nullptr;
+#else
+    void* probe = dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (probe) dlclose(probe);
+    return probe != nullptr;
+#endif
+}
+
+void RemoveFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder, ignored);
+}
+
 template <typename T>
-void Resolve(void* library, const char* name, T* function) {
-    *function = library ? reinterpret_cast<T>(dlsym(library, name)) : nullptr;
+void Resolve(HMODULE library, const char* name, T* function) {
+    *function = library ? reinterpret_cast<T>(GetProcAddress(library, name)) : nullptr;
 }
 
 Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) {
-    dmclient = dlopen(dmclientFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-    pdlcsapi = dlopen(pdlcsapiFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(dmclient, nullptr) << dlerror();
-    EXPECT_NE(pdlcsapi, nullptr) << dlerror();
+    dmclient = LoadLibraryA(NativePath(dmclientFile).c_str());
+    pdlcsapi = LoadLibraryA(NativePath(pdlcsapiFile).c_str());
+    EXPECT_NE(dmclient, nullptr) << dmclientFile;
+    EXPECT_NE(pdlcsapi, nullptr) << pdlcsapiFile;
 #define ENGSIM_RESOLVE(library, name) Resolve(library, #name, &name)
     ENGSIM_RESOLVE(dmclient, DMConnectA);
     ENGSIM_RESOLVE(dmclient, DMEnumOpenedProjectsA);
@@ -75,7 +128,7 @@ Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) {
 }
 
 Api::~Api() {
-    unsetenv("ENGSIM_FAIL");
+    ClearVariable("ENGSIM_FAIL");
     ApiErrorRecord err{};
     if (PDLCSDelOleAppPtr)
         while (PDLCSDelOleAppPtr(0)) {
@@ -83,8 +136,8 @@ Api::~Api() {
     if (DMDisConnectA)
         while (DMDisConnectA(&err)) {
         }
-    if (dmclient) dlclose(dmclient);
-    if (pdlcsapi) dlclose(pdlcsapi);
+    if (dmclient) FreeLibrary(dmclient);
+    if (pdlcsapi) FreeLibrary(pdlcsapi);
 }
 
 int32_t ENGSIM_CALL AddName(const char* name, void* user) {
@@ -116,26 +169,28 @@ LinkRecord MakeLinkRecord(const Link& link) {
 }
 
 void EngsimTest::SetUp() {
-    char pattern[] = "/tmp/engsim_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    temp_ = folder = pattern;
-    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) unsetenv(name);
+    namespace fs = std::filesystem;
+    std::random_device random;
+    fs::path temp;
+    do temp = fs::temp_directory_path() / ("engsim_test_" + std::to_string(random()));
+    while (!fs::create_directory(temp));
+    temp_ = folder = NativePath(temp.string());
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) ClearVariable(name);
     api = std::make_unique<Api>();
 }
 
 void EngsimTest::TearDown() {
     api.reset();
-    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) unsetenv(name);
-    std::filesystem::permissions(temp_, std::filesystem::perms::owner_all);
-    std::filesystem::remove_all(temp_);
+    for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL"}) ClearVariable(name);
+    RemoveFolder(temp_);
 }
 
 void EngsimTest::MakeProject(const std::string& text) {
     std::string error;
     ASSERT_TRUE(engsim::LoadProjectText(text, folder + "/project", &error)) << error;
-    project = folder + "/project/P.mcp";
-    pictures = folder + "/project/GraCS";
-    setenv("ENGSIM_PROJECTS", project.c_str(), 1);
+    project = NativePath(folder + "/project/P.mcp");
+    pictures = NativePath(folder + "/project/GraCS");
+    SetVariable("ENGSIM_PROJECTS", project);
 }
 
 void EngsimTest::Connect() {

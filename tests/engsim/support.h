@@ -1,5 +1,6 @@
 // Shared by the stand-in's tests: a temporary folder per test, the two
-// libraries loaded with dlopen, and a small project made from project text.
+// libraries loaded through the Windows-API layer, a small project made from
+// project text, and the few things that differ between the systems.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +11,27 @@
 
 #include "engsim/include/engsim_abi.h"
 #include "engsim/include/engsim_errors.h"
+#include "win32/win32.h"
 
 namespace engsim_test {
 
-inline const std::string kBinDir = ENGSIM_BIN_DIR;
+#ifdef _WIN32
+inline constexpr char kListSeparator = ';';  // ENGSIM_PROJECTS, as in PATH
+#else
+inline constexpr char kListSeparator = ':';
+#endif
+
+// The path with the system's own separators.
+std::string NativePath(std::string path);
+// The folder of the test program, where the libraries and the tool are built.
+std::string ProgramFolder();
+inline const std::string kBinDir = ProgramFolder();
+
+void SetVariable(const char* name, const std::string& value);
+void ClearVariable(const char* name);
+bool IsLoaded(const std::string& library);
+// Removes a folder with everything in it, read-only files too.
+void RemoveFolder(const std::string& folder);
 
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
@@ -28,8 +46,8 @@ struct Api {
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
 
-    void* dmclient = nullptr;
-    void* pdlcsapi = nullptr;
+    HMODULE dmclient = nullptr;
+    HMODULE pdlcsapi = nullptr;
     PFN_DMConnectA DMConnectA = nullptr;
     PFN_DMEnumOpenedProjectsA DMEnumOpenedProjectsA = nullptr;
     PFN_DMDisConnectA DMDisConnectA = nullptr;

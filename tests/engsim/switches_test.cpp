@@ -4,6 +4,7 @@
 #include <functional>
 #include <sstream>
 
+#include "engsim/src/text.h"
 #include "tests/engsim/support.h"
 
 namespace engsim_test {
@@ -32,7 +33,7 @@ int32_t ENGSIM_CALL CheckTraceDuringEnumeration(const char*, void* user) {
 TEST_F(EngsimTest, TraceHasOneLinePerCall) {
     MakeProject(kProjectText);
     std::string trace = folder + "/trace.txt";
-    setenv("ENGSIM_TRACE", trace.c_str(), 1);
+    SetVariable("ENGSIM_TRACE", trace.c_str());
     const char* p = project.c_str();
     ApiErrorRecord err{};
     uint32_t count = 0;
@@ -54,7 +55,7 @@ TEST_F(EngsimTest, TraceHasOneLinePerCall) {
     api->PDLCSDelOleAppPtr(0);
     api->DMDisConnectA(&err);
 
-    std::string q = "\"" + project + "\"";
+    std::string q = engsim::Quoted(project);  // a Windows path has backslashes to escape
     EXPECT_EQ(Lines(ReadText(trace)),
               (std::vector<std::string>{
                   R"(DMConnectA("c:\\", 0, NULL, err) = 1)",
@@ -78,9 +79,9 @@ TEST_F(EngsimTest, TraceHasOneLinePerCall) {
 
     // A new name takes effect at the next call; no name, no trace.
     std::string second = folder + "/second.txt";
-    setenv("ENGSIM_TRACE", second.c_str(), 1);
+    SetVariable("ENGSIM_TRACE", second.c_str());
     api->DMDisConnectA(nullptr);
-    unsetenv("ENGSIM_TRACE");
+    ClearVariable("ENGSIM_TRACE");
     api->DMDisConnectA(&err);
     EXPECT_EQ(Lines(ReadText(trace)).size(), 12u);
     EXPECT_EQ(Lines(ReadText(second)),
@@ -128,7 +129,7 @@ TEST_F(EngsimTest, FaultRulesFailChosenCalls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);
-        setenv("ENGSIM_FAIL", c.rules, 1);
+        SetVariable("ENGSIM_FAIL", c.rules);
         names.clear();
         ApiErrorRecord err{};
         int32_t result = c.call(&err);
@@ -140,28 +141,28 @@ TEST_F(EngsimTest, FaultRulesFailChosenCalls) {
         }
         EXPECT_EQ(names.size(), c.delivered);
     }
-    unsetenv("ENGSIM_FAIL");
+    ClearVariable("ENGSIM_FAIL");
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 2, "Boiler/Speed"}));  // the injected write wrote nothing
 
-    setenv("ENGSIM_FAIL", "PDLCSGetLink", 1);
+    SetVariable("ENGSIM_FAIL", "PDLCSGetLink");
     ApiErrorRecord err{};
     EXPECT_FALSE(api->PDLCSGetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err));
     EXPECT_STREQ(err.text, "injected failure in PDLCSGetLink: picture \"Boiler.PDL\", object \"Pump1\", property \"Speed\"");
 
     // @N lets the first N matching calls pass.
-    setenv("ENGSIM_FAIL", "PDLCSSetLink@2", 1);
+    SetVariable("ENGSIM_FAIL", "PDLCSSetLink@2");
     std::vector<int32_t> results;
     for (int i = 0; i < 4; ++i) results.push_back(api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &written, &err));
     EXPECT_EQ(results, (std::vector<int32_t>{1, 1, 0, 0}));
 }
 
 TEST_F(EngsimTest, FaultRulesReachTheConnection) {
-    setenv("ENGSIM_PROJECTS", "/a/A.mcp:/b/B.mcp", 1);
+    SetVariable("ENGSIM_PROJECTS", std::string("/a/A.mcp") + kListSeparator + "/b/B.mcp");
     ApiErrorRecord err{};
     uint32_t count = 0;
-    setenv("ENGSIM_FAIL", "DMConnectA", 1);
+    SetVariable("ENGSIM_FAIL", "DMConnectA");
     EXPECT_TRUE(Failed(api->DMConnectA("c:\\", 0, nullptr, &err), err, ENGSIM_E_INJECTED, "injected failure in DMConnectA"));
-    unsetenv("ENGSIM_FAIL");
+    ClearVariable("ENGSIM_FAIL");
     std::vector<std::string> names;
     EXPECT_FALSE(api->DMEnumOpenedProjectsA(&count, AddName, &names, &err));  // still not connected
     ASSERT_TRUE(api->DMConnectA("c:\\", 0, nullptr, &err));
@@ -172,7 +173,7 @@ TEST_F(EngsimTest, FaultRulesReachTheConnection) {
     } cases[] = {{"DMEnumOpenedProjectsA", {"/a/A.mcp", "/b/B.mcp"}}, {"DMEnumOpenedProjectsA@1", {"/a/A.mcp"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);
-        setenv("ENGSIM_FAIL", c.rules, 1);
+        SetVariable("ENGSIM_FAIL", c.rules);
         names.clear();
         err = {};
         EXPECT_TRUE(Failed(api->DMEnumOpenedProjectsA(&count, AddName, &names, &err), err, ENGSIM_E_INJECTED,
@@ -180,11 +181,11 @@ TEST_F(EngsimTest, FaultRulesReachTheConnection) {
         EXPECT_EQ(names, c.delivered);
     }
 
-    setenv("ENGSIM_FAIL", "PDLCSGetOleAppPtr", 1);
+    SetVariable("ENGSIM_FAIL", "PDLCSGetOleAppPtr");
     EXPECT_TRUE(Failed(api->PDLCSGetOleAppPtr(0, &err), err, ENGSIM_E_INJECTED, "PDLCSGetOleAppPtr"));
-    unsetenv("ENGSIM_FAIL");
+    ClearVariable("ENGSIM_FAIL");
     ASSERT_TRUE(api->PDLCSGetOleAppPtr(0, &err));
-    setenv("ENGSIM_FAIL", "PDLCSDelOleAppPtr;DMDisConnectA", 1);
+    SetVariable("ENGSIM_FAIL", "PDLCSDelOleAppPtr;DMDisConnectA");
     EXPECT_EQ(api->PDLCSDelOleAppPtr(0), 0);
     EXPECT_TRUE(Failed(api->DMDisConnectA(&err), err, ENGSIM_E_INJECTED, "DMDisConnectA"));
 }

@@ -1,6 +1,8 @@
 // Project text (dump and load), the demo and generated projects, and the engsim tool.
 #include <stdio.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -45,15 +47,23 @@ struct Result {
 };
 
 Result RunTool(const std::string& arguments) {
-    std::string command = kBinDir + "/engsim " + arguments + " 2>&1";
+    std::string command = NativePath(kBinDir + "/engsim") + " " + arguments + " 2>&1";
+#ifdef _WIN32
+    FILE* pipe = _popen(command.c_str(), "rb");
+#else
     FILE* pipe = popen(command.c_str(), "r");
+#endif
     Result result{-1, ""};
     if (!pipe) return result;
     char buffer[4096];
     size_t got;
     while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+#ifdef _WIN32
+    result.exitCode = _pclose(pipe);
+#else
     int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return result;
 }
 

@@ -26,6 +26,16 @@ std::string ProgramFolder()
     return fs::path(path).parent_path().string();
 }
 
+// Back to the search order the program starts with.
+void RestoreSearch()
+{
+#ifdef _WIN32
+    SetDllDirectoryA(ProgramFolder().c_str());
+#else
+    SetDllDirectoryA("");
+#endif
+}
+
 bool IsLoaded(const std::string& path)
 {
 #ifdef _WIN32
@@ -56,7 +66,7 @@ protected:
     void TearDown() override
     {
         fs::current_path(previousDirectory);
-        SetDllDirectoryA("");
+        RestoreSearch();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -94,8 +104,10 @@ TEST_F(LibraryLoading, LooksOnlyInTheProgramsFolderOrTheChosenOne)
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " in folder " + std::to_string(c.folder));
-        if (c.folder != Default)
-            SetDllDirectoryA(c.folder == Chosen ? folder.string().c_str() : "");
+        if (c.folder == Chosen)
+            SetDllDirectoryA(folder.string().c_str());
+        else if (c.folder == Restored)
+            RestoreSearch();
         const HMODULE module = LoadLibraryA(c.name.c_str());
         EXPECT_EQ(module != nullptr, c.loads);
         if (module) {

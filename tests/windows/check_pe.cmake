@@ -1,4 +1,5 @@
 # Checks the imports and exports of the built Windows files (objdump -p).
+cmake_policy(VERSION 3.25)
 # Run as: cmake -DOBJDUMP=<objdump> -DBIN=<bin folder> -P check_pe.cmake
 
 # Libraries that every Windows has. The stand-in's libraries are loaded at
@@ -70,15 +71,18 @@ foreach(library dmclient pdlcsapi nosaveas)
         continue()
     endif()
     pe_dump(${file} dump)
-    # The names follow the export table's heading "[Ordinal/Name Pointer] Table".
+    # The names follow the export table's heading "[Ordinal/Name Pointer] Table"
+    # as lines "[   0] Name". Brackets would group items of a CMake list.
+    string(REPLACE "[" "<" dump "${dump}")
+    string(REPLACE "]" ">" dump "${dump}")
     set(exports "")
-    string(FIND "${dump}" "[Ordinal/Name Pointer] Table" start)
+    string(FIND "${dump}" "<Ordinal/Name Pointer> Table" start)
     if(start GREATER -1)
         string(SUBSTRING "${dump}" ${start} -1 table)
-        string(REGEX MATCH "Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)*)" table "${table}")
-        string(REGEX MATCHALL "\\] [^\n]+" names "${CMAKE_MATCH_1}")
+        string(REGEX MATCH "Table[^\n]*\n(([ \t]+<[ 0-9]+> [^\n]+\n)*)" table "${table}")
+        string(REGEX MATCHALL "> [^\n]+" names "${CMAKE_MATCH_1}")
         foreach(entry ${names})
-            string(REGEX REPLACE "^\\] " "" entry "${entry}")
+            string(SUBSTRING "${entry}" 2 -1 entry)
             list(APPEND exports "${entry}")
         endforeach()
     endif()
