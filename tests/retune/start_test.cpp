@@ -90,7 +90,7 @@ TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
 {
     const std::string a = MakeProject(kPlant, "A");
     const std::string b = MakeProject(R"(project "B.mcp")", "B");
-    setenv("ENGSIM_PROJECTS", (a + ":" + b).c_str(), 1);
+    SetVariable("ENGSIM_PROJECTS", a + kListSeparator + b);
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), b);
     EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());  // B has no GraCS folder
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases)
 TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
 {
     MakeProject(kPlant);
-    setenv("ENGSIM_PROJECTS", "", 1);
+    SetVariable("ENGSIM_PROJECTS", "");
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), "");
     EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());
