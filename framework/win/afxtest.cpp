@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "framework/win/platform.h"
 #include "framework/win/window.h"
@@ -128,13 +130,51 @@ INPUT Mouse(DWORD flags, POINT at = {})
     return input;
 }
 
-// A left click at a point of the screen, the pointer moved there first.
+// Keys pressed while the program is busy: they reach the queue behind the
+// next click, and wait there until the program is ready for them.
+std::vector<INPUT> g_queuedKeys;
+
+// Pumps until the button's release has been handled, leaving what follows.
+void SettleUntilReleased()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    MSG msg;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        afx::DispatchOne(msg);
+        if (msg.message == WM_LBUTTONUP)
+            return;
+    }
+}
+
+// A left click at a point of the screen, the pointer moved there first. A
+// second click on the same spot comes after the double-click time, as a
+// person's would.
 void ClickAt(POINT at)
 {
+    static POINT lastAt{-1, -1};
+    static auto lastTime = std::chrono::steady_clock::time_point();
+    const auto doubleClick = std::chrono::milliseconds(GetDoubleClickTime() + 20);
+    const auto since = std::chrono::steady_clock::now() - lastTime;
+    if (std::abs(at.x - lastAt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+        std::abs(at.y - lastAt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) && since < doubleClick)
+        std::this_thread::sleep_for(doubleClick - since);
     SendInputs({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at)});
     Settle(std::chrono::milliseconds(10));
-    SendInputs({Mouse(MOUSEEVENTF_LEFTDOWN), Mouse(MOUSEEVENTF_LEFTUP)});
-    Settle();
+    std::vector<INPUT> inputs = {Mouse(MOUSEEVENTF_LEFTDOWN), Mouse(MOUSEEVENTF_LEFTUP)};
+    const bool keysWaiting = !g_queuedKeys.empty();
+    inputs.insert(inputs.end(), g_queuedKeys.begin(), g_queuedKeys.end());
+    g_queuedKeys.clear();
+    SendInputs(inputs);
+    lastAt = at;
+    lastTime = std::chrono::steady_clock::now();
+    if (keysWaiting)
+        SettleUntilReleased();
+    else
+        Settle();
 }
 
 POINT Centre(HWND hwnd)
@@ -165,9 +205,13 @@ LRESULT CALLBACK WatchProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
                                DWORD_PTR data)
 {
     auto* positions = reinterpret_cast<std::shared_ptr<std::vector<int>>*>(data);
+    const bool moves = message == PBM_SETPOS || message == PBM_STEPIT || message == PBM_DELTAPOS ||
+                       message == PBM_SETRANGE || message == PBM_SETRANGE32;
+    const auto before = moves ? SendMessageA(hwnd, PBM_GETPOS, 0, 0) : 0;
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    if (message == PBM_SETPOS || message == PBM_STEPIT || message == PBM_DELTAPOS)
-        (*positions)->push_back(static_cast<int>(SendMessageA(hwnd, PBM_GETPOS, 0, 0)));
+    // What the bar shows: a position it is held at by its range is no change.
+    if (const auto after = moves ? SendMessageA(hwnd, PBM_GETPOS, 0, 0) : before; after != before)
+        (*positions)->push_back(static_cast<int>(after));
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(hwnd, &WatchProgress, 0);
         delete positions;
@@ -405,7 +449,8 @@ void Driver::Press(UINT virtualKey, unsigned modifiers)
 
 void Driver::QueueKey(UINT virtualKey)
 {
-    SendInputs(KeyPress(virtualKey, kNoModifier));
+    const std::vector<INPUT> press = KeyPress(virtualKey, kNoModifier);
+    g_queuedKeys.insert(g_queuedKeys.end(), press.begin(), press.end());
 }
 
 void Driver::CloseWindow()
@@ -423,6 +468,9 @@ bool Driver::SaveImage(const std::string&) const
 
 void ProcessEvents()
 {
+    if (!g_queuedKeys.empty()) {
+        SendInputs(std::exchange(g_queuedKeys, {}));
+    }
     Settle();
 }
 

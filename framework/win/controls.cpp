@@ -2,6 +2,7 @@
 // and progress bar that a field is attached to. On a field attached to
 // nothing they assert and do nothing. Selections made here raise no
 // notification: the system sends none for them.
+#include <algorithm>
 #include <string>
 
 #include "framework/win/window.h"
@@ -40,11 +41,53 @@ CString ItemText(const CWnd& field, UINT lengthMessage, UINT textMessage, int in
     return CString(std::move(text));
 }
 
+// Sorted lists order their items byte by byte with ASCII letter case
+// ignored, a new item after those equal to it: as on every platform, so that
+// a list shows the same order everywhere (the system's own comparison follows
+// the user's language and puts equal items in no fixed order).
+bool SortsBefore(const std::string& a, const std::string& b)
+{
+    const auto fold = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return fold(x) < fold(y); });
+}
+
+struct ListMessages {
+    UINT add, insert, count, textLength, text;
+    DWORD sortStyle;
+};
+constexpr ListMessages kListBox = {LB_ADDSTRING, LB_INSERTSTRING, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LBS_SORT};
+constexpr ListMessages kComboBox = {CB_ADDSTRING, CB_INSERTSTRING, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT,
+                                    CBS_SORT};
+
+int AddItem(const CWnd& field, const ListMessages& list, LPCSTR item)
+{
+    const std::string text = item ? item : "";
+    HWND hwnd = ControlOf(field);
+    if (!hwnd)
+        return -1;
+    if (!(static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & list.sortStyle))
+        return AsInt(SendMessageA(hwnd, list.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    int low = 0;
+    int high = AsInt(SendMessageA(hwnd, list.count, 0, 0));
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (SortsBefore(text, ItemText(field, list.textLength, list.text, middle).str()))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return AsInt(SendMessageA(hwnd, list.insert, static_cast<WPARAM>(low), reinterpret_cast<LPARAM>(text.c_str())));
+}
+
 }  // namespace
 
 int CListBox::AddString(LPCSTR item)
 {
-    return AsInt(Send(*this, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item ? item : "")));
+    return AddItem(*this, kListBox, item);
 }
 
 int CListBox::GetCurSel() const
@@ -74,7 +117,7 @@ void CListBox::ResetContent()
 
 int CComboBox::AddString(LPCSTR item)
 {
-    return AsInt(Send(*this, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item ? item : "")));
+    return AddItem(*this, kComboBox, item);
 }
 
 int CComboBox::GetCurSel() const

@@ -27,7 +27,15 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
     Close();
     if (!pattern)
         return FALSE;
-    m_impl->search = FindFirstFileA(pattern, &m_impl->next);
+    // A pattern longer than the old path limit goes to the system whole.
+    std::string path = pattern;
+    if (path.size() >= MAX_PATH && path.rfind("\\\\", 0) != 0) {
+        char full[32768];
+        const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+        if (length > 0 && length < sizeof full)
+            path = std::string("\\\\?\\") + full;
+    }
+    m_impl->search = FindFirstFileA(path.c_str(), &m_impl->next);
     m_impl->hasNext = m_impl->search != INVALID_HANDLE_VALUE;
     return m_impl->hasNext;
 }
