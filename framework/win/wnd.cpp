@@ -91,7 +91,15 @@ BOOL CWnd::EnableWindow(BOOL enable)
 {
     ASSERT(m_window != nullptr);
     HWND hwnd = HandleOf(*this);
-    return hwnd ? ::EnableWindow(hwnd, enable) : FALSE;
+    if (!hwnd)
+        return FALSE;
+    // A control that is disabled while it has the focus hands it on to the
+    // next one, as a person would move on: the system would leave the dialog
+    // with no focus, deaf to Esc and Enter.
+    HWND dialog = m_window->Dialog().Handle();
+    if (!enable && dialog && dialog != hwnd && (GetFocus() == hwnd || IsChild(hwnd, GetFocus())))
+        ::SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    return ::EnableWindow(hwnd, enable);
 }
 
 BOOL CWnd::IsWindowEnabled() const
