@@ -125,7 +125,7 @@ TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
     // pdlcsapi.dll alone: no connection to be had.
     HMODULE alone = LoadLibraryA(NativePath(pdlcsapi).c_str());
     ASSERT_NE(alone, nullptr);
-    auto getOleAppPtr = reinterpret_cast<PFN_PDLCSGetOleAppPtr>(GetProcAddress(alone, "PDLCSGetOleAppPtr"));
+    auto getOleAppPtr = reinterpret_cast<PFN_PDLCSGetOleAppPtr>(reinterpret_cast<void (*)()>(GetProcAddress(alone, "PDLCSGetOleAppPtr")));
     ApiErrorRecord err{};
     EXPECT_TRUE(Failed(getOleAppPtr(0, &err), err, ENGSIM_E_STATE, "dmclient.dll is not loaded"));
     FreeLibrary(alone);

@@ -99,7 +99,7 @@ void RemoveFolder(const std::string& folder) {
 
 template <typename T>
 void Resolve(HMODULE library, const char* name, T* function) {
-    *function = library ? reinterpret_cast<T>(GetProcAddress(library, name)) : nullptr;
+    *function = library ? reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(library, name))) : nullptr;
 }
 
 Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) {

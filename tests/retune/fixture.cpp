@@ -41,7 +41,7 @@ void ClearVariable(const char* name)
 #ifdef _WIN32
     _putenv_s(name, "");  // removes the variable
 #else
-    ClearVariable(name);
+    unsetenv(name);
 #endif
 }
 
