@@ -33,7 +33,9 @@ bool WriteNewFile(const std::string& path, const std::string& content, std::stri
         if (error) *error = "cannot create " + Quoted(path) + ": " + std::strerror(errno);
         return false;
     }
-    bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    // Windows' write takes an unsigned count; project files are far below its limit.
+    const auto size = static_cast<unsigned>(content.size());
+    bool written = size == content.size() && write(fd, content.data(), size) == static_cast<ssize_t>(size);
     int writeErrno = errno;
     close(fd);
     if (!written && error) *error = "cannot write " + Quoted(path) + ": " + std::strerror(writeErrno);

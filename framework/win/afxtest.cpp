@@ -200,18 +200,24 @@ POINT RowCentre(HWND list, int row)
     return centre;
 }
 
-// Each position a progress bar is set to, while it is watched.
+// How far a progress bar shows itself filled, counted from its lower bound.
+int ShownPosition(HWND bar)
+{
+    PBRANGE range{};
+    SendMessageA(bar, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    return static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0)) - range.iLow;
+}
+
+// Each position a watched progress bar is set to that it shows as a change.
 LRESULT CALLBACK WatchProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                DWORD_PTR data)
 {
     auto* positions = reinterpret_cast<std::shared_ptr<std::vector<int>>*>(data);
-    const bool moves = message == PBM_SETPOS || message == PBM_STEPIT || message == PBM_DELTAPOS ||
-                       message == PBM_SETRANGE || message == PBM_SETRANGE32;
-    const auto before = moves ? SendMessageA(hwnd, PBM_GETPOS, 0, 0) : 0;
+    const bool moves = message == PBM_SETPOS || message == PBM_STEPIT || message == PBM_DELTAPOS;
+    const int before = moves ? ShownPosition(hwnd) : 0;
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    // What the bar shows: a position it is held at by its range is no change.
-    if (const auto after = moves ? SendMessageA(hwnd, PBM_GETPOS, 0, 0) : before; after != before)
-        (*positions)->push_back(static_cast<int>(after));
+    if (const int after = moves ? ShownPosition(hwnd) : before; after != before)
+        (*positions)->push_back(after);
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(hwnd, &WatchProgress, 0);
         delete positions;

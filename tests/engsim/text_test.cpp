@@ -201,7 +201,7 @@ TEST_F(EngsimTest, GeneratedProjectFollowsItsOptions) {
     };
     EXPECT_EQ(count("\npicture "), 2);
     EXPECT_EQ(count("\n    property "), 1000);
-    long halfSecondTagLinks = count(" type [12] cycle 2 ");
+    const auto halfSecondTagLinks = count(" type [12] cycle 2 ");
     EXPECT_TRUE(halfSecondTagLinks > 150 && halfSecondTagLinks < 250) << halfSecondTagLinks;
 
     engsim::GenerateOptions options;
