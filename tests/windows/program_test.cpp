@@ -68,7 +68,9 @@ protected:
     // Starts retune.exe and waits for its window, titled "Retune".
     void Start()
     {
-        std::string command = "\"" + (ProgramFolder() / "retune.exe").string() + "\"";
+        std::string command = "\"";
+        command += (ProgramFolder() / "retune.exe").string();
+        command += '"';
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
