@@ -1,6 +1,6 @@
 // Retune's application framework: the platform classes the program is written
 // against (application, dialog, controls, data exchange, painting, file search),
-// realised on Qt Widgets. Qt stays behind these declarations.
+// realised on Qt Widgets and on Win32. Neither shows behind these declarations.
 #pragma once
 
 #include <cstddef>

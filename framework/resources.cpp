@@ -4,24 +4,15 @@
 #include <optional>
 #include <vector>
 
-#include <QCoreApplication>
-#include <QPixmap>
-
 #include "framework/afxres.h"
-#include "framework/qt/platform.h"
-#include "framework/qt/text.h"
+#include "framework/resources.h"
 
 namespace {
-
-struct IconResource {
-    const char* const* xpm;
-    std::optional<QPixmap> pixmap;  // made once Qt runs
-};
 
 struct Registry {
     std::map<UINT, DialogTemplate> dialogs;
     std::map<UINT, std::vector<BYTE>> dialogInits;
-    std::map<UINT, IconResource> icons;  // nodes never move: their addresses are the handles
+    std::map<UINT, const char* const*> icons;
     std::optional<VersionInfo> version;
 };
 
@@ -32,21 +23,6 @@ Registry& Resources()
 }
 
 }  // namespace
-
-namespace afx {
-
-void ApplyVersion()
-{
-    const std::optional<VersionInfo>& version = Resources().version;
-    if (!version)
-        return;
-    if (version->productName)
-        QCoreApplication::setApplicationName(afx::DecodeBytes(version->productName));
-    if (version->productVersionText)
-        QCoreApplication::setApplicationVersion(afx::DecodeBytes(version->productVersionText));
-}
-
-}  // namespace afx
 
 void AfxRegisterDialog(UINT id, const DialogTemplate& dialog)
 {
@@ -60,14 +36,13 @@ void AfxRegisterDialogInit(UINT id, std::span<const BYTE> data)
 
 void AfxRegisterIcon(UINT id, const char* const* xpm)
 {
-    Resources().icons.insert_or_assign(id, IconResource{xpm, std::nullopt});
+    Resources().icons.insert_or_assign(id, xpm);
 }
 
 void AfxRegisterVersion(const VersionInfo& version)
 {
     Resources().version = version;
-    if (QCoreApplication::instance())
-        afx::ApplyVersion();
+    afx::VersionRegistered();
 }
 
 const DialogTemplate* AfxFindDialog(UINT id)
@@ -92,22 +67,26 @@ const VersionInfo* AfxFindVersion()
 
 namespace afx {
 
-HICON FindIcon(UINT id)
+std::vector<UINT> DialogIds()
 {
-    const auto found = Resources().icons.find(id);
-    if (found == Resources().icons.end())
-        return nullptr;
-    return reinterpret_cast<HICON>(&found->second);
+    std::vector<UINT> ids;
+    for (const auto& [id, dialog] : Resources().dialogs)
+        ids.push_back(id);
+    return ids;
 }
 
-const QPixmap* IconPixmap(HICON icon)
+std::vector<UINT> IconIds()
 {
-    if (!icon || !QCoreApplication::instance())
-        return nullptr;
-    auto* resource = reinterpret_cast<IconResource*>(icon);
-    if (!resource->pixmap)
-        resource->pixmap.emplace(resource->xpm);
-    return &*resource->pixmap;
+    std::vector<UINT> ids;
+    for (const auto& [id, xpm] : Resources().icons)
+        ids.push_back(id);
+    return ids;
+}
+
+const char* const* FindIconImage(UINT id)
+{
+    const auto found = Resources().icons.find(id);
+    return found == Resources().icons.end() ? nullptr : found->second;
 }
 
 }  // namespace afx

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev sqlite3
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps imagemagick)
 # The Windows build: MinGW-w64 (64-bit, and the 32-bit C compiler for the
 # loader's test of a 32-bit library), Wine (64-bit only: this machine runs no
 # 32-bit code), GoogleTest's sources, and the tools that make SQLite's

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "framework/dlginit.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/text.h"
 #include "framework/qt/window.h"
@@ -326,31 +327,13 @@ void DialogWindow::ForgetField(CWnd& field)
 
 bool DialogWindow::LoadInitData(std::span<const BYTE> data)
 {
-    std::size_t at = 0;
-    auto left = [&] { return data.size() - at; };
-    auto read16 = [&] {
-        const unsigned value = unsigned{data[at]} | unsigned{data[at + 1]} << 8;
-        at += 2;
-        return value;
-    };
-    for (;;) {
-        if (left() < 2)
-            return false;
-        const unsigned id = read16();
-        if (id == 0)
-            return true;
-        if (left() < 6)
-            return false;
-        const unsigned command = read16();
-        const std::size_t length = read16() | (static_cast<std::size_t>(read16()) << 16);
-        if (command != DLGINIT_ADDSTRING || length == 0 || length > left() || data[at + length - 1] != 0)
-            return false;
-        Window* control = FindControl(static_cast<int>(id));
+    return ForEachInitRecord(data, [this](int id, const char* text) {
+        Window* control = FindControl(id);
         if (!control || !control->Is(ControlKind::DropDownList))
             return false;
-        static_cast<ListWindow*>(control)->Add(reinterpret_cast<const char*>(&data[at]));
-        at += length;
-    }
+        static_cast<ListWindow*>(control)->Add(text);
+        return true;
+    });
 }
 
 void DialogWindow::Show(bool focusFirstControl)

@@ -28,7 +28,7 @@ void ClosePlatformWindows();
 void WindowShown(const CWnd& window);
 QWidget* NewestMessageBox();
 
-void ShowHelp(const std::string& helpFile, DWORD context);
+// The help viewer (help.cpp; the help file itself is read by framework/helpfile.h).
 QWidget* HelpViewer();
 void CloseHelp();
 

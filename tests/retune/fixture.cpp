@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -26,15 +27,49 @@ std::vector<std::string> Diagnostics(const std::string& caught)
     return lines;
 }
 
+void SetVariable(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+void ClearVariable(const char* name)
+{
+#ifdef _WIN32
+    _putenv_s(name, "");  // removes the variable
+#else
+    unsetenv(name);
+#endif
+}
+
+namespace {
+
+// A new folder of the test's own under the temporary folder.
+std::string MakeTempFolder()
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = fs::temp_directory_path() / ("retune-test-" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(folder, error))
+            return folder.string();
+    }
+    return {};
+}
+
+}  // namespace
+
 void RetuneTest::SetUp()
 {
-    std::string pattern = (fs::temp_directory_path() / "retune-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
+    m_folder = MakeTempFolder();
+    ASSERT_FALSE(m_folder.empty());
     m_traceFile = m_folder + "/trace.log";
-    setenv("ENGSIM_TRACE", m_traceFile.c_str(), 1);
-    setenv("ENGSIM_PROJECTS", "", 1);
-    unsetenv("ENGSIM_FAIL");
+    SetVariable("ENGSIM_TRACE", m_traceFile);
+    SetVariable("ENGSIM_PROJECTS", "");
+    ClearVariable("ENGSIM_FAIL");
     SetDllDirectoryA(nullptr);
     g_szProjectFile = "";
 }
@@ -52,9 +87,9 @@ void RetuneTest::TearDown()
     }
     // What the test opened went with the dialog or was closed by the test.
     EXPECT_EQ(afxtest::OpenTopLevelWindows(), 0);
-    unsetenv("ENGSIM_TRACE");
-    unsetenv("ENGSIM_FAIL");
-    unsetenv("ENGSIM_PROJECTS");
+    ClearVariable("ENGSIM_TRACE");
+    ClearVariable("ENGSIM_FAIL");
+    ClearVariable("ENGSIM_PROJECTS");
     SetDllDirectoryA(nullptr);
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
@@ -70,13 +105,13 @@ std::string RetuneTest::MakeProject(const std::string& text, const std::string& 
     const bool named = std::regex_search(text, match, std::regex("project \"([^\"]+)\""));
     EXPECT_TRUE(named) << "the fixture names no project file";
     m_projectFile = folder + "/" + (named ? match[1].str() : "");
-    setenv("ENGSIM_PROJECTS", m_projectFile.c_str(), 1);
+    SetVariable("ENGSIM_PROJECTS", m_projectFile);
     return m_projectFile;
 }
 
 void RetuneTest::FailCalls(const std::string& rules)
 {
-    setenv("ENGSIM_FAIL", rules.c_str(), 1);
+    SetVariable("ENGSIM_FAIL", rules);
 }
 
 void RetuneTest::Start()

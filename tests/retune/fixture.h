@@ -48,5 +48,14 @@ std::vector<std::string> Diagnostics(const std::string& caught);
 // Names parameterised cases after their name field.
 inline constexpr auto CaseName = [](const auto& test) { return std::string(test.param.name); };
 
+// The environment, as the engineering system reads it.
+void SetVariable(const char* name, const std::string& value);
+void ClearVariable(const char* name);
+#ifdef _WIN32
+inline constexpr char kListSeparator = ';';  // ENGSIM_PROJECTS, as in PATH
+#else
+inline constexpr char kListSeparator = ':';
+#endif
+
 // A quoted name as the trace shows it.
 std::string Q(const std::string& text);

@@ -38,8 +38,18 @@ Texts ListTexts(int which)
     return texts;
 }
 
+fs::path ProgramPath()
+{
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return fs::path(std::string(path, length));
+}
+
 bool IsMapped(const std::string& file)
 {
+#ifdef _WIN32
+    return GetModuleHandleA(fs::path(file).make_preferred().string().c_str()) != nullptr;
+#endif
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
         if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
@@ -113,7 +123,7 @@ TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
 {
     const std::string a = MakeProject(kPlant, "A");
     const std::string b = MakeProject(R"(project "B.mcp")", "B");
-    setenv("ENGSIM_PROJECTS", (a + ":" + b).c_str(), 1);
+    SetVariable("ENGSIM_PROJECTS", a + kListSeparator + b);
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), b);
     EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());  // B has no GraCS folder
@@ -139,7 +149,7 @@ protected:
     {
         m_libraries = m_folder + "/libs";
         fs::create_directories(m_libraries);
-        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+        const fs::path bin = ProgramPath().parent_path();
         for (const char* library : {"dmclient.dll", "pdlcsapi.dll"})
             if (which.find(library) != std::string::npos)
                 fs::copy_file(bin / library, fs::path(m_libraries) / library);
@@ -255,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases)
 TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
 {
     MakeProject(kPlant);
-    setenv("ENGSIM_PROJECTS", "", 1);
+    SetVariable("ENGSIM_PROJECTS", "");
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), "");
     EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());
@@ -315,7 +325,7 @@ TEST_F(StartTest, F1OpensTheDialogsHelpTopic)
     ASSERT_TRUE(afxtest::HelpViewerShown());
     const std::string topic = afxtest::HelpViewerTopic();
     EXPECT_NE(topic.find("changing the update cycles of tag links"), std::string::npos) << topic;
-    EXPECT_EQ(theApp.m_helpFilePath, fs::read_symlink("/proc/self/exe").string() + ".HLP");
+    EXPECT_EQ(theApp.m_helpFilePath, ProgramPath().replace_extension(".HLP").string());
     EXPECT_FALSE(Dialog().IsEnded());
 }
 

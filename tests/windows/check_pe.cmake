@@ -30,7 +30,7 @@ endfunction()
 
 file(GLOB files ${BIN}/*.exe ${BIN}/*.dll ${BIN}/nosaveas/*.dll)
 list(FILTER files EXCLUDE REGEX "afxtest_plugin32\\.dll$")  # the 32-bit file for the loader's tests
-foreach(required dmclient.dll pdlcsapi.dll nosaveas/pdlcsapi.dll engsim.exe engsim_tests.exe win32_tests.exe)
+foreach(required retune.exe dmclient.dll pdlcsapi.dll nosaveas/pdlcsapi.dll engsim.exe engsim_tests.exe win32_tests.exe)
     if(NOT EXISTS ${BIN}/${required})
         fail("${required} is missing")
     endif()

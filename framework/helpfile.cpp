@@ -1,4 +1,4 @@
-// The help viewer. Help files are in a format of our own, UTF-8 text:
+// Help files are in a format of our own, UTF-8 text:
 //
 //   #topic <number> <title>
 //   <text of the topic>
@@ -7,23 +7,15 @@
 // after "0x") and the topic's title starts a topic; the lines up to the next
 // such line are its text, an empty line separating paragraphs. Lines before
 // the first topic are not shown.
+#include "framework/helpfile.h"
+
 #include <cstdio>
 #include <fstream>
-#include <optional>
-
-#include <QCoreApplication>
-#include <QPointer>
-#include <QTextBrowser>
+#include <string_view>
 
 #include "framework/afxwin.h"
-#include "framework/qt/platform.h"
 
 namespace {
-
-struct HelpTopic {
-    std::string title;
-    std::string text;
-};
 
 // The context number of a "#topic" line, and where its title starts.
 std::optional<DWORD> TopicNumber(const std::string& line, std::size_t* titleStart)
@@ -58,6 +50,10 @@ std::optional<DWORD> TopicNumber(const std::string& line, std::size_t* titleStar
     return number;
 }
 
+}  // namespace
+
+namespace afx {
+
 std::optional<HelpTopic> FindTopic(std::istream& in, DWORD context)
 {
     std::optional<HelpTopic> topic;
@@ -83,24 +79,8 @@ std::optional<HelpTopic> FindTopic(std::istream& in, DWORD context)
     return topic;
 }
 
-QString TopicHtml(const HelpTopic& topic)
-{
-    QString html = QStringLiteral("<h3>%1</h3>").arg(QString::fromUtf8(topic.title).toHtmlEscaped());
-    const QStringList paragraphs =
-        QString::fromUtf8(topic.text).trimmed().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
-    for (const QString& paragraph : paragraphs) {
-        html += QStringLiteral("<p>%1</p>")
-                    .arg(paragraph.trimmed().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-    }
-    return html;
-}
-
-QPointer<QTextBrowser> g_viewer;
-
-}  // namespace
-
-namespace afx {
-
+// Opens the topic in the realisation's viewer; what goes wrong is told in a
+// message box.
 void ShowHelp(const std::string& helpFile, DWORD context)
 {
     std::ifstream in(helpFile, std::ios::binary);
@@ -115,26 +95,7 @@ void ShowHelp(const std::string& helpFile, DWORD context)
         AfxMessageBox(("The help file " + helpFile + " has no topic " + number + ".").c_str());
         return;
     }
-    if (!g_viewer) {
-        g_viewer = new QTextBrowser;
-        g_viewer->resize(520, 420);
-    }
-    g_viewer->setWindowTitle(QStringLiteral("%1 Help - %2")
-                                 .arg(QCoreApplication::applicationName(), QString::fromUtf8(topic->title)));
-    g_viewer->setHtml(TopicHtml(*topic));
-    g_viewer->show();
-    g_viewer->raise();
-    g_viewer->activateWindow();
-}
-
-QWidget* HelpViewer()
-{
-    return g_viewer.data();
-}
-
-void CloseHelp()
-{
-    delete g_viewer.data();
+    ShowHelpTopic(*topic);
 }
 
 }  // namespace afx

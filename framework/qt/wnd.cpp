@@ -7,11 +7,6 @@
 #include "framework/qt/platform.h"
 #include "framework/qt/window.h"
 
-BOOL CCmdTarget::OnWndMsg(UINT, UINT, int, LRESULT*)
-{
-    return FALSE;
-}
-
 // ---------------------------------------------------------------------------
 // CWnd
 
@@ -31,10 +26,6 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate)
     if (dialog)
         --dialog->exchanges;
     return !exchange.m_bFailed;
-}
-
-void CWnd::DoDataExchange(CDataExchange*)
-{
 }
 
 BOOL CWnd::EnableWindow(BOOL enable)
@@ -114,10 +105,6 @@ void CWnd::OnPaint()
     // Qt has painted the background and the controls paint themselves.
 }
 
-void CWnd::OnClose()
-{
-    SendMessage(WM_COMMAND, IDCANCEL);
-}
 
 // ---------------------------------------------------------------------------
 // Data exchange

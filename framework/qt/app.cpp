@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "framework/afxwin.h"
+#include "framework/helpfile.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/text.h"
 #include "framework/qt/window.h"
@@ -112,11 +113,6 @@ CWinApp::~CWinApp()
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
-
 HICON CWinApp::LoadIcon(UINT resourceId) const
 {
     return afx::FindIcon(resourceId);
@@ -128,11 +124,6 @@ void CWinApp::WinHelp(DWORD data, UINT command)
         afx::ShowHelp(m_helpFilePath, data);
 }
 
-void CWinApp::OnHelp()
-{
-    if (const auto* dialog = dynamic_cast<const CDialog*>(m_pMainWnd))
-        WinHelp(0x20000 + dialog->m_nIDHelp, HELP_CONTEXT);
-}
 
 CWinApp* AfxGetApp()
 {

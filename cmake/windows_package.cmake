@@ -1,0 +1,33 @@
+# The packages for the engineering workstation: Retune itself with its help
+# and a README, and separately the stand-in with the demo project to try it on.
+set(package_dir ${CMAKE_BINARY_DIR}/package)
+set(retune_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-windows-x86_64.zip)
+set(standin_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-standin-windows-x86_64.zip)
+set(RETUNE_VERSION ${PROJECT_VERSION})
+# Windows line ends, for Notepad.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${package_dir}/README.txt @ONLY NEWLINE_STYLE WIN32)
+
+add_custom_command(OUTPUT ${retune_zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_dir}/retune
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}/retune
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:retune> ${package_dir}/retune/retune.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/resources/Retune.HLP ${package_dir}/retune/retune.HLP
+    COMMAND ${CMAKE_COMMAND} -E copy ${package_dir}/README.txt ${package_dir}/retune/README.txt
+    COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir}/retune
+            ${CMAKE_COMMAND} -E tar cf ${retune_zip} --format=zip retune.exe retune.HLP README.txt
+    DEPENDS retune ${PROJECT_SOURCE_DIR}/resources/Retune.HLP ${package_dir}/README.txt
+    COMMENT "Packing ${retune_zip}")
+
+add_custom_command(OUTPUT ${standin_zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_dir}/standin
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}/standin
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dmclient> $<TARGET_FILE:pdlcsapi> $<TARGET_FILE:engsim>
+            ${PROJECT_SOURCE_DIR}/engsim/README.md ${package_dir}/standin
+    # A fresh demo project, not the one the build folder's runs have changed.
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${package_dir}/standin/engsim.exe demo ${package_dir}/standin/demo
+    COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir}/standin
+            ${CMAKE_COMMAND} -E tar cf ${standin_zip} --format=zip dmclient.dll pdlcsapi.dll engsim.exe README.md demo
+    DEPENDS dmclient pdlcsapi engsim ${PROJECT_SOURCE_DIR}/engsim/README.md
+    COMMENT "Packing ${standin_zip}")
+
+add_custom_target(windows_packages ALL DEPENDS ${retune_zip} ${standin_zip})

@@ -1,0 +1,535 @@
+// The test module on Win32: the system's own input (SendInput, and posted
+// mouse messages where the system routes by focus rather than position),
+// texts read back as 8-bit bytes with the system's own messages.
+#include "framework/afxtest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+#include "framework/win/platform.h"
+#include "framework/win/window.h"
+
+#include <commctrl.h>  // after <windows.h>
+
+namespace {
+
+const afx::Window* Control(const CDialog& dialog, int id)
+{
+    const afx::DialogWindow* window = afx::DialogOf(dialog);
+    const afx::Window* control = window ? window->FindControl(id) : nullptr;
+    if (!control)
+        ADD_FAILURE() << "the dialog has no control " << id;
+    return control;
+}
+
+HWND DialogHandle(const CDialog& dialog)
+{
+    const afx::DialogWindow* window = afx::DialogOf(dialog);
+    return window ? window->Handle() : nullptr;
+}
+
+bool IsKind(const afx::Window* control, ControlKind kind)
+{
+    return control && control->Is(kind);
+}
+
+std::string TextOf(HWND hwnd)
+{
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+// Handles what is waiting until nothing more comes for a little while: the
+// system's input reaches the queue on its own time.
+void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(40))
+{
+    auto lastMessage = std::chrono::steady_clock::now();
+    const auto giveUp = lastMessage + std::chrono::seconds(5);
+    MSG msg;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            afx::DispatchOne(msg);
+            lastMessage = now;
+            if (now < giveUp)
+                continue;
+        }
+        if (now - lastMessage >= quiet || now >= giveUp)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void SendInputs(std::vector<INPUT> inputs)
+{
+    const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size())
+        ADD_FAILURE() << "the system took " << sent << " of " << inputs.size() << " input events";
+}
+
+INPUT Key(UINT virtualKey, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(virtualKey);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+std::vector<INPUT> KeyPress(UINT virtualKey, unsigned modifiers)
+{
+    const std::pair<unsigned, UINT> held[] = {
+        {afxtest::kShift, VK_SHIFT}, {afxtest::kControl, VK_CONTROL}, {afxtest::kAlt, VK_MENU}};
+    std::vector<INPUT> inputs;
+    for (const auto& [flag, key] : held) {
+        if (modifiers & flag)
+            inputs.push_back(Key(key, false));
+    }
+    inputs.push_back(Key(virtualKey, false));
+    inputs.push_back(Key(virtualKey, true));
+    for (const auto& [flag, key] : held) {
+        if (modifiers & flag)
+            inputs.push_back(Key(key, true));
+    }
+    return inputs;
+}
+
+INPUT Mouse(DWORD flags, POINT at = {})
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    if (flags & MOUSEEVENTF_ABSOLUTE) {
+        const int width = std::max(1, GetSystemMetrics(SM_CXSCREEN) - 1);
+        const int height = std::max(1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dx = MulDiv(at.x, 65535, width);
+        input.mi.dy = MulDiv(at.y, 65535, height);
+    }
+    return input;
+}
+
+// Keys pressed while the program is busy: they reach the queue behind the
+// next click, and wait there until the program is ready for them.
+std::vector<INPUT> g_queuedKeys;
+
+// Pumps until the button's release has been handled, leaving what follows.
+void SettleUntilReleased()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    MSG msg;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        afx::DispatchOne(msg);
+        if (msg.message == WM_LBUTTONUP)
+            return;
+    }
+}
+
+// A left click at a point of the screen, the pointer moved there first. A
+// second click on the same spot comes after the double-click time, as a
+// person's would.
+void ClickAt(POINT at)
+{
+    static POINT lastAt{-1, -1};
+    static auto lastTime = std::chrono::steady_clock::time_point();
+    const auto doubleClick = std::chrono::milliseconds(GetDoubleClickTime() + 20);
+    const auto since = std::chrono::steady_clock::now() - lastTime;
+    if (std::abs(at.x - lastAt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+        std::abs(at.y - lastAt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) && since < doubleClick)
+        std::this_thread::sleep_for(doubleClick - since);
+    SendInputs({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at)});
+    Settle(std::chrono::milliseconds(10));
+    std::vector<INPUT> inputs = {Mouse(MOUSEEVENTF_LEFTDOWN), Mouse(MOUSEEVENTF_LEFTUP)};
+    const bool keysWaiting = !g_queuedKeys.empty();
+    inputs.insert(inputs.end(), g_queuedKeys.begin(), g_queuedKeys.end());
+    g_queuedKeys.clear();
+    SendInputs(inputs);
+    lastAt = at;
+    lastTime = std::chrono::steady_clock::now();
+    if (keysWaiting)
+        SettleUntilReleased();
+    else
+        Settle();
+}
+
+POINT Centre(HWND hwnd)
+{
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// Brings row into view in a list box and gives its centre on the screen.
+POINT RowCentre(HWND list, int row)
+{
+    RECT client{};
+    GetClientRect(list, &client);
+    RECT item{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    if (item.top < client.top || item.bottom > client.bottom) {
+        SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+        SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+    POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(list, &centre);
+    return centre;
+}
+
+// How far a progress bar shows itself filled, counted from its lower bound.
+int ShownPosition(HWND bar)
+{
+    PBRANGE range{};
+    SendMessageA(bar, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    return static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0)) - range.iLow;
+}
+
+// Each position a watched progress bar is set to that it shows as a change.
+LRESULT CALLBACK WatchProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR data)
+{
+    auto* positions = reinterpret_cast<std::shared_ptr<std::vector<int>>*>(data);
+    const bool moves = message == PBM_SETPOS || message == PBM_STEPIT || message == PBM_DELTAPOS;
+    const int before = moves ? ShownPosition(hwnd) : 0;
+    const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    if (const int after = moves ? ShownPosition(hwnd) : before; after != before)
+        (*positions)->push_back(after);
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, &WatchProgress, 0);
+        delete positions;
+    }
+    return result;
+}
+
+}  // namespace
+
+void AfxInitForTests(int&, char**)
+{
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+}
+
+namespace afxtest {
+
+Driver::Driver(const CDialog& dialog) : m_dialog(dialog)
+{
+    HWND hwnd = DialogHandle(dialog);
+    if (!hwnd) {
+        ADD_FAILURE() << "the dialog has no window";
+        return;
+    }
+    SetForegroundWindow(hwnd);
+    Settle();
+    if (GetForegroundWindow() != hwnd)
+        ADD_FAILURE() << "the dialog did not become the active window";
+}
+
+bool Driver::IsOpen() const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    return hwnd && IsWindowVisible(hwnd);
+}
+
+std::string Driver::Caption() const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    return hwnd ? TextOf(hwnd) : std::string();
+}
+
+DWORD Driver::WindowStyle() const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    if (!hwnd)
+        return 0;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+    return style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME);
+}
+
+bool Driver::Has(int id) const
+{
+    const afx::DialogWindow* window = afx::DialogOf(m_dialog);
+    return window && window->FindControl(id);
+}
+
+CRect Driver::Bounds(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return {};
+    RECT rect{};
+    GetWindowRect(control->Handle(), &rect);
+    MapWindowPoints(nullptr, DialogHandle(m_dialog), reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+std::string Driver::Text(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return control ? TextOf(control->Handle()) : std::string();
+}
+
+// As the system's accessibility layer names a control: by its own text, or
+// for a list, a drop-down list or an edit field by the label before it.
+std::string Driver::AccessibleName(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return {};
+    if (control->Is(ControlKind::PushButton) || control->Is(ControlKind::StaticText))
+        return TextOf(control->Handle());
+    for (HWND previous = GetWindow(control->Handle(), GW_HWNDPREV); previous;
+         previous = GetWindow(previous, GW_HWNDPREV)) {
+        char name[16] = {};
+        GetClassNameA(previous, name, sizeof name);
+        if (lstrcmpiA(name, "Static") == 0)
+            return TextOf(previous);
+    }
+    return {};
+}
+
+bool Driver::IsEnabled(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return control && IsWindowEnabled(control->Handle());
+}
+
+bool Driver::IsVisible(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return control && IsWindowVisible(control->Handle());
+}
+
+std::vector<std::string> Driver::Items(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    const bool combo = IsKind(control, ControlKind::DropDownList);
+    if (!combo && !IsKind(control, ControlKind::ListBox)) {
+        if (control)
+            ADD_FAILURE() << "control " << id << " is not a list";
+        return {};
+    }
+    HWND hwnd = control->Handle();
+    const auto count = static_cast<int>(SendMessageA(hwnd, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) {
+        const auto length = SendMessageA(hwnd, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::string item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+        const auto copied = SendMessageA(hwnd, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                                         reinterpret_cast<LPARAM>(item.data()));
+        item.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+int Driver::CurrentRow(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (IsKind(control, ControlKind::DropDownList))
+        return static_cast<int>(SendMessageA(control->Handle(), CB_GETCURSEL, 0, 0));
+    if (IsKind(control, ControlKind::ListBox))
+        return static_cast<int>(SendMessageA(control->Handle(), LB_GETCURSEL, 0, 0));
+    return -1;
+}
+
+std::string Driver::Current(int id) const
+{
+    const int row = CurrentRow(id);
+    const std::vector<std::string> items = Items(id);
+    return row >= 0 && row < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(row)] : std::string();
+}
+
+double Driver::ProgressShown(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!IsKind(control, ControlKind::ProgressBar))
+        return 0;
+    PBRANGE range{};
+    SendMessageA(control->Handle(), PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    const auto pos = static_cast<int>(SendMessageA(control->Handle(), PBM_GETPOS, 0, 0));
+    if (range.iHigh <= range.iLow)
+        return 0;
+    return double(std::clamp(pos, range.iLow, range.iHigh) - range.iLow) / double(range.iHigh - range.iLow);
+}
+
+void Driver::RecordProgress(int id)
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!IsKind(control, ControlKind::ProgressBar)) {
+        ADD_FAILURE() << "control " << id << " is not a progress bar";
+        return;
+    }
+    auto* positions = new std::shared_ptr<std::vector<int>>(m_progress);
+    if (!SetWindowSubclass(control->Handle(), &WatchProgress, 0, reinterpret_cast<DWORD_PTR>(positions)))
+        delete positions;
+}
+
+std::vector<int> Driver::RecordedProgress() const
+{
+    return *m_progress;
+}
+
+int Driver::FocusedId() const
+{
+    HWND dialog = DialogHandle(m_dialog);
+    HWND focused = GetFocus();
+    while (focused && GetParent(focused) != dialog)
+        focused = GetParent(focused);
+    return focused ? static_cast<int>(static_cast<short>(GetDlgCtrlID(focused))) : 0;
+}
+
+void Driver::Choose(int id, const std::string& item)
+{
+    const std::vector<std::string> items = Items(id);
+    const auto found = std::find(items.begin(), items.end(), item);
+    if (found == items.end()) {
+        ADD_FAILURE() << "control " << id << " has no item \"" << item << '"';
+        return;
+    }
+    const int row = static_cast<int>(found - items.begin());
+    const afx::Window* control = Control(m_dialog, id);
+    if (control->Is(ControlKind::ListBox)) {
+        ClickAt(RowCentre(control->Handle(), row));
+        return;
+    }
+    // A click opens the drop-down list; a click on the item chooses it.
+    ClickAt(Centre(control->Handle()));
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(control->Handle(), &info) || !info.hwndList || !IsWindowVisible(info.hwndList)) {
+        ADD_FAILURE() << "the list of control " << id << " did not open";
+        return;
+    }
+    ClickAt(RowCentre(info.hwndList, row));
+}
+
+void Driver::Click(int id)
+{
+    if (const afx::Window* control = Control(m_dialog, id))
+        ClickAt(Centre(control->Handle()));
+}
+
+// Posted to the control under the pointer: the system would send the wheel
+// to the control with the focus.
+void Driver::Wheel(int id, int notches)
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return;
+    const POINT at = Centre(control->Handle());
+    SendInputs({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at)});
+    Settle(std::chrono::milliseconds(10));
+    PostMessageA(control->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120 * notches), MAKELPARAM(at.x, at.y));
+    Settle();
+}
+
+void Driver::Press(UINT virtualKey, unsigned modifiers)
+{
+    SendInputs(KeyPress(virtualKey, modifiers));
+    Settle();
+}
+
+void Driver::QueueKey(UINT virtualKey)
+{
+    const std::vector<INPUT> press = KeyPress(virtualKey, kNoModifier);
+    g_queuedKeys.insert(g_queuedKeys.end(), press.begin(), press.end());
+}
+
+void Driver::CloseWindow()
+{
+    // What the close box in the title bar sends.
+    if (HWND hwnd = DialogHandle(m_dialog))
+        PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Settle();
+}
+
+bool Driver::SaveImage(const std::string&) const
+{
+    return false;  // images are taken of the whole virtual screen on Windows
+}
+
+void ProcessEvents()
+{
+    if (!g_queuedKeys.empty()) {
+        SendInputs(std::exchange(g_queuedKeys, {}));
+    }
+    Settle();
+}
+
+std::string MessageBoxText()
+{
+    Settle();
+    HWND box = afx::NewestMessageBox();
+    if (!box || !IsWindowVisible(box))
+        return {};
+    HWND text = GetDlgItem(box, afx::kMessageTextId);
+    return text ? TextOf(text) : std::string();
+}
+
+void CloseMessageBoxes()
+{
+    for (HWND box : afx::MessageBoxes())
+        DestroyWindow(box);
+    Settle();
+}
+
+bool HelpViewerShown()
+{
+    HWND viewer = afx::HelpViewer();
+    return viewer && IsWindowVisible(viewer);
+}
+
+std::string HelpViewerTopic()
+{
+    HWND viewer = afx::HelpViewer();
+    if (!viewer || !IsWindowVisible(viewer))
+        return {};
+    std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(viewer)) + 1, L'\0');
+    title.resize(static_cast<std::size_t>(GetWindowTextW(viewer, title.data(), static_cast<int>(title.size()))));
+    return Utf8(title);
+}
+
+namespace {
+
+BOOL CALLBACK CountOpen(HWND hwnd, LPARAM count)
+{
+    if (IsWindowVisible(hwnd) || hwnd == afx::HelpViewer())
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+}  // namespace
+
+int OpenTopLevelWindows()
+{
+    Settle();
+    int open = 0;
+    EnumThreadWindows(GetCurrentThreadId(), &CountOpen, reinterpret_cast<LPARAM>(&open));
+    return open;
+}
+
+}  // namespace afxtest

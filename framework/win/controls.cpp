@@ -1,0 +1,151 @@
+// The control classes: thin forwarders to the system's list box, combo box
+// and progress bar that a field is attached to. On a field attached to
+// nothing they assert and do nothing. Selections made here raise no
+// notification: the system sends none for them.
+#include <algorithm>
+#include <string>
+
+#include "framework/fold.h"
+#include "framework/win/window.h"
+
+#include <commctrl.h>  // after <windows.h>
+
+namespace {
+
+HWND ControlOf(const CWnd& field)
+{
+    const afx::Window* window = field.GetSafeWindow();
+    ASSERT(window != nullptr);
+    return window ? window->Handle() : nullptr;
+}
+
+LRESULT Send(const CWnd& field, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, LRESULT otherwise = -1)
+{
+    HWND hwnd = ControlOf(field);
+    return hwnd ? SendMessageA(hwnd, message, wParam, lParam) : otherwise;
+}
+
+int AsInt(LRESULT value)
+{
+    return static_cast<int>(value);
+}
+
+// An item's text, or "" for a position outside the list.
+CString ItemText(const CWnd& field, UINT lengthMessage, UINT textMessage, int index)
+{
+    const LRESULT length = Send(field, lengthMessage, static_cast<WPARAM>(index));
+    if (length < 0)
+        return CString();
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const LRESULT copied = Send(field, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
+    return CString(std::move(text));
+}
+
+// Sorted lists order their items byte by byte with ASCII letter case
+// ignored, a new item after those equal to it: as on every platform, so that
+// a list shows the same order everywhere (the system's own comparison follows
+// the user's language and puts equal items in no fixed order).
+bool SortsBefore(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(afx::FoldCase(x)) < static_cast<unsigned char>(afx::FoldCase(y));
+    });
+}
+
+struct ListMessages {
+    UINT add, insert, count, textLength, text, getCurrent, setCurrent, reset;
+    DWORD sortStyle;
+};
+constexpr ListMessages kListBox = {LB_ADDSTRING, LB_INSERTSTRING, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT,
+                                   LB_GETCURSEL, LB_SETCURSEL,    LB_RESETCONTENT, LBS_SORT};
+constexpr ListMessages kComboBox = {CB_ADDSTRING, CB_INSERTSTRING, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT,
+                                    CB_GETCURSEL, CB_SETCURSEL,    CB_RESETCONTENT, CBS_SORT};
+
+// DDX_Control attaches a list field to a list box or a combo box; the
+// system's class name tells which messages it takes.
+const ListMessages& MessagesOf(const CWnd& field)
+{
+    char name[16] = {};
+    HWND hwnd = ControlOf(field);
+    if (hwnd)
+        GetClassNameA(hwnd, name, sizeof name);
+    return lstrcmpiA(name, "ComboBox") == 0 ? kComboBox : kListBox;
+}
+
+}  // namespace
+
+int CItemContainer::AddString(LPCSTR item)
+{
+    const ListMessages& list = MessagesOf(*this);
+    const std::string text = item ? item : "";
+    HWND hwnd = ControlOf(*this);
+    if (!hwnd)
+        return -1;
+    if (!(static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & list.sortStyle))
+        return AsInt(SendMessageA(hwnd, list.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    int low = 0;
+    int high = AsInt(SendMessageA(hwnd, list.count, 0, 0));
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (SortsBefore(text, ItemText(*this, list.textLength, list.text, middle).str()))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return AsInt(SendMessageA(hwnd, list.insert, static_cast<WPARAM>(low), reinterpret_cast<LPARAM>(text.c_str())));
+}
+
+int CItemContainer::GetCurSel() const
+{
+    return AsInt(Send(*this, MessagesOf(*this).getCurrent));
+}
+
+int CItemContainer::SetCurSel(int index)
+{
+    return AsInt(Send(*this, MessagesOf(*this).setCurrent, static_cast<WPARAM>(index)));
+}
+
+int CItemContainer::GetCount() const
+{
+    return AsInt(Send(*this, MessagesOf(*this).count));
+}
+
+void CItemContainer::ResetContent()
+{
+    Send(*this, MessagesOf(*this).reset);
+}
+
+void CItemContainer::GetItemText(int index, CString& text) const
+{
+    const ListMessages& list = MessagesOf(*this);
+    text = ItemText(*this, list.textLength, list.text, index);
+}
+
+void CProgressCtrl::SetRange(short lower, short upper)
+{
+    Send(*this, PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
+}
+
+void CProgressCtrl::GetRange(int& lower, int& upper) const
+{
+    PBRANGE range{};
+    Send(*this, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range), 0);
+    lower = range.iLow;
+    upper = range.iHigh;
+}
+
+int CProgressCtrl::SetStep(int step)
+{
+    return AsInt(Send(*this, PBM_SETSTEP, static_cast<WPARAM>(step), 0, 0));
+}
+
+int CProgressCtrl::SetPos(int pos)
+{
+    return AsInt(Send(*this, PBM_SETPOS, static_cast<WPARAM>(pos), 0, 0));
+}
+
+int CProgressCtrl::GetPos() const
+{
+    return AsInt(Send(*this, PBM_GETPOS, 0, 0, 0));
+}

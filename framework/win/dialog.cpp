@@ -1,0 +1,331 @@
+// Dialogs made by the system's dialog manager from their templates; the
+// window procedure hands the messages to the owner's event table.
+#include <algorithm>
+
+#include "framework/dlginit.h"
+#include "framework/win/platform.h"
+#include "framework/win/window.h"
+
+namespace {
+
+std::optional<ControlKind> KindOfClass(HWND control)
+{
+    char name[64] = {};
+    GetClassNameA(control, name, sizeof name);
+    struct Known {
+        const char* name;
+        ControlKind kind;
+    };
+    static constexpr Known kKnown[] = {
+        {"ListBox", ControlKind::ListBox},       {"ComboBox", ControlKind::DropDownList},
+        {"Button", ControlKind::PushButton},     {"Static", ControlKind::StaticText},
+        {"Edit", ControlKind::EditField},        {"msctls_progress32", ControlKind::ProgressBar},
+    };
+    for (const Known& known : kKnown) {
+        if (lstrcmpiA(name, known.name) == 0)
+            return known.kind;
+    }
+    return std::nullopt;
+}
+
+// Centres the window with its frame in the primary screen's work area,
+// keeping its top left corner inside it.
+void CentreOnScreen(HWND hwnd)
+{
+    RECT area{};
+    RECT window{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0) || !GetWindowRect(hwnd, &window))
+        return;
+    const LONG width = window.right - window.left;
+    const LONG height = window.bottom - window.top;
+    const LONG x = std::max(area.left, area.left + (area.right - area.left - width) / 2);
+    const LONG y = std::max(area.top, area.top + (area.bottom - area.top - height) / 2);
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::vector<afx::DialogWindow*>& LiveDialogs()
+{
+    static auto* const dialogs = new std::vector<afx::DialogWindow*>;
+    return *dialogs;
+}
+
+}  // namespace
+
+namespace afx {
+
+DialogWindow::DialogWindow(CDialog& owner) : Window(*this, nullptr, 0, std::nullopt), m_owner(owner)
+{
+    LiveDialogs().push_back(this);
+}
+
+DialogWindow::~DialogWindow()
+{
+    std::erase(LiveDialogs(), this);
+    CloseHelp();
+    for (CWnd* field : m_fields)
+        Attach(*field, nullptr);
+    m_controls.clear();
+    if (m_hwnd) {
+        SetWindowLongPtrA(m_hwnd, DWLP_USER, 0);
+        DestroyWindow(m_hwnd);
+    }
+}
+
+bool DialogWindow::Create(UINT templateId)
+{
+    const std::vector<BYTE> bytes = DialogTemplateBytes(templateId);
+    if (bytes.empty())
+        return false;
+    // The window procedure learns of this object with WM_INITDIALOG.
+    const HWND hwnd = CreateDialogIndirectParamA(ProgramInstance(),
+                                                 reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr,
+                                                 &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+    return hwnd != nullptr && m_hwnd == hwnd;
+}
+
+DialogWindow* DialogWindow::FromHandle(HWND hwnd)
+{
+    for (DialogWindow* dialog : LiveDialogs()) {
+        if (hwnd && dialog->m_hwnd == hwnd)
+            return dialog;
+    }
+    return nullptr;
+}
+
+INT_PTR CALLBACK DialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DialogWindow* dialog = nullptr;
+    if (message == WM_INITDIALOG) {
+        dialog = reinterpret_cast<DialogWindow*>(lParam);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        dialog->m_hwnd = hwnd;
+    } else {
+        dialog = reinterpret_cast<DialogWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    }
+    return dialog ? dialog->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        FindControls();
+        m_focusFirstControl = Send(WM_INITDIALOG) != 0;
+        if (initFailed && !m_owner.IsEnded())
+            m_owner.EndDialog(-1);
+        return FALSE;  // the focus is given when the window is shown
+    case WM_COMMAND: {
+        const UINT code = HIWORD(wParam);
+        const int id = LOWORD(wParam);
+        if (lParam != 0 && quiet > 0)
+            return TRUE;
+        return m_owner.OnWndMsg(WM_COMMAND, code, id, &result);
+    }
+    case WM_NCDESTROY:
+        m_hwnd = nullptr;
+        return FALSE;
+    case WM_QUERYDRAGICON:
+        // Returned as the procedure's own result, as the system asks.
+        return m_owner.OnWndMsg(message, 0, 0, &result) ? static_cast<INT_PTR>(result) : FALSE;
+    default:
+        if (!m_owner.OnWndMsg(message, 0, 0, &result))
+            return FALSE;
+        SetWindowLongPtrA(m_hwnd, DWLP_MSGRESULT, result);
+        return TRUE;
+    }
+}
+
+// The controls in creation order, as the system made them from the template.
+void DialogWindow::FindControls()
+{
+    for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const int id = static_cast<int>(static_cast<short>(GetDlgCtrlID(child)));
+        m_controls.push_back(std::make_unique<Window>(*this, child, id, KindOfClass(child)));
+    }
+}
+
+Window* DialogWindow::FindControl(int id) const
+{
+    for (const std::unique_ptr<Window>& control : m_controls) {
+        if (control->Id() == id)
+            return control.get();
+    }
+    return nullptr;
+}
+
+LRESULT DialogWindow::Send(UINT message, UINT code, int id)
+{
+    LRESULT result = 0;
+    m_owner.OnWndMsg(message, code, id, &result);
+    return result;
+}
+
+void DialogWindow::AttachField(CWnd& field, Window& control)
+{
+    Attach(field, &control);
+    m_fields.push_back(&field);
+}
+
+void DialogWindow::ForgetField(CWnd& field)
+{
+    std::erase(m_fields, &field);
+}
+
+bool DialogWindow::LoadInitData(std::span<const BYTE> data)
+{
+    return ForEachInitRecord(data, [this](int id, const char* text) {
+        const Window* control = FindControl(id);
+        if (!control || !control->Is(ControlKind::DropDownList))
+            return false;
+        const LRESULT added = SendMessageA(control->Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        return added != CB_ERR && added != CB_ERRSPACE;
+    });
+}
+
+void DialogWindow::Show()
+{
+    CentreOnScreen(m_hwnd);
+    ShowWindow(m_hwnd, SW_SHOW);
+    SetForegroundWindow(m_hwnd);
+    if (m_focusFirstControl) {
+        if (HWND first = GetNextDlgTabItem(m_hwnd, nullptr, FALSE))
+            SendMessageA(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    }
+    UpdateWindow(m_hwnd);
+    WindowShown(m_owner);
+}
+
+void DialogWindow::RunModalLoop()
+{
+    MSG msg;
+    while (!m_owner.IsEnded()) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
+            break;
+        }
+        if (got < 0)
+            break;
+        DispatchOne(msg);
+    }
+}
+
+void DialogWindow::End()
+{
+    // Help on the dialog goes with it.
+    CloseHelp();
+    if (m_hwnd)
+        ShowWindow(m_hwnd, SW_HIDE);
+    PostMessageA(nullptr, WM_NULL, 0, 0);  // wakes the loop
+}
+
+void DispatchOne(MSG& msg)
+{
+    const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 &&
+        GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        if (DialogWindow* dialog = DialogWindow::FromHandle(root)) {
+            // The help command goes to the dialog as the menu's Help would.
+            SendMessageA(dialog->Handle(), WM_COMMAND, MAKEWPARAM(ID_HELP, BN_CLICKED), 0);
+            return;
+        }
+    }
+    if (root && IsDialogMessageA(root, &msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+}  // namespace afx
+
+// ---------------------------------------------------------------------------
+// CDialog
+
+namespace {
+
+afx::DialogWindow* Realisation(afx::Window* window)
+{
+    return static_cast<afx::DialogWindow*>(window);
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd*) : m_nIDHelp(templateId), m_templateId(templateId)
+{
+}
+
+CDialog::~CDialog()
+{
+    DestroyDialogWindow();
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
+
+void CDialog::CreateWindowFromTemplate()
+{
+    auto* dialog = new afx::DialogWindow(*this);
+    m_dialogWindow = dialog;
+    m_window = dialog;
+    if (!dialog->Create(m_templateId) && !m_ended) {
+        ASSERT(!"the dialog template could not be made into a window");
+        DestroyDialogWindow();
+    }
+}
+
+void CDialog::DestroyDialogWindow()
+{
+    delete m_dialogWindow;
+    m_dialogWindow = nullptr;
+    m_window = nullptr;
+}
+
+BOOL CDialog::Create()
+{
+    ASSERT(m_dialogWindow == nullptr);
+    DestroyDialogWindow();
+    m_ended = FALSE;
+    m_endCode = 0;
+    CreateWindowFromTemplate();
+    if (!m_dialogWindow && !m_ended)
+        EndDialog(-1);
+    if (m_ended) {
+        DestroyDialogWindow();
+        return FALSE;
+    }
+    Realisation(m_dialogWindow)->Show();
+    return TRUE;
+}
+
+int CDialog::DoModal()
+{
+    if (Create()) {
+        if (!m_ended)
+            Realisation(m_dialogWindow)->RunModalLoop();
+        DestroyDialogWindow();
+    }
+    return m_endCode;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_ended = TRUE;
+    m_endCode = result;
+    if (m_dialogWindow)
+        Realisation(m_dialogWindow)->End();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    afx::DialogWindow* dialog = Realisation(m_dialogWindow);
+    if (!dialog)
+        return TRUE;
+    const std::vector<BYTE> initData = afx::DialogInitData(m_templateId);
+    const bool listsFilled = initData.empty() || dialog->LoadInitData(initData);
+    // Exchanged even after bad data: the fields are then attached for the
+    // rest of the initialisation, which runs to its end.
+    const bool exchanged = UpdateData(FALSE);
+    if (!listsFilled || !exchanged)
+        dialog->initFailed = true;
+    return TRUE;
+}

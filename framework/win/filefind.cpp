@@ -1,0 +1,112 @@
+// File search over the system's own FindFirstFile and FindNextFile. Patterns
+// and names are 8-bit texts in the ANSI code page, as the A calls take them;
+// the wide calls are used so that a pattern longer than the old path limit
+// goes to the system whole.
+#include <string>
+#include <vector>
+
+#include "framework/afxwin.h"
+
+struct CFileFind::Impl {
+    HANDLE search = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW next{};  // the entry that FindNextFile moves to
+    bool hasNext = false;
+    WIN32_FIND_DATAW current{};
+    bool hasCurrent = false;
+};
+
+namespace {
+
+std::wstring Widen(const std::string& bytes)
+{
+    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, text.data(), size);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.resize(bytes.size() - 1);
+    return bytes;
+}
+
+// The whole path with the prefix that lifts the length limit, when it is long.
+std::wstring SystemPath(const std::string& pattern)
+{
+    std::wstring path = Widen(pattern);
+    if (path.size() < MAX_PATH || path.rfind(L"\\\\", 0) == 0)
+        return path;
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return path;
+    full.resize(length);
+    return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
+CFileFind::CFileFind() : m_impl(new Impl)
+{
+}
+
+CFileFind::~CFileFind()
+{
+    Close();
+    delete m_impl;
+}
+
+BOOL CFileFind::FindFile(LPCSTR pattern)
+{
+    Close();
+    if (!pattern)
+        return FALSE;
+    m_impl->search = FindFirstFileW(SystemPath(pattern).c_str(), &m_impl->next);
+    m_impl->hasNext = m_impl->search != INVALID_HANDLE_VALUE;
+    return m_impl->hasNext;
+}
+
+BOOL CFileFind::FindNextFile()
+{
+    if (!m_impl->hasNext)
+        return FALSE;
+    m_impl->current = m_impl->next;
+    m_impl->hasCurrent = true;
+    m_impl->hasNext = FindNextFileW(m_impl->search, &m_impl->next) != FALSE;
+    return m_impl->hasNext;
+}
+
+CString CFileFind::GetFileName() const
+{
+    return m_impl->hasCurrent ? CString(Narrow(m_impl->current.cFileName)) : CString();
+}
+
+BOOL CFileFind::IsDots() const
+{
+    if (!m_impl->hasCurrent)
+        return FALSE;
+    const std::wstring name = m_impl->current.cFileName;
+    return name == L"." || name == L"..";
+}
+
+BOOL CFileFind::IsDirectory() const
+{
+    return m_impl->hasCurrent && (m_impl->current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void CFileFind::Close()
+{
+    if (m_impl->search != INVALID_HANDLE_VALUE)
+        FindClose(m_impl->search);
+    m_impl->search = INVALID_HANDLE_VALUE;
+    m_impl->hasNext = false;
+    m_impl->hasCurrent = false;
+}

@@ -1,0 +1,36 @@
+// What the Win32 realisation's parts share behind the public headers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/afxres.h"
+#include "framework/afxwin.h"
+
+namespace afx {
+
+std::string ProgramPath();
+HINSTANCE ProgramInstance();
+std::string ApplicationName();  // the version record's product name, else the program's name
+
+// The dialog template as the system reads it (DLGTEMPLATEEX), from the
+// program's resources or, failing that, built from the registered one;
+// initially hidden. Empty when there is neither.
+std::vector<BYTE> DialogTemplateBytes(UINT id);
+std::vector<BYTE> BuildDialogTemplate(const DialogTemplate& dialog);
+// The initialisation data: the program's resource of type 240, else the
+// registered data; empty when there is none.
+std::vector<BYTE> DialogInitData(UINT id);
+// Icon id at the system's large-icon size; shared, never released.
+HICON FindIcon(UINT id);
+
+// Windows the framework opens itself: message boxes and the help viewer.
+void WindowShown(const CWnd& window);  // message boxes waiting for the main window appear
+void ClosePlatformWindows();
+HWND NewestMessageBox();
+inline constexpr int kMessageTextId = 100;  // the text of a message box
+std::vector<HWND> MessageBoxes();
+HWND HelpViewer();
+void CloseHelp();  // help on a dialog goes with it
+
+}  // namespace afx

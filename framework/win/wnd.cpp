@@ -1,0 +1,269 @@
+// Windows in general, data exchange and painting, over the system's own.
+#include <map>
+
+#include "framework/win/platform.h"
+#include "framework/win/window.h"
+
+namespace afx {
+
+Window::Window(DialogWindow& dialog, HWND hwnd, int id, std::optional<ControlKind> kind)
+    : m_hwnd(hwnd), m_dialog(dialog), m_id(id), m_kind(kind)
+{
+}
+
+Window::~Window()
+{
+    if (m_wrapper)
+        Attach(*m_wrapper, nullptr);
+}
+
+void Window::SetText(const std::string& bytes)
+{
+    if (!m_hwnd || Text() == bytes)
+        return;
+    ++m_dialog.quiet;
+    SetWindowTextA(m_hwnd, bytes.c_str());
+    --m_dialog.quiet;
+}
+
+std::string Window::Text() const
+{
+    if (!m_hwnd)
+        return {};
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(m_hwnd)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(m_hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+CWnd* Window::Wrapper()
+{
+    if (!m_wrapper) {
+        m_wrapper = std::make_unique<CWnd>();
+        Attach(*m_wrapper, this);
+    }
+    return m_wrapper.get();
+}
+
+std::wstring Widen(const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    return text;
+}
+
+}  // namespace afx
+
+namespace {
+
+HWND HandleOf(const CWnd& wnd)
+{
+    const afx::Window* window = wnd.GetSafeWindow();
+    return window ? window->Handle() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CWnd
+
+CWnd::~CWnd()
+{
+    if (m_window)
+        m_window->Dialog().ForgetField(*this);
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+    afx::DialogWindow* dialog = m_window ? &m_window->Dialog() : nullptr;
+    CDataExchange exchange(this, saveAndValidate);
+    if (dialog)
+        ++dialog->quiet;
+    DoDataExchange(&exchange);
+    if (dialog)
+        --dialog->quiet;
+    return !exchange.m_bFailed;
+}
+
+BOOL CWnd::EnableWindow(BOOL enable)
+{
+    ASSERT(m_window != nullptr);
+    HWND hwnd = HandleOf(*this);
+    if (!hwnd)
+        return FALSE;
+    // A control that is disabled while it has the focus hands it on to the
+    // next one, as a person would move on: the system would leave the dialog
+    // with no focus, deaf to Esc and Enter.
+    HWND dialog = m_window->Dialog().Handle();
+    if (!enable && dialog && dialog != hwnd && (GetFocus() == hwnd || IsChild(hwnd, GetFocus())))
+        ::SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    return ::EnableWindow(hwnd, enable);
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    HWND hwnd = HandleOf(*this);
+    return hwnd && ::IsWindowEnabled(hwnd);
+}
+
+void CWnd::SetWindowText(LPCSTR text)
+{
+    ASSERT(m_window != nullptr);
+    if (m_window)
+        m_window->SetText(text ? text : "");
+}
+
+CString CWnd::GetWindowText() const
+{
+    return m_window ? CString(m_window->Text()) : CString();
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    const afx::DialogWindow* dialog = afx::DialogOf(*this);
+    afx::Window* control = dialog ? dialog->FindControl(id) : nullptr;
+    return control ? control->Wrapper() : nullptr;
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
+{
+    const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
+                                         reinterpret_cast<LPARAM>(icon));
+    return reinterpret_cast<HICON>(previous);
+}
+
+BOOL CWnd::IsIconic() const
+{
+    HWND hwnd = HandleOf(*this);
+    return hwnd && ::IsIconic(hwnd);
+}
+
+void CWnd::GetClientRect(CRect* rect) const
+{
+    if (!rect)
+        return;
+    *rect = {};
+    RECT client{};
+    if (HWND hwnd = HandleOf(*this); hwnd && ::GetClientRect(hwnd, &client))
+        *rect = {client.left, client.top, client.right, client.bottom};
+}
+
+// Through the window procedure: the event table, then the system's handling.
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (HWND hwnd = HandleOf(*this))
+        return ::SendMessageA(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
+    const int id = message == WM_COMMAND ? LOWORD(wParam) : 0;
+    OnWndMsg(message, code, id, &result);
+    return result;
+}
+
+void CWnd::UpdateWindow()
+{
+    if (HWND hwnd = HandleOf(*this))
+        ::UpdateWindow(hwnd);
+}
+
+void CWnd::OnPaint()
+{
+    // The system's own painting: the background, the controls paint themselves.
+    if (HWND hwnd = HandleOf(*this)) {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Data exchange
+
+namespace {
+
+afx::Window* FindControl(const CDataExchange* pDX, int id)
+{
+    const afx::DialogWindow* dialog = pDX->m_pDlgWnd ? afx::DialogOf(*pDX->m_pDlgWnd) : nullptr;
+    return dialog ? dialog->FindControl(id) : nullptr;
+}
+
+// A field of a control class only takes a control of its kind.
+bool FieldFits(const CWnd& field, const afx::Window& control)
+{
+    if (dynamic_cast<const CListBox*>(&field))
+        return control.Is(ControlKind::ListBox);
+    if (dynamic_cast<const CComboBox*>(&field))
+        return control.Is(ControlKind::DropDownList);
+    if (dynamic_cast<const CProgressCtrl*>(&field))
+        return control.Is(ControlKind::ProgressBar);
+    if (dynamic_cast<const CButton*>(&field))
+        return control.Is(ControlKind::PushButton);
+    return true;
+}
+
+}  // namespace
+
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
+{
+    if (control.m_window)
+        return;
+    afx::Window* window = FindControl(pDX, id);
+    if (!window || !FieldFits(control, *window)) {
+        pDX->Fail();
+        return;
+    }
+    window->Dialog().AttachField(control, *window);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, CString& value)
+{
+    afx::Window* window = FindControl(pDX, id);
+    if (!window) {
+        pDX->Fail();
+        return;
+    }
+    if (pDX->m_bSaveAndValidate)
+        value = CString(window->Text());
+    else
+        window->SetText(value.str());
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+namespace {
+
+// The painting begun by each live CPaintDC.
+std::map<const CPaintDC*, PAINTSTRUCT>& Paintings()
+{
+    static auto* const paintings = new std::map<const CPaintDC*, PAINTSTRUCT>;
+    return *paintings;
+}
+
+}  // namespace
+
+BOOL CDC::DrawIcon(int x, int y, HICON icon)
+{
+    return m_hdc && icon && ::DrawIcon(m_hdc, x, y, icon);
+}
+
+CPaintDC::CPaintDC(CWnd* window) : m_window(window)
+{
+    HWND hwnd = window ? HandleOf(*window) : nullptr;
+    if (!hwnd)
+        return;
+    PAINTSTRUCT& paint = Paintings()[this];
+    m_hdc = BeginPaint(hwnd, &paint);
+}
+
+CPaintDC::~CPaintDC()
+{
+    const auto found = Paintings().find(this);
+    if (found == Paintings().end())
+        return;
+    if (HWND hwnd = m_window ? HandleOf(*m_window) : nullptr)
+        EndPaint(hwnd, &found->second);
+    Paintings().erase(found);
+}
