@@ -148,8 +148,8 @@ int GetSystemMetrics(int index);
 inline constexpr UINT HELP_CONTEXT = 0x0001;
 
 // Library loading. A bare file name is looked up in the program's own folder,
-// or instead in the folder given to SetDllDirectoryA, and then by the
-// system's search (LD_LIBRARY_PATH, the system's folders); never in the
+// then in the folder given to SetDllDirectoryA, and then by the system's
+// search (LD_LIBRARY_PATH, the system's folders); never in the
 // working directory, whatever LD_LIBRARY_PATH says.
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);

@@ -66,10 +66,10 @@ int GetSystemMetrics(int index)
     }
 }
 
-// A path is used as given. A bare name is looked for in the program's own
-// folder (or the folder SetDllDirectoryA chose instead), then by the
-// system's search, which honours LD_LIBRARY_PATH; never in the working
-// directory.
+// A path is used as given. A bare name is looked for as Windows looks for it:
+// in the program's own folder, then in the folder SetDllDirectoryA chose,
+// then by the system's search, which honours LD_LIBRARY_PATH; never in the
+// working directory.
 HMODULE LoadLibraryA(LPCSTR fileName)
 {
     if (!fileName || !*fileName)
@@ -77,9 +77,12 @@ HMODULE LoadLibraryA(LPCSTR fileName)
     const std::string name(fileName);
     if (name.find('/') != std::string::npos)
         return static_cast<HMODULE>(Open(name));
-    const std::string folder = g_dllDirectory.empty() ? ProgramFolder() : g_dllDirectory;
-    if (void* handle = Open(folder + '/' + name))
-        return static_cast<HMODULE>(handle);
+    for (const std::string& folder : {ProgramFolder(), g_dllDirectory}) {
+        if (folder.empty())
+            continue;
+        if (void* handle = Open(folder + '/' + name))
+            return static_cast<HMODULE>(handle);
+    }
     if (FoundRelativeToWorkingDirectory(name))
         return nullptr;
     return static_cast<HMODULE>(Open(name));

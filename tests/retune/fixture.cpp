@@ -62,15 +62,27 @@ std::string MakeTempFolder()
 
 }  // namespace
 
+fs::path ProgramPath()
+{
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return fs::path(std::string(path, length));
+}
+
+fs::path LibraryFolder()
+{
+    return ProgramPath().parent_path().parent_path();
+}
+
 void RetuneTest::SetUp()
 {
     m_folder = MakeTempFolder();
     ASSERT_FALSE(m_folder.empty());
     m_traceFile = m_folder + "/trace.log";
     SetVariable("ENGSIM_TRACE", m_traceFile);
-    SetVariable("ENGSIM_PROJECTS", "");
+    SetVariable("ENGSIM_PROJECTS", kNoProjects);
     ClearVariable("ENGSIM_FAIL");
-    SetDllDirectoryA(nullptr);
+    SetDllDirectoryA(LibraryFolder().string().c_str());
     g_szProjectFile = "";
 }
 
@@ -90,7 +102,7 @@ void RetuneTest::TearDown()
     ClearVariable("ENGSIM_TRACE");
     ClearVariable("ENGSIM_FAIL");
     ClearVariable("ENGSIM_PROJECTS");
-    SetDllDirectoryA(nullptr);
+    SetDllDirectoryA(LibraryFolder().string().c_str());
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
 }

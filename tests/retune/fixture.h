@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ inline constexpr char kListSeparator = ';';  // ENGSIM_PROJECTS, as in PATH
 #else
 inline constexpr char kListSeparator = ':';
 #endif
+// ENGSIM_PROJECTS naming no project: a list of one empty entry (an empty
+// variable cannot exist on Windows).
+inline const std::string kNoProjects(1, kListSeparator);
+
+// The test program, and the folder of the engineering system's libraries: the
+// test program's own folder holds none, so that each test says where they
+// come from.
+std::filesystem::path ProgramPath();
+std::filesystem::path LibraryFolder();
 
 // A quoted name as the trace shows it.
 std::string Q(const std::string& text);

@@ -38,13 +38,6 @@ Texts ListTexts(int which)
     return texts;
 }
 
-fs::path ProgramPath()
-{
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return fs::path(std::string(path, length));
-}
-
 bool IsMapped(const std::string& file)
 {
 #ifdef _WIN32
@@ -149,7 +142,7 @@ protected:
     {
         m_libraries = m_folder + "/libs";
         fs::create_directories(m_libraries);
-        const fs::path bin = ProgramPath().parent_path();
+        const fs::path bin = LibraryFolder();
         for (const char* library : {"dmclient.dll", "pdlcsapi.dll"})
             if (which.find(library) != std::string::npos)
                 fs::copy_file(bin / library, fs::path(m_libraries) / library);
@@ -265,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases)
 TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
 {
     MakeProject(kPlant);
-    SetVariable("ENGSIM_PROJECTS", "");
+    SetVariable("ENGSIM_PROJECTS", kNoProjects);
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), "");
     EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());
@@ -465,6 +458,8 @@ TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
     Start();
     Touch(m_folder + "/other/gracs/One.PDL");
     EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts({"One.PDL"}));
+    if (fs::exists(m_folder + "/other/GRACS"))
+        GTEST_SKIP() << "file names ignore letter case here: gracs and GRACS are one folder";
     Touch(m_folder + "/other/GRACS/Two.PDL");  // two candidates: neither is the one
     EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts());
     Touch(m_folder + "/other/GraCS/Three.PDL");  // the exact spelling wins

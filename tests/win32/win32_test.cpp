@@ -85,7 +85,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LibraryLoading, LooksOnlyInTheProgramsFolderOrTheChosenOne)
+TEST_F(LibraryLoading, LooksInTheProgramsFolderThenTheChosenOne)
 {
     enum Folder { Default, Chosen, Restored };
     struct Case {
@@ -103,11 +103,8 @@ TEST_F(LibraryLoading, LooksOnlyInTheProgramsFolderOrTheChosenOne)
         {Chosen, "folder.dll", false},
         {Restored, "planted.dll", false},
         {Restored, kPlugin, true},
+        {Chosen, kPlugin, true},  // the program's folder comes before the chosen one
     };
-#ifndef _WIN32
-    // Windows searches the program's folder before the chosen one.
-    cases.push_back({Chosen, kPlugin, false});
-#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " in folder " + std::to_string(c.folder));
         if (c.folder == Chosen)
