@@ -216,6 +216,9 @@ public:
     ~CPaintDC();
     CPaintDC(const CPaintDC&) = delete;
     CPaintDC& operator=(const CPaintDC&) = delete;
+
+private:
+    CWnd* m_window;  // the window whose painting ends with this object
 };
 
 // ---------------------------------------------------------------------------

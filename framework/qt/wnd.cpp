@@ -191,7 +191,7 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
     return TRUE;
 }
 
-CPaintDC::CPaintDC(CWnd* window)
+CPaintDC::CPaintDC(CWnd* window) : m_window(window)
 {
     auto* dc = new afx::DeviceContext;
     afx::DialogWindow* dialog = window ? afx::DialogOf(*window) : nullptr;

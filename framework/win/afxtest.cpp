@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -54,6 +55,41 @@ std::string Utf8(const std::wstring& text)
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
+}
+
+// Text in the ANSI code page, as controls hold it, in UTF-8.
+std::string Utf8FromAnsi(const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
+    return Utf8(wide);
+}
+
+// A control's text as the system draws it in the control's client area: a
+// static text with a path ellipsis is shortened in the middle.
+std::string DrawnText(HWND hwnd, SIZE* extent)
+{
+    std::string text = TextOf(hwnd);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    // Drawn off screen, with the control's font.
+    HDC screen = GetDC(hwnd);
+    HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+    if ((style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS) {
+        text.append(4, '\0');  // room for the ellipsis
+        DrawTextA(dc, text.data(), -1, &client, DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_SINGLELINE | DT_NOPREFIX);
+        text.resize(std::strlen(text.c_str()));
+    }
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), extent);
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    ReleaseDC(hwnd, screen);
+    return text;
 }
 
 // Handles what is waiting until nothing more comes for a little while: the
@@ -252,6 +288,52 @@ bool Driver::IsOpen() const
 {
     HWND hwnd = DialogHandle(m_dialog);
     return hwnd && IsWindowVisible(hwnd);
+}
+
+std::string Driver::ShownText(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    SIZE extent{};
+    return control ? Utf8FromAnsi(DrawnText(control->Handle(), &extent)) : std::string();
+}
+
+bool Driver::ShownTextFits(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!control)
+        return false;
+    SIZE extent{};
+    DrawnText(control->Handle(), &extent);
+    RECT client{};
+    GetClientRect(control->Handle(), &client);
+    return extent.cx <= client.right - client.left;
+}
+
+std::string Driver::ToolTip(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    const auto tip = control ? static_cast<HWND>(GetPropA(control->Handle(), afx::kToolTipProperty)) : nullptr;
+    if (!tip)
+        return {};
+    std::string text(32768, '\0');
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(control->Handle());
+    tool.uId = reinterpret_cast<UINT_PTR>(control->Handle());
+    tool.lpszText = text.data();
+    SendMessageA(tip, TTM_GETTEXTA, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(std::strlen(text.c_str()));
+    return Utf8FromAnsi(text);
+}
+
+// The system's dialog class is what screen readers announce as a dialog.
+bool Driver::IsAnnouncedAsDialog() const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    char name[16] = {};
+    if (hwnd)
+        GetClassNameA(hwnd, name, sizeof name);
+    return std::strcmp(name, "#32770") == 0;
 }
 
 std::string Driver::Caption() const
@@ -488,6 +570,19 @@ std::string MessageBoxText()
         return {};
     HWND text = GetDlgItem(box, afx::kMessageTextId);
     return text ? TextOf(text) : std::string();
+}
+
+std::vector<std::string> MessageBoxes()
+{
+    Settle();
+    std::vector<std::string> texts;
+    for (HWND box : afx::MessageBoxes()) {
+        if (!IsWindowVisible(box))
+            continue;
+        HWND text = GetDlgItem(box, afx::kMessageTextId);
+        texts.push_back(text ? TextOf(text) : std::string());
+    }
+    return texts;
 }
 
 void CloseMessageBoxes()

@@ -83,9 +83,9 @@ int CItemContainer::AddString(LPCSTR item)
     if (!hwnd)
         return -1;
     if (!(static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & list.sortStyle))
-        return AsInt(SendMessageA(hwnd, list.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
+        return AsInt(::SendMessageA(hwnd, list.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
     int low = 0;
-    int high = AsInt(SendMessageA(hwnd, list.count, 0, 0));
+    int high = AsInt(::SendMessageA(hwnd, list.count, 0, 0));
     while (low < high) {
         const int middle = low + (high - low) / 2;
         if (SortsBefore(text, ItemText(*this, list.textLength, list.text, middle).str()))
@@ -93,7 +93,7 @@ int CItemContainer::AddString(LPCSTR item)
         else
             low = middle + 1;
     }
-    return AsInt(SendMessageA(hwnd, list.insert, static_cast<WPARAM>(low), reinterpret_cast<LPARAM>(text.c_str())));
+    return AsInt(::SendMessageA(hwnd, list.insert, static_cast<WPARAM>(low), reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 int CItemContainer::GetCurSel() const

@@ -110,3 +110,14 @@ void CFileFind::Close()
     m_impl->hasNext = false;
     m_impl->hasCurrent = false;
 }
+
+char AfxFolderSeparator()
+{
+    return '\\';
+}
+
+// Windows takes both separators.
+std::size_t AfxFindLastFolderSeparator(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}

@@ -30,6 +30,8 @@ void ClosePlatformWindows();
 HWND NewestMessageBox();
 inline constexpr int kMessageTextId = 100;  // the text of a message box
 std::vector<HWND> MessageBoxes();
+// The window property that holds a control's tooltip.
+inline constexpr const char* kToolTipProperty = "afxToolTip";
 HWND HelpViewer();
 void CloseHelp();  // help on a dialog goes with it
 

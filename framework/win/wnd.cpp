@@ -4,6 +4,8 @@
 #include "framework/win/platform.h"
 #include "framework/win/window.h"
 
+#include <commctrl.h>  // after <windows.h>
+
 namespace afx {
 
 Window::Window(DialogWindow& dialog, HWND hwnd, int id, std::optional<ControlKind> kind)
@@ -17,12 +19,43 @@ Window::~Window()
         Attach(*m_wrapper, nullptr);
 }
 
+namespace {
+
+// A path that a static text shortens on screen is shown whole in its tooltip.
+void ShowWholeInToolTip(HWND control, const std::string& bytes)
+{
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
+    if ((style & SS_ELLIPSISMASK) != SS_PATHELLIPSIS)
+        return;
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(control);
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<char*>(bytes.c_str());
+    auto tip = static_cast<HWND>(GetPropA(control, afx::kToolTipProperty));
+    if (!tip) {
+        // The pointer reaches a static text only when it notifies.
+        SetWindowLongPtrA(control, GWL_STYLE, static_cast<LONG_PTR>(style | SS_NOTIFY));
+        tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0,
+                              tool.hwnd, nullptr, nullptr, nullptr);
+        SetPropA(control, afx::kToolTipProperty, tip);
+        SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 600);
+        SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+}  // namespace
+
 void Window::SetText(const std::string& bytes)
 {
     if (!m_hwnd || Text() == bytes)
         return;
     ++m_dialog.quiet;
     SetWindowTextA(m_hwnd, bytes.c_str());
+    ShowWholeInToolTip(m_hwnd, bytes);
     --m_dialog.quiet;
 }
 
@@ -102,22 +135,11 @@ BOOL CWnd::EnableWindow(BOOL enable)
     return ::EnableWindow(hwnd, enable);
 }
 
-BOOL CWnd::IsWindowEnabled() const
-{
-    HWND hwnd = HandleOf(*this);
-    return hwnd && ::IsWindowEnabled(hwnd);
-}
-
 void CWnd::SetWindowText(LPCSTR text)
 {
     ASSERT(m_window != nullptr);
     if (m_window)
         m_window->SetText(text ? text : "");
-}
-
-CString CWnd::GetWindowText() const
-{
-    return m_window ? CString(m_window->Text()) : CString();
 }
 
 CWnd* CWnd::GetDlgItem(int id) const
