@@ -14,8 +14,8 @@ CRetuneApp theApp;
 
 BOOL CRetuneApp::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
 {
-    return DispatchMessageMap<CRetuneApp>(this, kMessageMap, message, code, id, result)
-        || CWinApp::OnWndMsg(message, code, id, result);
+    return DispatchMessageMap<CRetuneApp>(this, kMessageMap, message, code, id, result) ||
+           CWinApp::OnWndMsg(message, code, id, result);
 }
 
 BOOL CRetuneApp::InitInstance()

@@ -69,8 +69,7 @@ void CRetuneDlg::OnSelchangeObjects()
     m_cbPicture.GetLBText(m_cbPicture.GetCurSel(), picture);
     m_lbObjects.GetText(m_lbObjects.GetCurSel(), object);
 
-    if (!PDLCSEnumPropertyEx(g_szProjectFile, picture, object, AddPropertyNameCallback,
-                             &m_lbProperties, 1, &err))
+    if (!PDLCSEnumPropertyEx(g_szProjectFile, picture, object, AddPropertyNameCallback, &m_lbProperties, 1, &err))
         NoteFailedCall("PDLCSEnumPropList", err, picture);
 
     m_strCycleType.Empty();

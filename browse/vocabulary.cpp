@@ -18,8 +18,7 @@ const char* TextOf(const Entry (&table)[N], std::int32_t code, const char* Entry
 {
     const char* found = kUnknownCodeText;
     for (const Entry& entry : table)
-        if (entry.code == code)
-            found = entry.*text;
+        if (entry.code == code) found = entry.*text;
     return found;
 }
 
@@ -38,7 +37,6 @@ const char* LinkTypeText(LinkType type)
 bool IsTagLink(LinkType type)
 {
     for (const LinkTypeEntry& entry : kLinkTypes)
-        if (entry.code == type)
-            return entry.tagLink;
+        if (entry.code == type) return entry.tagLink;
     return false;
 }

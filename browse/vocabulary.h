@@ -55,13 +55,8 @@ struct LinkTypeEntry {
 };
 
 inline constexpr LinkTypeEntry kLinkTypes[] = {
-    {0, "No link", false},
-    {1, "Direct tag", true},
-    {2, "Indirect tag", true},
-    {3, "C action", false},
-    {4, "Dynamic dialog", false},
-    {5, "Direct connection", false},
-    {6, "Dynamic dialog", false},
+    {0, "No link", false},        {1, "Direct tag", true},         {2, "Indirect tag", true},    {3, "C action", false},
+    {4, "Dynamic dialog", false}, {5, "Direct connection", false}, {6, "Dynamic dialog", false},
 };
 
 // In code order, which is their list order.

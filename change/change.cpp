@@ -26,8 +26,8 @@ struct ChangeRun {
 
     // What the run met, for the account given at its end.
     int linksChanged = 0;
-    int linksFailed = 0;    // links that could not be read or written
-    int otherFailures = 0;  // opening, listing, saving or closing
+    int linksFailed = 0;                      // links that could not be read or written
+    int otherFailures = 0;                    // opening, listing, saving or closing
     std::vector<std::string> failedPictures;  // each once, in the order met
     std::vector<std::string> firstErrors;     // the library's texts, the first few
 };
@@ -36,10 +36,8 @@ namespace {
 
 bool PassesNameFilter(const ChangeRun& run)
 {
-    if (run.filter == FILTER_ALL_PROPERTIES)
-        return true;
-    if (run.filter == FILTER_SELECTED_PROPERTY)
-        return run.property == run.selectedProperty;
+    if (run.filter == FILTER_ALL_PROPERTIES) return true;
+    if (run.filter == FILTER_SELECTED_PROPERTY) return run.property == run.selectedProperty;
     return false;
 }
 
@@ -52,7 +50,6 @@ short ProgressBound(int count)
 constexpr std::size_t kErrorsShown = 3;
 constexpr std::size_t kPicturesShown = 10;
 
-
 // The account of a run in which calls failed, for the user: the run went on
 // past each failure, so what it did and what it could not do are both told.
 std::string FailureReport(const ChangeRun& run)
@@ -61,8 +58,7 @@ std::string FailureReport(const ChangeRun& run)
     text += "Links changed: " + std::to_string(run.linksChanged) + "\n";
     text += "Links that could not be read or written: " + std::to_string(run.linksFailed) + "\n";
     if (run.otherFailures > 0)
-        text += "Other failed steps (opening, listing, saving or closing): " +
-                std::to_string(run.otherFailures) + "\n";
+        text += "Other failed steps (opening, listing, saving or closing): " + std::to_string(run.otherFailures) + "\n";
     if (!run.failedPictures.empty()) {
         text += "\nIn the pictures: ";
         for (std::size_t i = 0; i < run.failedPictures.size() && i < kPicturesShown; ++i)
@@ -72,8 +68,7 @@ std::string FailureReport(const ChangeRun& run)
         text += "\n";
     }
     text += "\nThe engineering system said:\n";
-    for (const std::string& error : run.firstErrors)
-        text += error + "\n";
+    for (const std::string& error : run.firstErrors) text += error + "\n";
     text += "\nLinks that could not be read or written keep the cycle they had.";
     return text;
 }
@@ -83,8 +78,7 @@ std::string FailureReport(const ChangeRun& run)
 void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture)
 {
     ComposeDiagnostic(call, err);
-    if (!m_run)
-        return;
+    if (!m_run) return;
     ++m_run->otherFailures;
     RecordFailure(*m_run, err, picture);
 }
@@ -94,8 +88,7 @@ void CRetuneDlg::RecordFailure(ChangeRun& run, const ApiErrorRecord& err, const 
     if (!picture.IsEmpty() &&
         std::find(run.failedPictures.begin(), run.failedPictures.end(), picture.str()) == run.failedPictures.end())
         run.failedPictures.push_back(picture.str());
-    if (run.firstErrors.size() < kErrorsShown)
-        run.firstErrors.push_back(ErrorText(err));
+    if (run.firstErrors.size() < kErrorsShown) run.firstErrors.push_back(ErrorText(err));
 }
 
 void CRetuneDlg::OnChange()
@@ -120,8 +113,7 @@ void CRetuneDlg::OnChange()
         ChangeInProject(run);
     m_run = nullptr;
 
-    if (run.linksFailed > 0 || run.otherFailures > 0)
-        AfxMessageBox(FailureReport(run).c_str());
+    if (run.linksFailed > 0 || run.otherFailures > 0) AfxMessageBox(FailureReport(run).c_str());
 }
 
 // The selected object: the selected property, or each property of the list,
@@ -160,11 +152,9 @@ void CRetuneDlg::ChangeInProject(ChangeRun& run)
         OnSelchangePicture();
         WalkObjects(run);
         run.err = {};
-        if (!PDLCSSave(g_szProjectFile, run.picture, &run.err))
-            NoteFailedCall("PDLCSSave", run.err, run.picture);
+        if (!PDLCSSave(g_szProjectFile, run.picture, &run.err)) NoteFailedCall("PDLCSSave", run.err, run.picture);
         run.err = {};
-        if (!PDLCSClose(g_szProjectFile, run.picture, &run.err))
-            NoteFailedCall("PDLCSClose", run.err, run.picture);
+        if (!PDLCSClose(g_szProjectFile, run.picture, &run.err)) NoteFailedCall("PDLCSClose", run.err, run.picture);
     }
     m_lbProperties.ResetContent();
     m_lbObjects.ResetContent();
@@ -176,8 +166,7 @@ void CRetuneDlg::ChangeInProject(ChangeRun& run)
 void CRetuneDlg::WalkObjects(ChangeRun& run)
 {
     for (int j = 0; j < m_lbObjects.GetCount(); ++j) {
-        if (run.scope == SCOPE_PICTURE)
-            m_progress.SetPos(j);
+        if (run.scope == SCOPE_PICTURE) m_progress.SetPos(j);
         m_lbObjects.SetCurSel(j);
         m_lbObjects.GetText(j, run.object);
         OnSelchangeObjects();
@@ -190,8 +179,7 @@ void CRetuneDlg::WalkProperties(ChangeRun& run)
 {
     for (int k = 0; k < m_lbProperties.GetCount(); ++k) {
         m_lbProperties.GetText(k, run.property);
-        if (PassesNameFilter(run))
-            RunLinkStep(run);
+        if (PassesNameFilter(run)) RunLinkStep(run);
     }
 }
 
@@ -207,8 +195,7 @@ void CRetuneDlg::RunLinkStep(ChangeRun& run)
         RecordFailure(run, run.err, run.picture);
         return;  // what a failed read left in the record is nothing to write back
     }
-    if (run.link.UpdateCycle != run.fromCycle || !IsTagLink(run.link.LinkType))
-        return;
+    if (run.link.UpdateCycle != run.fromCycle || !IsTagLink(run.link.LinkType)) return;
     run.link.UpdateCycle = run.toCycle;
     run.err = {};
     if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {

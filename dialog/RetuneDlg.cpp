@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-
 namespace {
 
 constexpr MessageMapEntry<CRetuneDlg> kMessageMap[] = {
@@ -16,15 +15,14 @@ constexpr MessageMapEntry<CRetuneDlg> kMessageMap[] = {
 };
 
 // The choices the dialog opens with, as list positions.
-constexpr int kDefaultFromCycle = 2;  // "500 ms"
-constexpr int kDefaultToCycle = 4;    // "2 s"
+constexpr int kDefaultFromCycle = 2;       // "500 ms"
+constexpr int kDefaultToCycle = 4;         // "2 s"
 constexpr int kDefaultPropertyFilter = 0;  // "Selected Property"
-constexpr int kDefaultScope = 0;      // "Object"
+constexpr int kDefaultScope = 0;           // "Object"
 
 }  // namespace
 
-CRetuneDlg::CRetuneDlg(CWnd* parent)
-    : CDialog(IDD_RETUNE_DIALOG, parent)
+CRetuneDlg::CRetuneDlg(CWnd* parent) : CDialog(IDD_RETUNE_DIALOG, parent)
 {
     m_strProjectPath = "";
     m_strCycleType = "";
@@ -37,8 +35,8 @@ CRetuneDlg::~CRetuneDlg() = default;
 
 BOOL CRetuneDlg::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
 {
-    return DispatchMessageMap<CRetuneDlg>(this, kMessageMap, message, code, id, result)
-        || CDialog::OnWndMsg(message, code, id, result);
+    return DispatchMessageMap<CRetuneDlg>(this, kMessageMap, message, code, id, result) ||
+           CDialog::OnWndMsg(message, code, id, result);
 }
 
 void CRetuneDlg::DoDataExchange(CDataExchange* pDX)
@@ -68,8 +66,7 @@ BOOL CRetuneDlg::OnInitDialog()
 
     const ConnectStatus status = ConnectProject();
     ASSERT(status == CONNECT_OK);
-    if (const char* problem = ConnectionProblem(status))
-        AfxMessageBox(problem);
+    if (const char* problem = ConnectionProblem(status)) AfxMessageBox(problem);
 
     // Without a whole connection nothing can be browsed: the path is shown,
     // the picture list stays empty.

@@ -15,14 +15,10 @@ const char* ListingProblem(DWORD error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return nullptr;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return "a name in the path is too long for this system";
-    case ERROR_ACCESS_DENIED:
-        return "access to the folder is denied";
-    default:
-        return "the system could not list the folder";
+    case ERROR_PATH_NOT_FOUND: return nullptr;
+    case ERROR_FILENAME_EXCED_RANGE: return "a name in the path is too long for this system";
+    case ERROR_ACCESS_DENIED: return "access to the folder is denied";
+    default: return "the system could not list the folder";
     }
 }
 
@@ -45,11 +41,9 @@ std::string FindPictureFolder(const std::string& projectFolder, const char** pro
     *problem = more ? nullptr : ListingProblem(GetLastError());
     while (more) {
         more = finder.FindNextFile();
-        if (!finder.IsDirectory())
-            continue;
+        if (!finder.IsDirectory()) continue;
         const CString name = finder.GetFileName();
-        if (name == kPictureFolder)
-            return kPictureFolder;
+        if (name == kPictureFolder) return kPictureFolder;
         if (name.CompareNoCase(kPictureFolder) == 0) {
             found = name.str();
             ++caseVariants;
@@ -69,27 +63,22 @@ void CRetuneDlg::BuildPictureCatalogue()
     m_cbPicture.ResetContent();
 
     // A path without a folder names no picture folder: the list stays empty.
-    if (lastSeparator == std::string::npos)
-        return;
+    if (lastSeparator == std::string::npos) return;
     const std::string projectFolder = projectFile.substr(0, lastSeparator);
     const char* problem = nullptr;
     const std::string pictureFolder = FindPictureFolder(projectFolder, &problem);
-    if (problem)
-        TellListingProblem(projectFolder, problem);
-    if (pictureFolder.empty())
-        return;
+    if (problem) TellListingProblem(projectFolder, problem);
+    if (pictureFolder.empty()) return;
     const std::string folder = projectFolder + AfxFolderSeparator() + pictureFolder;
 
     CFileFind finder;
     BOOL more = finder.FindFile((folder + AfxFolderSeparator() + kPicturePattern).c_str());
     if (!more) {
-        if (const char* listingProblem = ListingProblem(GetLastError()))
-            TellListingProblem(folder, listingProblem);
+        if (const char* listingProblem = ListingProblem(GetLastError())) TellListingProblem(folder, listingProblem);
     }
     while (more) {
         more = finder.FindNextFile();
-        if (finder.IsDots() || finder.IsDirectory())
-            continue;
+        if (finder.IsDots() || finder.IsDirectory()) continue;
         m_cbPicture.AddString(finder.GetFileName());
     }
     finder.Close();

@@ -24,23 +24,26 @@ void LookUp(HMODULE library, std::span<EntryPointRef* const> entryPoints)
 // can call into it afterwards and it is never freed twice.
 void Release(HMODULE& library, std::span<EntryPointRef* const> entryPoints)
 {
-    if (!library)
-        return;
-    for (EntryPointRef* entryPoint : entryPoints)
-        entryPoint->Clear();
+    if (!library) return;
+    for (EntryPointRef* entryPoint : entryPoints) entryPoint->Clear();
     FreeLibrary(library);
     library = nullptr;
 }
 
-void ReleaseDmClient() { Release(g_hDmClient, kDmClientEntryPoints); }
-void ReleasePdlcsApi() { Release(g_hPdlcsApi, kPdlcsApiEntryPoints); }
+void ReleaseDmClient()
+{
+    Release(g_hDmClient, kDmClientEntryPoints);
+}
+void ReleasePdlcsApi()
+{
+    Release(g_hPdlcsApi, kPdlcsApiEntryPoints);
+}
 
 }  // namespace
 
 std::int32_t ENGSIM_CALL EnumProjectsCallback(const char* projectFile, void*)
 {
-    if (projectFile)
-        g_szProjectFile = projectFile;
+    if (projectFile) g_szProjectFile = projectFile;
     return 1;
 }
 
@@ -49,11 +52,9 @@ ConnectStatus CRetuneDlg::ConnectProject()
     ApiErrorRecord err;  // passed along, never read
 
     g_hDmClient = LoadLibraryA(kDmClientLibrary);
-    if (!g_hDmClient)
-        return CONNECT_LOAD_DMCLIENT_FAILED;
+    if (!g_hDmClient) return CONNECT_LOAD_DMCLIENT_FAILED;
     g_hPdlcsApi = LoadLibraryA(kPdlcsApiLibrary);
-    if (!g_hPdlcsApi)
-        return CONNECT_LOAD_PDLCSAPI_FAILED;
+    if (!g_hPdlcsApi) return CONNECT_LOAD_PDLCSAPI_FAILED;
 
     LookUp(g_hDmClient, kDmClientEntryPoints);
     LookUp(g_hPdlcsApi, kPdlcsApiEntryPoints);
@@ -112,7 +113,6 @@ const char* ConnectionProblem(ConnectStatus status)
     case CONNECT_GET_OLE_APP_PTR_FAILED:
         return "The engineering system's picture application could not be reached. "
                "Pictures cannot be opened or changed.";
-    default:
-        return "The connection to the engineering system failed.";
+    default: return "The connection to the engineering system failed.";
     }
 }

@@ -12,20 +12,18 @@ ENGSIM_PDLCSAPI_ENTRY_POINTS(RETUNE_ENTRY_POINT)
 
 void FillUnavailable(const char* entryPoint, ApiErrorRecord* err)
 {
-    if (!err)
-        return;
+    if (!err) return;
     std::memset(err, 0, sizeof *err);
-    std::snprintf(err->text, sizeof err->text,
-                  "%s is not available: the engineering system is not connected", entryPoint);
+    std::snprintf(err->text, sizeof err->text, "%s is not available: the engineering system is not connected",
+                  entryPoint);
 }
 
 void ComposeDiagnostic(const char* call, const ApiErrorRecord& err)
 {
     // The text is read no further than its field, NUL or not.
     const int textLength = static_cast<int>(strnlen(err.text, sizeof err.text));
-    std::fprintf(stderr, "Error in %s: E1= 0x%08lx ; E2= 0x%08lx ; %.*s\n", call,
-                 static_cast<unsigned long>(err.E1), static_cast<unsigned long>(err.E2),
-                 textLength, err.text);
+    std::fprintf(stderr, "Error in %s: E1= 0x%08lx ; E2= 0x%08lx ; %.*s\n", call, static_cast<unsigned long>(err.E1),
+                 static_cast<unsigned long>(err.E2), textLength, err.text);
 }
 
 std::string ErrorText(const ApiErrorRecord& err)

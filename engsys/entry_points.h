@@ -47,8 +47,7 @@ public:
 
     std::int32_t operator()(Args... args) const
     {
-        if (m_address)
-            return reinterpret_cast<Function>(m_address)(args...);
+        if (m_address) return reinterpret_cast<Function>(m_address)(args...);
         using Last = std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>;
         if constexpr (std::is_same_v<Last, ApiErrorRecord*>)
             FillUnavailable(Name(), std::get<sizeof...(Args) - 1>(std::tie(args...)));

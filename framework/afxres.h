@@ -19,10 +19,10 @@ enum class ControlKind {
 // Positions and sizes in dialog units of the template's font.
 struct DialogItemTemplate {
     ControlKind kind;
-    int id;        // -1 for a static text the program never addresses
-    LPCSTR text;   // nullptr for none
+    int id;       // -1 for a static text the program never addresses
+    LPCSTR text;  // nullptr for none
     short x, y, cx, cy;
-    DWORD style;   // WS_CHILD | WS_VISIBLE are implied
+    DWORD style;  // WS_CHILD | WS_VISIBLE are implied
 };
 
 struct DialogTemplate {

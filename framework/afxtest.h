@@ -24,17 +24,17 @@ public:
     // A person works in the window that has just opened: it becomes the active one.
     explicit Driver(const CDialog& dialog);
 
-    bool IsOpen() const;                           // the window is shown
-    std::string Caption() const;                   // the window's title
-    DWORD WindowStyle() const;                     // its frame: WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, ...
+    bool IsOpen() const;          // the window is shown
+    std::string Caption() const;  // the window's title
+    DWORD WindowStyle() const;    // its frame: WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, ...
     bool Has(int id) const;
-    CRect Bounds(int id) const;                    // in the window's client area, pixels
-    std::string Text(int id) const;                // a static text's, an edit field's or a button's text
-    std::string ShownText(int id) const;           // that text as drawn (UTF-8), shortened where it must be
-    bool ShownTextFits(int id) const;              // the drawn text stays within the control
-    std::string ToolTip(int id) const;             // UTF-8; empty when there is none
-    std::string AccessibleName(int id) const;      // the label a screen reader announces for the control
-    bool IsAnnouncedAsDialog() const;              // the window's accessible role
+    CRect Bounds(int id) const;                // in the window's client area, pixels
+    std::string Text(int id) const;            // a static text's, an edit field's or a button's text
+    std::string ShownText(int id) const;       // that text as drawn (UTF-8), shortened where it must be
+    bool ShownTextFits(int id) const;          // the drawn text stays within the control
+    std::string ToolTip(int id) const;         // UTF-8; empty when there is none
+    std::string AccessibleName(int id) const;  // the label a screen reader announces for the control
+    bool IsAnnouncedAsDialog() const;          // the window's accessible role
     bool IsEnabled(int id) const;
     bool IsVisible(int id) const;
     std::vector<std::string> Items(int id) const;  // a list's or drop-down list's items, in order
@@ -44,16 +44,16 @@ public:
     // From now on, each position the bar is set to, in order.
     void RecordProgress(int id);
     std::vector<int> RecordedProgress() const;
-    int FocusedId() const;                         // the control with the keyboard focus, 0 if none
+    int FocusedId() const;  // the control with the keyboard focus, 0 if none
 
     // Picks the item by its shown text: a click on it in a list, or a click
     // that opens a drop-down list and a click on the item in it.
     void Choose(int id, const std::string& item);
     void Click(int id);
-    void Wheel(int id, int notches);               // over the control, the focus left where it is
+    void Wheel(int id, int notches);                                // over the control, the focus left where it is
     void Press(UINT virtualKey, unsigned modifiers = kNoModifier);  // to the focused control
-    void QueueKey(UINT virtualKey);                // a key press that waits for the program
-    void CloseWindow();                            // the close box in the title bar
+    void QueueKey(UINT virtualKey);                                 // a key press that waits for the program
+    void CloseWindow();                                             // the close box in the title bar
 
     // The window as shown, into a PNG file.
     bool SaveImage(const std::string& pngFile) const;

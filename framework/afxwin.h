@@ -25,7 +25,11 @@ public:
     int CompareNoCase(LPCSTR other) const;  // 0 when equal but for the letter case
     void Empty() { m_text.clear(); }
 
-    CString& operator=(const char* text) { m_text = text ? text : ""; return *this; }
+    CString& operator=(const char* text)
+    {
+        m_text = text ? text : "";
+        return *this;
+    }
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
 
@@ -61,9 +65,11 @@ struct MessageMapEntry {
     using IconHandler = HICON (T::*)();  // WM_QUERYDRAGICON
 
     constexpr MessageMapEntry(UINT msg, UINT notify, int ctrl, Handler h)
-        : message(msg), code(notify), id(ctrl), handler(h) {}
+        : message(msg), code(notify), id(ctrl), handler(h)
+    {}
     constexpr MessageMapEntry(UINT msg, UINT notify, int ctrl, IconHandler h)
-        : message(msg), code(notify), id(ctrl), iconHandler(h) {}
+        : message(msg), code(notify), id(ctrl), iconHandler(h)
+    {}
 
     UINT message;
     UINT code;
@@ -74,12 +80,11 @@ struct MessageMapEntry {
 
 // Runs the first entry that matches; FALSE when none does.
 template <class T>
-BOOL DispatchMessageMap(T* self, std::span<const MessageMapEntry<T>> map,
-                        UINT message, UINT code, int id, LRESULT* result)
+BOOL DispatchMessageMap(T* self, std::span<const MessageMapEntry<T>> map, UINT message, UINT code, int id,
+                        LRESULT* result)
 {
     for (const MessageMapEntry<T>& entry : map) {
-        if (entry.message != message || entry.code != code || entry.id != id)
-            continue;
+        if (entry.message != message || entry.code != code || entry.id != id) continue;
         if (entry.iconHandler)
             *result = reinterpret_cast<LRESULT>((self->*entry.iconHandler)());
         else
@@ -182,8 +187,7 @@ public:
 
 class CDataExchange {
 public:
-    CDataExchange(CWnd* dialog, BOOL saveAndValidate)
-        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
     void Fail() { m_bFailed = TRUE; }
 
     CWnd* m_pDlgWnd;
@@ -273,8 +277,8 @@ public:
     void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
     void OnHelp();  // asks the main window for its help context and opens it
 
-    std::string m_appName;        // the program file's name less its extension
-    std::string m_helpFilePath;   // the program's path with ".HLP" for its extension
+    std::string m_appName;       // the program file's name less its extension
+    std::string m_helpFilePath;  // the program's path with ".HLP" for its extension
     CWnd* m_pMainWnd = nullptr;
 };
 

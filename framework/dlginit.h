@@ -23,19 +23,14 @@ bool ForEachInitRecord(std::span<const BYTE> data, Add add)
         return value;
     };
     for (;;) {
-        if (left() < 2)
-            return false;
+        if (left() < 2) return false;
         const unsigned id = read16();
-        if (id == 0)
-            return true;
-        if (left() < 6)
-            return false;
+        if (id == 0) return true;
+        if (left() < 6) return false;
         const unsigned command = read16();
         const std::size_t length = read16() | (static_cast<std::size_t>(read16()) << 16);
-        if (command != DLGINIT_ADDSTRING || length == 0 || length > left() || data[at + length - 1] != 0)
-            return false;
-        if (!add(static_cast<int>(id), reinterpret_cast<const char*>(&data[at])))
-            return false;
+        if (command != DLGINIT_ADDSTRING || length == 0 || length > left() || data[at + length - 1] != 0) return false;
+        if (!add(static_cast<int>(id), reinterpret_cast<const char*>(&data[at]))) return false;
         at += length;
     }
 }

@@ -21,11 +21,9 @@ namespace {
 std::optional<DWORD> TopicNumber(const std::string& line, std::size_t* titleStart)
 {
     constexpr std::string_view kTopic = "#topic ";
-    if (line.rfind(kTopic, 0) != 0)
-        return std::nullopt;
+    if (line.rfind(kTopic, 0) != 0) return std::nullopt;
     const std::size_t start = line.find_first_not_of(' ', kTopic.size());
-    if (start == std::string::npos)
-        return std::nullopt;
+    if (start == std::string::npos) return std::nullopt;
     const bool hex = line.compare(start, 2, "0x") == 0 || line.compare(start, 2, "0X") == 0;
     const std::size_t digits = start + (hex ? 2 : 0);
     std::size_t end = digits;
@@ -43,8 +41,7 @@ std::optional<DWORD> TopicNumber(const std::string& line, std::size_t* titleStar
             return std::nullopt;
         number = number * (hex ? 16 : 10) + static_cast<DWORD>(value);
     }
-    if (end == digits)
-        return std::nullopt;
+    if (end == digits) return std::nullopt;
     const std::size_t title = line.find_first_not_of(' ', end);
     *titleStart = title == std::string::npos ? line.size() : title;
     return number;
@@ -60,17 +57,13 @@ std::optional<HelpTopic> FindTopic(std::istream& in, DWORD context)
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         first = false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::size_t titleStart = 0;
         if (const std::optional<DWORD> number = TopicNumber(line, &titleStart)) {
-            if (topic)
-                break;
-            if (*number == context)
-                topic = HelpTopic{line.substr(titleStart), {}};
+            if (topic) break;
+            if (*number == context) topic = HelpTopic{line.substr(titleStart), {}};
         } else if (topic) {
             topic->text += line;
             topic->text += '\n';

@@ -54,8 +54,7 @@ const DialogTemplate* AfxFindDialog(UINT id)
 std::span<const BYTE> AfxFindDialogInit(UINT id)
 {
     const auto found = Resources().dialogInits.find(id);
-    if (found == Resources().dialogInits.end())
-        return {};
+    if (found == Resources().dialogInits.end()) return {};
     return found->second;
 }
 
@@ -70,16 +69,14 @@ namespace afx {
 std::vector<UINT> DialogIds()
 {
     std::vector<UINT> ids;
-    for (const auto& [id, dialog] : Resources().dialogs)
-        ids.push_back(id);
+    for (const auto& [id, dialog] : Resources().dialogs) ids.push_back(id);
     return ids;
 }
 
 std::vector<UINT> IconIds()
 {
     std::vector<UINT> ids;
-    for (const auto& [id, xpm] : Resources().icons)
-        ids.push_back(id);
+    for (const auto& [id, xpm] : Resources().icons) ids.push_back(id);
     return ids;
 }
 

@@ -7,9 +7,7 @@ BOOL CCmdTarget::OnWndMsg(UINT, UINT, int, LRESULT*)
     return FALSE;
 }
 
-void CWnd::DoDataExchange(CDataExchange*)
-{
-}
+void CWnd::DoDataExchange(CDataExchange*) {}
 
 void CWnd::OnClose()
 {
@@ -18,8 +16,7 @@ void CWnd::OnClose()
 
 void CDialog::OnOK()
 {
-    if (!UpdateData(TRUE))
-        return;
+    if (!UpdateData(TRUE)) return;
     EndDialog(IDOK);
 }
 
@@ -31,21 +28,12 @@ void CDialog::OnCancel()
 BOOL CDialog::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        *result = OnInitDialog();
-        return TRUE;
-    case WM_PAINT:
-        OnPaint();
-        return TRUE;
-    case WM_CLOSE:
-        OnClose();
-        return TRUE;
-    case WM_QUERYDRAGICON:
-        *result = 0;
-        return TRUE;
+    case WM_INITDIALOG: *result = OnInitDialog(); return TRUE;
+    case WM_PAINT: OnPaint(); return TRUE;
+    case WM_CLOSE: OnClose(); return TRUE;
+    case WM_QUERYDRAGICON: *result = 0; return TRUE;
     case WM_COMMAND:
-        if (code != BN_CLICKED)
-            break;
+        if (code != BN_CLICKED) break;
         if (id == IDOK) {
             OnOK();
             return TRUE;
@@ -59,8 +47,7 @@ BOOL CDialog::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
             return app && app->OnWndMsg(message, code, id, result);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return CWnd::OnWndMsg(message, code, id, result);
 }

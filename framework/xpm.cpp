@@ -13,15 +13,11 @@ std::optional<std::uint32_t> Colour(std::string_view spec)
 {
     // "<keys> c <colour>": the colour after the last " c ".
     const std::size_t at = spec.rfind(" c ");
-    if (at == std::string_view::npos)
-        return std::nullopt;
+    if (at == std::string_view::npos) return std::nullopt;
     std::string_view value = spec.substr(at + 3);
-    while (!value.empty() && value.front() == ' ')
-        value.remove_prefix(1);
-    if (value == "None" || value == "none")
-        return 0u;
-    if (value.size() != 7 || value[0] != '#')
-        return std::nullopt;
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    if (value == "None" || value == "none") return 0u;
+    if (value.size() != 7 || value[0] != '#') return std::nullopt;
     std::uint32_t rgb = 0;
     for (const char c : value.substr(1)) {
         int digit;
@@ -42,31 +38,27 @@ std::optional<std::uint32_t> Colour(std::string_view spec)
 
 std::optional<Image> ReadXpm(const char* const* xpm)
 {
-    if (!xpm || !xpm[0])
-        return std::nullopt;
+    if (!xpm || !xpm[0]) return std::nullopt;
     int width = 0, height = 0, colours = 0, perPixel = 0;
-    if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 || width <= 0 ||
-        height <= 0 || colours <= 0 || perPixel <= 0)
+    if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 || width <= 0 || height <= 0 ||
+        colours <= 0 || perPixel <= 0)
         return std::nullopt;
     std::map<std::string, std::uint32_t> palette;
     for (int i = 1; i <= colours; ++i) {
         const std::string_view line = xpm[i] ? xpm[i] : "";
         const std::optional<std::uint32_t> colour = Colour(line);
-        if (line.size() < static_cast<std::size_t>(perPixel) || !colour)
-            return std::nullopt;
+        if (line.size() < static_cast<std::size_t>(perPixel) || !colour) return std::nullopt;
         palette[std::string(line.substr(0, static_cast<std::size_t>(perPixel)))] = *colour;
     }
     Image image{width, height, {}};
     image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const std::string_view row = xpm[1 + colours + y] ? xpm[1 + colours + y] : "";
-        if (row.size() < static_cast<std::size_t>(width * perPixel))
-            return std::nullopt;
+        if (row.size() < static_cast<std::size_t>(width * perPixel)) return std::nullopt;
         for (int x = 0; x < width; ++x) {
-            const auto found = palette.find(std::string(row.substr(static_cast<std::size_t>(x * perPixel),
-                                                                   static_cast<std::size_t>(perPixel))));
-            if (found == palette.end())
-                return std::nullopt;
+            const auto found = palette.find(
+                std::string(row.substr(static_cast<std::size_t>(x * perPixel), static_cast<std::size_t>(perPixel))));
+            if (found == palette.end()) return std::nullopt;
             image.pixels.push_back(found->second);
         }
     }

@@ -56,16 +56,29 @@ constexpr DialogItemTemplate kControls[] = {
 };
 
 constexpr DialogTemplate kRetuneDialog = {
-    "Retune", 0, 0, 396, 274, "MS Sans Serif", 8, 0, FALSE, 0,
+    "Retune",
+    0,
+    0,
+    396,
+    274,
+    "MS Sans Serif",
+    8,
+    0,
+    FALSE,
+    0,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    WS_EX_APPWINDOW, kControls,
+    WS_EX_APPWINDOW,
+    kControls,
 };
 
 // The initialisation data fills the four choice lists from the vocabulary's
 // texts, in the record order From, In, To, For.
 void AddString(std::vector<BYTE>& data, int id, std::string_view text)
 {
-    auto put16 = [&](unsigned v) { data.push_back(BYTE(v)); data.push_back(BYTE(v >> 8)); };
+    auto put16 = [&](unsigned v) {
+        data.push_back(BYTE(v));
+        data.push_back(BYTE(v >> 8));
+    };
     const unsigned length = static_cast<unsigned>(text.size() + 1);
     put16(static_cast<unsigned>(id));
     put16(DLGINIT_ADDSTRING);
@@ -78,14 +91,10 @@ void AddString(std::vector<BYTE>& data, int id, std::string_view text)
 std::vector<BYTE> BuildDialogInit()
 {
     std::vector<BYTE> data;
-    for (const UpdateCycleEntry& cycle : kUpdateCycles)
-        AddString(data, IDC_FROM_CYCLE, cycle.listText);
-    for (const char* scope : kChangeScopeTexts)
-        AddString(data, IDC_SCOPE, scope);
-    for (const UpdateCycleEntry& cycle : kUpdateCycles)
-        AddString(data, IDC_TO_CYCLE, cycle.listText);
-    for (const char* filter : kPropertyFilterTexts)
-        AddString(data, IDC_PROPERTY_FILTER, filter);
+    for (const UpdateCycleEntry& cycle : kUpdateCycles) AddString(data, IDC_FROM_CYCLE, cycle.listText);
+    for (const char* scope : kChangeScopeTexts) AddString(data, IDC_SCOPE, scope);
+    for (const UpdateCycleEntry& cycle : kUpdateCycles) AddString(data, IDC_TO_CYCLE, cycle.listText);
+    for (const char* filter : kPropertyFilterTexts) AddString(data, IDC_PROPERTY_FILTER, filter);
     data.push_back(0);
     data.push_back(0);
     return data;
@@ -94,23 +103,27 @@ std::vector<BYTE> BuildDialogInit()
 const std::vector<BYTE> kDialogInit = BuildDialogInit();
 
 constexpr VersionInfo kVersion = {
-    {1, 0, 0, 1}, {1, 0, 0, 1},
-    0x3F, 0x1,  // flags: debug build
-    0x4,        // 32-bit Windows
-    0x1, 0,     // application
-    0x0409, 1200,
-    "",                          // Comments
-    "Retune developers",         // CompanyName
-    "",                          // FileDescription
-    "0.99",                      // FileVersion
-    "Retune",                    // InternalName
+    {1, 0, 0, 1},
+    {1, 0, 0, 1},
+    0x3F,
+    0x1,  // flags: debug build
+    0x4,  // 32-bit Windows
+    0x1,
+    0,  // application
+    0x0409,
+    1200,
+    "",                                      // Comments
+    "Retune developers",                     // CompanyName
+    "",                                      // FileDescription
+    "0.99",                                  // FileVersion
+    "Retune",                                // InternalName
     "Copyright (C) 2026 Retune developers",  // LegalCopyright
-    "",                          // LegalTrademarks
-    "Retune.exe",                // OriginalFilename
-    "",                          // PrivateBuild
-    "Retune",                    // ProductName
-    "0.99",                      // ProductVersion
-    "",                          // SpecialBuild
+    "",                                      // LegalTrademarks
+    "Retune.exe",                            // OriginalFilename
+    "",                                      // PrivateBuild
+    "Retune",                                // ProductName
+    "0.99",                                  // ProductVersion
+    "",                                      // SpecialBuild
 };
 
 const bool kRegistered = [] {

@@ -17,8 +17,7 @@ std::string g_dllDirectory;
 std::string ProgramFolder()
 {
     char path[4096];
-    if (GetModuleFileNameA(nullptr, path, sizeof path) == 0)
-        return {};
+    if (GetModuleFileNameA(nullptr, path, sizeof path) == 0) return {};
     const std::string program(path);
     return program.substr(0, program.rfind('/'));
 }
@@ -29,18 +28,15 @@ std::string ProgramFolder()
 bool FoundRelativeToWorkingDirectory(const std::string& fileName)
 {
     const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-    if (!libraryPath || !*libraryPath)
-        return false;
+    if (!libraryPath || !*libraryPath) return false;
     const std::string entries(libraryPath);
     for (std::size_t start = 0; start <= entries.size();) {
         std::size_t end = entries.find(':', start);
-        if (end == std::string::npos)
-            end = entries.size();
+        if (end == std::string::npos) end = entries.size();
         const std::string entry = entries.substr(start, end - start);
         if (entry.empty() || entry.front() != '/') {
             const std::string candidate = (entry.empty() ? std::string(".") : entry) + '/' + fileName;
-            if (access(candidate.c_str(), F_OK) == 0)
-                return true;
+            if (access(candidate.c_str(), F_OK) == 0) return true;
         }
         start = end + 1;
     }
@@ -59,10 +55,8 @@ int GetSystemMetrics(int index)
 {
     switch (index) {
     case SM_CXICON:
-    case SM_CYICON:
-        return 32;
-    default:
-        return 0;
+    case SM_CYICON: return 32;
+    default: return 0;
     }
 }
 
@@ -72,26 +66,20 @@ int GetSystemMetrics(int index)
 // working directory.
 HMODULE LoadLibraryA(LPCSTR fileName)
 {
-    if (!fileName || !*fileName)
-        return nullptr;
+    if (!fileName || !*fileName) return nullptr;
     const std::string name(fileName);
-    if (name.find('/') != std::string::npos)
-        return static_cast<HMODULE>(Open(name));
+    if (name.find('/') != std::string::npos) return static_cast<HMODULE>(Open(name));
     for (const std::string& folder : {ProgramFolder(), g_dllDirectory}) {
-        if (folder.empty())
-            continue;
-        if (void* handle = Open(folder + '/' + name))
-            return static_cast<HMODULE>(handle);
+        if (folder.empty()) continue;
+        if (void* handle = Open(folder + '/' + name)) return static_cast<HMODULE>(handle);
     }
-    if (FoundRelativeToWorkingDirectory(name))
-        return nullptr;
+    if (FoundRelativeToWorkingDirectory(name)) return nullptr;
     return static_cast<HMODULE>(Open(name));
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 {
-    if (!module || !procName)
-        return nullptr;
+    if (!module || !procName) return nullptr;
     return reinterpret_cast<FARPROC>(dlsym(module, procName));
 }
 
@@ -102,12 +90,10 @@ BOOL FreeLibrary(HMODULE module)
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
-    if (module || !fileName || size == 0)
-        return 0;
+    if (module || !fileName || size == 0) return 0;
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<std::size_t>(length) == sizeof path)
-        return 0;
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof path) return 0;
     const DWORD copied = std::min<DWORD>(static_cast<DWORD>(length), size - 1);
     std::memcpy(fileName, path, copied);
     fileName[copied] = '\0';

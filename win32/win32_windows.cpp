@@ -15,8 +15,7 @@ BOOL SearchProgramFolderNotCurrentDirectory()
     const DWORD size = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
     path.resize(size);
     const std::string::size_type slash = path.find_last_of("\\/");
-    if (size == 0 || slash == std::string::npos)
-        return SetDllDirectoryA("");
+    if (size == 0 || slash == std::string::npos) return SetDllDirectoryA("");
     return SetDllDirectoryA(path.substr(0, slash).c_str());
 }
 

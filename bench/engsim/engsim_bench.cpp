@@ -33,30 +33,35 @@ constexpr int32_t kFromCycle = 2;  // "500 ms"
 // the same links every time.
 constexpr int32_t kToCycle = 16;
 
-int64_t Nanoseconds(std::chrono::steady_clock::time_point start) {
+int64_t Nanoseconds(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 template <typename Call>
-void Count(CallKind kind, WalkCounts* counts, Call call) {
+void Count(CallKind kind, WalkCounts* counts, Call call)
+{
     auto start = std::chrono::steady_clock::now();
     if (!call()) ++counts->failures;
     counts->nanoseconds[kind] += Nanoseconds(start);
     ++counts->calls[kind];
 }
 
-std::string_view Column(sqlite3_stmt* statement, int index) {
+std::string_view Column(sqlite3_stmt* statement, int index)
+{
     const void* data = sqlite3_column_blob(statement, index);
     return {static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(statement, index))};
 }
 
-void Bind(sqlite3_stmt* statement, int index, const std::string& bytes) {
+void Bind(sqlite3_stmt* statement, int index, const std::string& bytes)
+{
     sqlite3_bind_blob(statement, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
                       SQLITE_STATIC);
 }
 
 // The stand-in's statements for one picture, run bare: the yardstick.
-void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCycle, WalkCounts* counts) {
+void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCycle, WalkCounts* counts)
+{
     sqlite3* db = nullptr;
     enum { kObjectsSql, kPropertiesSql, kGetLinkSql, kSetLinkSql, kCheckpointSql, kStatements };
     sqlite3_stmt* statements[kStatements] = {};
@@ -74,7 +79,8 @@ void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCyc
         sqlite3_busy_timeout(db, engsim::kBusyTimeoutMs);
         sqlite3_stmt* query = nullptr;
         sqlite3_prepare_v2(db, engsim::schema::kApplicationIdQuery, -1, &query, nullptr);
-        bool picture = sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) == engsim::schema::kApplicationId;
+        bool picture =
+            sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) == engsim::schema::kApplicationId;
         sqlite3_finalize(query);
         return rc == SQLITE_OK && picture &&
                sqlite3_exec(db, engsim::schema::kConnectionSettings, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -137,15 +143,22 @@ void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCyc
     });
 }
 
-long ResidentKilobytes() {
+long ResidentKilobytes()
+{
     long pages = 0, resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Walks there and back in turn, so that every walk changes the same links.
-int32_t From(int iteration) { return iteration % 2 ? kToCycle : kFromCycle; }
-int32_t To(int iteration) { return iteration % 2 ? kFromCycle : kToCycle; }
+int32_t From(int iteration)
+{
+    return iteration % 2 ? kToCycle : kFromCycle;
+}
+int32_t To(int iteration)
+{
+    return iteration % 2 ? kFromCycle : kToCycle;
+}
 
 WalkCounts standInCounts, sqliteCounts;
 int64_t browseNanoseconds = 0, browseCpuNanoseconds = 0, browsePictures = 0;
@@ -155,7 +168,8 @@ long browseFiles = 0;
 // Each picture is walked by the stand-in and by bare SQLite in turn, the
 // second walking back what the first changed, so that both meet the same
 // data and the same load of the machine. Every call is timed.
-void BM_PerCall(benchmark::State& state) {
+void BM_PerCall(benchmark::State& state)
+{
     RawWalker walker(kBinDir);
     if (!walker.ok()) return state.SkipWithError(walker.error().c_str());
     std::string folder = walker.project().substr(0, walker.project().rfind('/')) + "/GraCS/";
@@ -179,19 +193,23 @@ void BM_PerCall(benchmark::State& state) {
     state.counters["failures"] = static_cast<double>(standInCounts.failures + sqliteCounts.failures);
 }
 
-void PrintPerCall() {
+void PrintPerCall()
+{
     std::printf("\n%-16s %12s %14s %12s %8s\n", "call kind", "calls", "stand-in ns", "SQLite ns", "ratio");
     for (int kind = 0; kind < kCallKinds && standInCounts.calls[kGetLink] != 0; ++kind) {
-        double standIn = static_cast<double>(standInCounts.nanoseconds[kind]) / static_cast<double>(standInCounts.calls[kind]);
-        double bare = static_cast<double>(sqliteCounts.nanoseconds[kind]) / static_cast<double>(sqliteCounts.calls[kind]);
+        double standIn =
+            static_cast<double>(standInCounts.nanoseconds[kind]) / static_cast<double>(standInCounts.calls[kind]);
+        double bare =
+            static_cast<double>(sqliteCounts.nanoseconds[kind]) / static_cast<double>(sqliteCounts.calls[kind]);
         std::printf("%-16s %12lld %14.0f %12.0f %8.2f\n", kCallKindNames[kind],
                     static_cast<long long>(standInCounts.calls[kind]), standIn, bare, standIn / bare);
     }
     if (browsePictures)
-        std::printf("%-16s %12lld %14.0f   (open + enumerate objects, never closed; %.0f ns of CPU; %ld files open at most)\n",
-                    "browse", static_cast<long long>(browsePictures),
-                    static_cast<double>(browseNanoseconds) / static_cast<double>(browsePictures),
-                    static_cast<double>(browseCpuNanoseconds) / static_cast<double>(browsePictures), browseFiles);
+        std::printf(
+            "%-16s %12lld %14.0f   (open + enumerate objects, never closed; %.0f ns of CPU; %ld files open at most)\n",
+            "browse", static_cast<long long>(browsePictures),
+            static_cast<double>(browseNanoseconds) / static_cast<double>(browsePictures),
+            static_cast<double>(browseCpuNanoseconds) / static_cast<double>(browsePictures), browseFiles);
     if (browsePictures)
         std::printf("%-16s %12lld %14.0f   (the same pictures given back at the end, per picture; %.0f ns of CPU)\n",
                     "give back", static_cast<long long>(browsePictures),
@@ -201,13 +219,15 @@ void PrintPerCall() {
 
 // The time this thread ran, in the process and in the system: steadier than
 // the wall clock on a machine busy with other work.
-int64_t CpuNanoseconds() {
+int64_t CpuNanoseconds()
+{
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-long OpenFiles() {
+long OpenFiles()
+{
     long files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++files;
     return files;
@@ -216,7 +236,8 @@ long OpenFiles() {
 // Choosing picture after picture as a browsing caller does: open and
 // enumerate the objects, never close. Every picture is given back at the end
 // of each round, when the walker goes.
-void BM_Browse(benchmark::State& state) {
+void BM_Browse(benchmark::State& state)
+{
     for (auto _ : state) {
         auto walker = std::make_unique<RawWalker>(kBinDir);
         if (!walker->ok()) return state.SkipWithError(walker->error().c_str());
@@ -244,7 +265,8 @@ void BM_Browse(benchmark::State& state) {
 
 // The whole walk as a caller sees it, with its memory: resident size after
 // the tenth picture and after the last must not differ by much.
-void BM_RawWalk(benchmark::State& state) {
+void BM_RawWalk(benchmark::State& state)
+{
     RawWalker walker(kBinDir);
     if (!walker.ok()) return state.SkipWithError(walker.error().c_str());
     std::vector<std::string> pictures = walker.Pictures();
@@ -273,7 +295,8 @@ void BM_RawWalk(benchmark::State& state) {
 }  // namespace
 }  // namespace engsim_bench
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     engsim::GenerateOptions options;
     options.pictures = 200;
     options.objects = 50;

@@ -12,19 +12,22 @@
 namespace engsim_bench {
 namespace {
 
-int32_t ENGSIM_CALL KeepName(const char* name, void* user) {
+int32_t ENGSIM_CALL KeepName(const char* name, void* user)
+{
     static_cast<std::vector<std::string>*>(user)->emplace_back(name);
     return 1;
 }
 
-int32_t ENGSIM_CALL KeepProject(const char* name, void* user) {
+int32_t ENGSIM_CALL KeepProject(const char* name, void* user)
+{
     *static_cast<std::string*>(user) = name;
     return 1;
 }
 
 // Runs one call, timing it when asked, and counts it.
 template <typename Call>
-int32_t Count(CallKind kind, WalkCounts* counts, bool timed, Call call) {
+int32_t Count(CallKind kind, WalkCounts* counts, bool timed, Call call)
+{
     int32_t result;
     if (timed) {
         auto start = std::chrono::steady_clock::now();
@@ -41,7 +44,8 @@ int32_t Count(CallKind kind, WalkCounts* counts, bool timed, Call call) {
 
 }  // namespace
 
-WalkCounts& WalkCounts::operator+=(const WalkCounts& other) {
+WalkCounts& WalkCounts::operator+=(const WalkCounts& other)
+{
     for (int kind = 0; kind < kCallKinds; ++kind) {
         calls[kind] += other.calls[kind];
         nanoseconds[kind] += other.nanoseconds[kind];
@@ -52,7 +56,8 @@ WalkCounts& WalkCounts::operator+=(const WalkCounts& other) {
 }
 
 RawWalker::RawWalker(const std::string& libraryFolder)
-    : client_(libraryFolder + "/dmclient.dll", libraryFolder + "/pdlcsapi.dll"), error_(client_.error) {
+    : client_(libraryFolder + "/dmclient.dll", libraryFolder + "/pdlcsapi.dll"), error_(client_.error)
+{
     if (!error_.empty()) return;
 
     ApiErrorRecord err{};
@@ -66,13 +71,15 @@ RawWalker::RawWalker(const std::string& libraryFolder)
         error_ = "no project is open";
 }
 
-RawWalker::~RawWalker() {
+RawWalker::~RawWalker()
+{
     ApiErrorRecord err{};
     if (appPointer_) client_.PDLCSDelOleAppPtr(0);
     if (connected_) client_.DMDisConnectA(&err);
 }
 
-std::vector<std::string> RawWalker::Pictures() const {
+std::vector<std::string> RawWalker::Pictures() const
+{
     std::vector<std::string> pictures;
     std::string folder = project_.substr(0, project_.rfind('/')) + "/GraCS";
     if (DIR* listing = opendir(folder.c_str())) {
@@ -93,7 +100,8 @@ std::vector<std::string> RawWalker::Pictures() const {
 }
 
 void RawWalker::WalkPicture(const std::string& picture, int32_t fromCycle, int32_t toCycle, WalkCounts* counts,
-                            bool timed) {
+                            bool timed)
+{
     const char* p = project_.c_str();
     const char* pic = picture.c_str();
     ApiErrorRecord err{};
@@ -119,13 +127,15 @@ void RawWalker::WalkPicture(const std::string& picture, int32_t fromCycle, int32
     Count(kClose, counts, timed, [&] { return client_.PDLCSClose(p, pic, &err); });
 }
 
-bool RawWalker::ListObjects(const std::string& picture, std::vector<std::string>* objects) {
+bool RawWalker::ListObjects(const std::string& picture, std::vector<std::string>* objects)
+{
     ApiErrorRecord err{};
     const bool opened = client_.PDLCSOpenEx(project_.c_str(), picture.c_str(), 0, &err);
     return client_.PDLCSEnumObjList(project_.c_str(), picture.c_str(), KeepName, objects, &err) && opened;
 }
 
-WalkCounts RawWalker::Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall) {
+WalkCounts RawWalker::Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall)
+{
     WalkCounts counts;
     for (const std::string& picture : Pictures()) WalkPicture(picture, fromCycle, toCycle, &counts, timeEachCall);
     return counts;

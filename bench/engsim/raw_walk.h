@@ -13,8 +13,8 @@
 namespace engsim_bench {
 
 enum CallKind { kOpen, kEnumObjects, kEnumProperties, kGetLink, kSetLink, kSave, kClose, kCallKinds };
-inline constexpr const char* kCallKindNames[kCallKinds] = {"open",     "enum_objects", "enum_properties", "get_link",
-                                                           "set_link", "save",         "close"};
+inline constexpr const char* kCallKindNames[kCallKinds] = {
+    "open", "enum_objects", "enum_properties", "get_link", "set_link", "save", "close"};
 
 struct WalkCounts {
     int64_t calls[kCallKinds] = {};

@@ -49,15 +49,14 @@ std::string Generate(const fs::path& folder, int pictures, int objects, int prop
 {
     fs::remove_all(folder);
     const std::string command = (kBin / "engsim").string() + " generate " + folder.string() + " --pictures " +
-                                std::to_string(pictures) + " --objects " + std::to_string(objects) +
-                                " --properties " + std::to_string(properties) + " --seed 7 > /dev/null";
+                                std::to_string(pictures) + " --objects " + std::to_string(objects) + " --properties " +
+                                std::to_string(properties) + " --seed 7 > /dev/null";
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "could not generate a project with: %s\n", command.c_str());
         std::exit(1);
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".mcp")
-            return entry.path().string();
+        if (entry.path().extension() == ".mcp") return entry.path().string();
     std::fprintf(stderr, "no project file in %s\n", folder.c_str());
     std::exit(1);
 }
@@ -169,11 +168,16 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const int value = std::atoi(argv[i + 1]);
-        if (option == "--pictures") pictures = value;
-        else if (option == "--objects") objects = value;
-        else if (option == "--properties") properties = value;
-        else if (option == "--rounds") rounds = std::max(value, 1);
-        else if (option == "--only") only = argv[i + 1];
+        if (option == "--pictures")
+            pictures = value;
+        else if (option == "--objects")
+            objects = value;
+        else if (option == "--properties")
+            properties = value;
+        else if (option == "--rounds")
+            rounds = std::max(value, 1);
+        else if (option == "--only")
+            only = argv[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -191,16 +195,13 @@ int main(int argc, char** argv)
         std::vector<double> raw, dialog;
         for (int round = 0; round < rounds; ++round) {
             const fs::path copy = work / ("copy" + std::to_string(round));
-            if (only.empty() || only == "raw")
-                raw.push_back(RawWalk(FreshCopy(project, copy / "raw")));
-            if (only.empty() || only == "dialog")
-                dialog.push_back(DialogRun(FreshCopy(project, copy / "dialog")));
+            if (only.empty() || only == "raw") raw.push_back(RawWalk(FreshCopy(project, copy / "raw")));
+            if (only.empty() || only == "dialog") dialog.push_back(DialogRun(FreshCopy(project, copy / "dialog")));
         }
         if (!raw.empty() && !dialog.empty())
             std::printf("dialog / raw:   %8.2f  (medians of %d runs each)\n", Median(dialog) / Median(raw), rounds);
     }
-    if (only.empty() || only == "choose")
-        ChoosePicture(work);
+    if (only.empty() || only == "choose") ChoosePicture(work);
     fs::remove_all(work);
     return 0;
 }

@@ -21,8 +21,8 @@ extern "C" {
 enum { ENGSIM_ERROR_TEXT_SIZE = 512, ENGSIM_TAG_NAME_SIZE = 256 };
 
 typedef struct ApiErrorRecord {
-    uint32_t E1;        /* class of error */
-    uint32_t E2;        /* detail: an SQLite or system code */
+    uint32_t E1; /* class of error */
+    uint32_t E2; /* detail: an SQLite or system code */
     uint32_t reserved[3];
     char text[ENGSIM_ERROR_TEXT_SIZE]; /* NUL-terminated */
 } ApiErrorRecord;
@@ -34,35 +34,47 @@ typedef struct LinkRecord {
 } LinkRecord;
 
 /* Called once per enumerated name before the enumeration returns. */
-typedef int32_t (ENGSIM_CALL *ENGSIM_ENUM_CALLBACK)(const char* name, void* user);
+typedef int32_t(ENGSIM_CALL* ENGSIM_ENUM_CALLBACK)(const char* name, void* user);
 
 /* dmclient.dll */
-typedef int32_t (ENGSIM_CALL *PFN_DMConnectA)(const char* server, uint32_t flags, void* reserved, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_DMEnumOpenedProjectsA)(uint32_t* count, ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_DMDisConnectA)(ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_DMConnectA)(const char* server, uint32_t flags, void* reserved, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_DMEnumOpenedProjectsA)(uint32_t* count, ENGSIM_ENUM_CALLBACK callback, void* user,
+                                                        ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_DMDisConnectA)(ApiErrorRecord* err);
 
 /* pdlcsapi.dll */
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSGetOleAppPtr)(uint32_t flags, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSDelOleAppPtr)(uint32_t flags);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSOpenEx)(const char* project, const char* picture, uint32_t flags, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSSetPropertyEx)(const char* project, const char* picture, const char* object, const char* property, const char* value, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSGetPropertyEx)(const char* project, const char* picture, const char* object, const char* property, char* value, uint32_t valueSize, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSSave)(const char* project, const char* picture, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSClose)(const char* project, const char* picture, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSSaveAs)(const char* project, const char* picture, const char* newPicture, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSEnumObjList)(const char* project, const char* picture, ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSEnumProperty)(const char* project, const char* picture, const char* object, ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSEnumPropertyEx)(const char* project, const char* picture, const char* object, ENGSIM_ENUM_CALLBACK callback, void* user, uint32_t flags, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSGetLink)(const char* project, const char* picture, const char* object, const char* property, LinkRecord* link, ApiErrorRecord* err);
-typedef int32_t (ENGSIM_CALL *PFN_PDLCSSetLink)(const char* project, const char* picture, const char* object, const char* property, const LinkRecord* link, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSGetOleAppPtr)(uint32_t flags, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSDelOleAppPtr)(uint32_t flags);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSOpenEx)(const char* project, const char* picture, uint32_t flags,
+                                              ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSSetPropertyEx)(const char* project, const char* picture, const char* object,
+                                                     const char* property, const char* value, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSGetPropertyEx)(const char* project, const char* picture, const char* object,
+                                                     const char* property, char* value, uint32_t valueSize,
+                                                     ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSSave)(const char* project, const char* picture, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSClose)(const char* project, const char* picture, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSSaveAs)(const char* project, const char* picture, const char* newPicture,
+                                              ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSEnumObjList)(const char* project, const char* picture,
+                                                   ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSEnumProperty)(const char* project, const char* picture, const char* object,
+                                                    ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSEnumPropertyEx)(const char* project, const char* picture, const char* object,
+                                                      ENGSIM_ENUM_CALLBACK callback, void* user, uint32_t flags,
+                                                      ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSGetLink)(const char* project, const char* picture, const char* object,
+                                               const char* property, LinkRecord* link, ApiErrorRecord* err);
+typedef int32_t(ENGSIM_CALL* PFN_PDLCSSetLink)(const char* project, const char* picture, const char* object,
+                                               const char* property, const LinkRecord* link, ApiErrorRecord* err);
 
 /* Every entry point, library by library, as X(name): one list for the
  * clients that look them all up. */
 #define ENGSIM_DMCLIENT_ENTRY_POINTS(X) X(DMConnectA) X(DMEnumOpenedProjectsA) X(DMDisConnectA)
-#define ENGSIM_PDLCSAPI_ENTRY_POINTS(X)                                                             \
-    X(PDLCSGetOleAppPtr) X(PDLCSDelOleAppPtr) X(PDLCSOpenEx) X(PDLCSSetPropertyEx)                \
-    X(PDLCSGetPropertyEx) X(PDLCSSave) X(PDLCSClose) X(PDLCSSaveAs) X(PDLCSEnumObjList)           \
-    X(PDLCSEnumProperty) X(PDLCSEnumPropertyEx) X(PDLCSGetLink) X(PDLCSSetLink)
+#define ENGSIM_PDLCSAPI_ENTRY_POINTS(X)                                                                                \
+    X(PDLCSGetOleAppPtr)                                                                                               \
+    X(PDLCSDelOleAppPtr) X(PDLCSOpenEx) X(PDLCSSetPropertyEx) X(PDLCSGetPropertyEx) X(PDLCSSave) X(PDLCSClose)         \
+        X(PDLCSSaveAs) X(PDLCSEnumObjList) X(PDLCSEnumProperty) X(PDLCSEnumPropertyEx) X(PDLCSGetLink) X(PDLCSSetLink)
 
 #ifdef __cplusplus
 }

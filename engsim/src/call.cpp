@@ -9,29 +9,44 @@
 
 namespace engsim {
 
-void AppendArgument(std::string& line, const char* text) {
+void AppendArgument(std::string& line, const char* text)
+{
     if (text)
         AppendQuoted(line, text);
     else
         line += "NULL";
 }
 
-void AppendArgument(std::string& line, uint32_t value) { line += std::to_string(value); }
+void AppendArgument(std::string& line, uint32_t value)
+{
+    line += std::to_string(value);
+}
 
-void AppendArgument(std::string& line, ENGSIM_ENUM_CALLBACK callback) { line += callback ? "callback" : "NULL"; }
+void AppendArgument(std::string& line, ENGSIM_ENUM_CALLBACK callback)
+{
+    line += callback ? "callback" : "NULL";
+}
 
-void AppendArgument(std::string& line, const ApiErrorRecord* err) { line += err ? "err" : "NULL"; }
+void AppendArgument(std::string& line, const ApiErrorRecord* err)
+{
+    line += err ? "err" : "NULL";
+}
 
-void AppendArgument(std::string& line, const LinkRecord* link) {
+void AppendArgument(std::string& line, const LinkRecord* link)
+{
     if (link)
         line += LinkText(*link);
     else
         line += "NULL";
 }
 
-void AppendArgument(std::string& line, Named pointer) { line += pointer.pointer ? pointer.name : "NULL"; }
+void AppendArgument(std::string& line, Named pointer)
+{
+    line += pointer.pointer ? pointer.name : "NULL";
+}
 
-std::string LinkText(const LinkRecord& link) {
+std::string LinkText(const LinkRecord& link)
+{
     std::string text = "{LinkType=" + std::to_string(link.LinkType) +
                        ", UpdateCycle=" + std::to_string(link.UpdateCycle) + ", TagName=";
     AppendQuoted(text, std::string_view(link.TagName, strnlen(link.TagName, sizeof link.TagName)));
@@ -40,7 +55,8 @@ std::string LinkText(const LinkRecord& link) {
 }
 
 Call::Call(const char* entry, ApiErrorRecord* err, const char* picture, const char* object, const char* property)
-    : entry_(entry), err_(err), picture_(picture), object_(object), property_(property) {
+    : entry_(entry), err_(err), picture_(picture), object_(object), property_(property)
+{
     Switches& switches = Switches::Get();
     std::lock_guard lock(switches.mutex);
     switches.Refresh();
@@ -48,7 +64,8 @@ Call::Call(const char* entry, ApiErrorRecord* err, const char* picture, const ch
     busyWaitMs_ = switches.busyWaitMs;
 }
 
-bool Call::Injected(long* deliver) {
+bool Call::Injected(long* deliver)
+{
     Switches& switches = Switches::Get();
     std::lock_guard lock(switches.mutex);
     FaultRules::Verdict verdict = switches.faults.Check(entry_, picture_, object_, property_, deliver != nullptr);
@@ -57,14 +74,16 @@ bool Call::Injected(long* deliver) {
     return verdict.fail;
 }
 
-int32_t Call::FailInjected() {
+int32_t Call::FailInjected()
+{
     std::string text = "injected failure in ";
     text += entry_;
     AppendContext(text);
     return Record(ENGSIM_E_INJECTED, 0, std::move(text));
 }
 
-int32_t Call::Fail(uint32_t cls, uint32_t detail, std::string_view cause) {
+int32_t Call::Fail(uint32_t cls, uint32_t detail, std::string_view cause)
+{
     std::string text = entry_;
     AppendContext(text);
     text += ": ";
@@ -72,11 +91,13 @@ int32_t Call::Fail(uint32_t cls, uint32_t detail, std::string_view cause) {
     return Record(cls, detail, std::move(text));
 }
 
-int32_t Call::RefuseNull(const char* argument) {
+int32_t Call::RefuseNull(const char* argument)
+{
     return Fail(ENGSIM_E_ARGUMENT, 0, std::string("the argument ") + argument + " is NULL");
 }
 
-int32_t Call::Record(uint32_t cls, uint32_t detail, std::string text) {
+int32_t Call::Record(uint32_t cls, uint32_t detail, std::string text)
+{
     e1_ = cls;
     e2_ = detail;
     text_ = std::move(text);
@@ -89,7 +110,8 @@ int32_t Call::Record(uint32_t cls, uint32_t detail, std::string text) {
     return 0;
 }
 
-void Call::AppendContext(std::string& text) const {
+void Call::AppendContext(std::string& text) const
+{
     const char* separator = ": ";
     const char* labels[3] = {"picture ", "object ", "property "};
     const char* names[3] = {picture_, object_, property_};
@@ -102,7 +124,8 @@ void Call::AppendContext(std::string& text) const {
     }
 }
 
-void Call::Write(int32_t result, std::string& line) {
+void Call::Write(int32_t result, std::string& line)
+{
     line += ") = ";
     line += std::to_string(result);
     if (result) {

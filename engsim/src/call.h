@@ -52,7 +52,8 @@ public:
 
     // Writes the trace line and returns the result.
     template <typename... Arguments>
-    int32_t Finish(int32_t result, const Arguments&... arguments) {
+    int32_t Finish(int32_t result, const Arguments&... arguments)
+    {
         if (tracing_) {
             std::string line(entry_);
             line += '(';

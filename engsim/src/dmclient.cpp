@@ -15,21 +15,23 @@ namespace engsim {
 namespace {
 
 // Without ENGSIM_PROJECTS the demo project beside this library is open.
-std::string DemoProject() {
+std::string DemoProject()
+{
     const char separator = platform::kPathSeparator;
-    return platform::LibraryFolder(reinterpret_cast<void*>(&DemoProject)) + separator + "demo" + separator +
-           "Demo.mcp";
+    return platform::LibraryFolder(reinterpret_cast<void*>(&DemoProject)) + separator + "demo" + separator + "Demo.mcp";
 }
 
 class OpenProjects {
 public:
-    std::vector<std::string> Get() {
+    std::vector<std::string> Get()
+    {
         std::lock_guard lock(mutex_);
         Refresh();
         return projects_;
     }
 
-    bool Contains(const char* project) {
+    bool Contains(const char* project)
+    {
         std::lock_guard lock(mutex_);
         Refresh();
         for (const std::string& open : projects_)
@@ -38,7 +40,8 @@ public:
     }
 
 private:
-    void Refresh() {
+    void Refresh()
+    {
         const char* value = ReadEnvironment().projects;
         if (value ? raw_ && *raw_ == value : !raw_ && parsed_) return;
         parsed_ = true;
@@ -52,19 +55,25 @@ private:
     std::vector<std::string> projects_;
 };
 
-OpenProjects& Projects() {
+OpenProjects& Projects()
+{
     static OpenProjects projects;
     return projects;
 }
 
-bool IsOpenProject(const char* project) { return Projects().Contains(project); }
+bool IsOpenProject(const char* project)
+{
+    return Projects().Contains(project);
+}
 
-DmSession& Session() {
+DmSession& Session()
+{
     static DmSession session{0, &IsOpenProject};
     return session;
 }
 
-int32_t Connect(Call& call, const char* server, ApiErrorRecord* err) {
+int32_t Connect(Call& call, const char* server, ApiErrorRecord* err)
+{
     if (!err) return call.RefuseNull("err");
     if (!server) return call.RefuseNull("server");
     if (call.Injected()) return call.FailInjected();
@@ -72,8 +81,8 @@ int32_t Connect(Call& call, const char* server, ApiErrorRecord* err) {
     return 1;
 }
 
-int32_t EnumOpenedProjects(Call& call, uint32_t* count, ENGSIM_ENUM_CALLBACK callback, void* user,
-                           ApiErrorRecord* err) {
+int32_t EnumOpenedProjects(Call& call, uint32_t* count, ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err)
+{
     if (!err) return call.RefuseNull("err");
     if (!count) return call.RefuseNull("count");
     if (!callback) return call.RefuseNull("callback");
@@ -95,7 +104,8 @@ int32_t EnumOpenedProjects(Call& call, uint32_t* count, ENGSIM_ENUM_CALLBACK cal
     return 1;
 }
 
-int32_t Disconnect(Call& call, ApiErrorRecord* err) {
+int32_t Disconnect(Call& call, ApiErrorRecord* err)
+{
     if (!err) return call.RefuseNull("err");
     if (call.Injected()) return call.FailInjected();
     int connections = Session().connections.load();
@@ -111,21 +121,27 @@ int32_t Disconnect(Call& call, ApiErrorRecord* err) {
 using engsim::Call;
 using engsim::Named;
 
-ENGSIM_EXPORT const engsim::DmSession* engsim_dmclient_session() { return &engsim::Session(); }
+ENGSIM_EXPORT const engsim::DmSession* engsim_dmclient_session()
+{
+    return &engsim::Session();
+}
 
-ENGSIM_EXPORT int32_t ENGSIM_CALL DMConnectA(const char* server, uint32_t flags, void* reserved, ApiErrorRecord* err) {
+ENGSIM_EXPORT int32_t ENGSIM_CALL DMConnectA(const char* server, uint32_t flags, void* reserved, ApiErrorRecord* err)
+{
     Call call("DMConnectA", err);
     return call.Finish(engsim::Connect(call, server, err), server, flags, Named{reserved, "reserved"}, err);
 }
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL DMEnumOpenedProjectsA(uint32_t* count, ENGSIM_ENUM_CALLBACK callback, void* user,
-                                                        ApiErrorRecord* err) {
+                                                        ApiErrorRecord* err)
+{
     Call call("DMEnumOpenedProjectsA", err);
     return call.Finish(engsim::EnumOpenedProjects(call, count, callback, user, err), Named{count, "count"}, callback,
                        Named{user, "user"}, err);
 }
 
-ENGSIM_EXPORT int32_t ENGSIM_CALL DMDisConnectA(ApiErrorRecord* err) {
+ENGSIM_EXPORT int32_t ENGSIM_CALL DMDisConnectA(ApiErrorRecord* err)
+{
     Call call("DMDisConnectA", err);
     return call.Finish(engsim::Disconnect(call, err), err);
 }

@@ -27,7 +27,8 @@ constexpr char kFdPrefix[] = "/proc/self/fd/";
 sqlite3_vfs* baseVfs = nullptr;  // SQLite's default, which does all the rest
 
 // A path too long for the system is opened one folder at a time.
-int OpenStepwise(const std::string& path) {
+int OpenStepwise(const std::string& path)
+{
     int fd = open(path.empty() || path[0] != '/' ? "." : "/", kFolderFlags);
     size_t start = 0;
     while (fd >= 0 && start < path.size()) {
@@ -47,7 +48,8 @@ int OpenStepwise(const std::string& path) {
 
 // SQLite's own VFS with one change: a name below /proc/self/fd/ is taken as
 // it is. SQLite would follow the folder's link back to its long path.
-int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out)
+{
     if (std::strncmp(name, kFdPrefix, sizeof kFdPrefix - 1) != 0) return baseVfs->xFullPathname(vfs, name, size, out);
     size_t length = std::strlen(name);
     if (length >= static_cast<size_t>(size)) return SQLITE_CANTOPEN;
@@ -57,7 +59,8 @@ int FullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
 
 class ShortPathVfs {
 public:
-    ShortPathVfs() {
+    ShortPathVfs()
+    {
         baseVfs = sqlite3_vfs_find(nullptr);
         if (!baseVfs) return;
         vfs_ = *baseVfs;
@@ -68,7 +71,8 @@ public:
         registered_ = sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
     }
     // Gone with the library that registered it, so that SQLite keeps no pointer into it.
-    ~ShortPathVfs() {
+    ~ShortPathVfs()
+    {
         if (registered_) sqlite3_vfs_unregister(&vfs_);
     }
     ShortPathVfs(const ShortPathVfs&) = delete;
@@ -84,7 +88,8 @@ private:
 
 }  // namespace
 
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+void SplitPath(const std::string& path, std::string* folder, std::string* name)
+{
     size_t slash = path.rfind('/');
     // Whole strings moved in: GCC 12 warns wrongly about assign() of a literal here.
     if (slash == std::string::npos) {
@@ -96,7 +101,8 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
     *name = path.substr(slash + 1);
 }
 
-int Folder::Open(const std::string& path) {
+int Folder::Open(const std::string& path)
+{
     Close();
     path_ = path;
     fd_ = open(path.c_str(), kFolderFlags);
@@ -104,12 +110,14 @@ int Folder::Open(const std::string& path) {
     return fd_ < 0 ? errno : 0;
 }
 
-void Folder::Close() {
+void Folder::Close()
+{
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
 }
 
-int Folder::Stat(const std::string& name, FileInfo* info) const {
+int Folder::Stat(const std::string& name, FileInfo* info) const
+{
     struct stat status;
     if (fstatat(fd_, name.c_str(), &status, 0) != 0) return errno;
     info->regular = S_ISREG(status.st_mode);
@@ -117,16 +125,24 @@ int Folder::Stat(const std::string& name, FileInfo* info) const {
     return 0;
 }
 
-bool Folder::MayWrite(const std::string& name) const { return faccessat(fd_, name.c_str(), W_OK, 0) == 0; }
+bool Folder::MayWrite(const std::string& name) const
+{
+    return faccessat(fd_, name.c_str(), W_OK, 0) == 0;
+}
 
-bool Folder::Exists(const std::string& name) const {
+bool Folder::Exists(const std::string& name) const
+{
     struct stat status;
     return fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void Folder::Remove(const std::string& name) const { unlinkat(fd_, name.c_str(), 0); }
+void Folder::Remove(const std::string& name) const
+{
+    unlinkat(fd_, name.c_str(), 0);
+}
 
-std::string Folder::SqlitePath(std::string_view name) const {
+std::string Folder::SqlitePath(std::string_view name) const
+{
     // Without /proc (a bare container) only paths SQLite takes as they are work.
     static const bool viaDescriptor = access(kFdPrefix, X_OK) == 0;
     std::string path = viaDescriptor ? kFdPrefix + std::to_string(fd_) : path_;
@@ -135,7 +151,8 @@ std::string Folder::SqlitePath(std::string_view name) const {
     return path;
 }
 
-const char* Folder::SqliteVfs() {
+const char* Folder::SqliteVfs()
+{
     static ShortPathVfs vfs;
     return vfs.name();
 }

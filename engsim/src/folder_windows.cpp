@@ -20,7 +20,8 @@ constexpr int kOpen = 0;  // fd_ of an open folder: Windows needs no descriptor
 
 }  // namespace
 
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+void SplitPath(const std::string& path, std::string* folder, std::string* name)
+{
     size_t slash = path.find_last_of("\\/");
     if (slash == std::string::npos) {
         *folder = std::string(".");
@@ -33,7 +34,8 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
     *name = path.substr(slash + 1);
 }
 
-int Folder::Open(const std::string& path) {
+int Folder::Open(const std::string& path)
+{
     Close();
     path_ = path;
     DWORD attributes = GetFileAttributesW(platform::SystemPath(path).c_str());
@@ -43,11 +45,15 @@ int Folder::Open(const std::string& path) {
     return 0;
 }
 
-void Folder::Close() { fd_ = -1; }
+void Folder::Close()
+{
+    fd_ = -1;
+}
 
 namespace {
 
-std::wstring PathIn(const std::string& folder, const std::string& name) {
+std::wstring PathIn(const std::string& folder, const std::string& name)
+{
     std::string path = folder;
     if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
     return platform::SystemPath(path + name);
@@ -55,7 +61,8 @@ std::wstring PathIn(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-int Folder::Stat(const std::string& name, FileInfo* info) const {
+int Folder::Stat(const std::string& name, FileInfo* info) const
+{
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(PathIn(path_, name).c_str(), GetFileExInfoStandard, &data))
         return platform::ErrnoOf(GetLastError());
@@ -66,7 +73,8 @@ int Folder::Stat(const std::string& name, FileInfo* info) const {
 
 // Asking for write access tells the permissions. Another program's hold
 // on the file does not make it read-only: opening it then fails and says so.
-bool Folder::MayWrite(const std::string& name) const {
+bool Folder::MayWrite(const std::string& name) const
+{
     HANDLE handle = CreateFileW(PathIn(path_, name).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -78,14 +86,24 @@ bool Folder::MayWrite(const std::string& name) const {
     return true;
 }
 
-bool Folder::Exists(const std::string& name) const {
+bool Folder::Exists(const std::string& name) const
+{
     return GetFileAttributesW(PathIn(path_, name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void Folder::Remove(const std::string& name) const { DeleteFileW(PathIn(path_, name).c_str()); }
+void Folder::Remove(const std::string& name) const
+{
+    DeleteFileW(PathIn(path_, name).c_str());
+}
 
-std::string Folder::SqlitePath(std::string_view name) const { return platform::Utf8(PathIn(path_, std::string(name))); }
+std::string Folder::SqlitePath(std::string_view name) const
+{
+    return platform::Utf8(PathIn(path_, std::string(name)));
+}
 
-const char* Folder::SqliteVfs() { return nullptr; }  // SQLite's own
+const char* Folder::SqliteVfs()
+{
+    return nullptr;
+}  // SQLite's own
 
 }  // namespace engsim

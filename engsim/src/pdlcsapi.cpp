@@ -55,44 +55,56 @@ struct Library {
     std::string key;
 };
 
-Library& Lib() {
+Library& Lib()
+{
     static Library library;
     return library;
 }
 
 // The dmclient.dll this process has loaded: the one beside this library if
 // there is one, else another. The handle keeps it loaded.
-void* FindDmClient() { return platform::HoldLoadedDmClient(reinterpret_cast<void*>(&FindDmClient)); }
+void* FindDmClient()
+{
+    return platform::HoldLoadedDmClient(reinterpret_cast<void*>(&FindDmClient));
+}
 
-const char* FirstNull(std::initializer_list<std::pair<const void*, const char*>> arguments) {
+const char* FirstNull(std::initializer_list<std::pair<const void*, const char*>> arguments)
+{
     for (const auto& [pointer, name] : arguments)
         if (!pointer) return name;
     return nullptr;
 }
 
 // The same for the calls on one property, with their one further pointer.
-const char* FirstNullOnProperty(const ApiErrorRecord* err, const char* project, const char* picture,
-                                const char* object, const char* property,
-                                std::pair<const void*, const char*> further) {
-    return FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}, {object, "object"},
-                      {property, "property"}, further});
+const char* FirstNullOnProperty(const ApiErrorRecord* err, const char* project, const char* picture, const char* object,
+                                const char* property, std::pair<const void*, const char*> further)
+{
+    return FirstNull({{err, "err"},
+                      {project, "project"},
+                      {picture, "picture"},
+                      {object, "object"},
+                      {property, "property"},
+                      further});
 }
 
 // Why a text cannot name a picture, or nullptr.
-const char* BadPictureName(const char* picture) {
+const char* BadPictureName(const char* picture)
+{
     if (!*picture) return "the picture name is empty";
     if (std::strpbrk(picture, "/\\")) return "a picture name may not contain a path separator";
     if (std::strstr(picture, "..")) return "a picture name may not contain \"..\"";
     return platform::ReservedInName(picture);
 }
 
-bool HasPictureExtension(const char* picture) {
+bool HasPictureExtension(const char* picture)
+{
     size_t size = std::strlen(picture);
     return size >= 4 && strcasecmp(picture + size - 4, ".pdl") == 0;
 }
 
 // The checks return false with the failure recorded in the call.
-bool CheckPictureName(Call& call, const char* picture) {
+bool CheckPictureName(Call& call, const char* picture)
+{
     if (const char* cause = BadPictureName(picture)) {
         call.Fail(ENGSIM_E_ARGUMENT, 0, cause);
         return false;
@@ -104,13 +116,15 @@ bool CheckPictureName(Call& call, const char* picture) {
     return true;
 }
 
-std::string PictureFile(const char* project, const char* picture) {
+std::string PictureFile(const char* project, const char* picture)
+{
     const char separator = platform::kPathSeparator;
     return platform::FolderOf(project) + separator + "GraCS" + separator + picture;
 }
 
 // What every picture call needs: an application pointer, a connection and an open project.
-bool CheckReady(Call& call, Library& library, const char* project) {
+bool CheckReady(Call& call, Library& library, const char* project)
+{
     std::string cause;
     if (library.appPointers == 0)
         cause = "no application pointer (call PDLCSGetOleAppPtr first)";
@@ -125,14 +139,16 @@ bool CheckReady(Call& call, Library& library, const char* project) {
 
 // The open pictures' key: project, NUL, picture. Built in the library's one
 // buffer, so that a lookup allocates nothing.
-const std::string& PictureKey(Library& library, const char* project, const char* picture) {
+const std::string& PictureKey(Library& library, const char* project, const char* picture)
+{
     library.key.assign(project);
     library.key += '\0';
     library.key += picture;
     return library.key;
 }
 
-OpenPicture* Lookup(Library& library, const char* project, const char* picture) {
+OpenPicture* Lookup(Library& library, const char* project, const char* picture)
+{
     if (library.last && library.last->picture == picture && library.last->project == project) return library.last;
     auto found = library.open.find(PictureKey(library, project, picture));
     if (found == library.open.end()) return nullptr;
@@ -141,9 +157,11 @@ OpenPicture* Lookup(Library& library, const char* project, const char* picture) 
 
 // Makes the picture the one used last, and releases the connections of those
 // that fall out of the few kept.
-void Touch(Library& library, OpenPicture& open) {
+void Touch(Library& library, OpenPicture& open)
+{
     if (open.recent) {
-        if (open.place != library.recent.begin()) library.recent.splice(library.recent.begin(), library.recent, open.place);
+        if (open.place != library.recent.begin())
+            library.recent.splice(library.recent.begin(), library.recent, open.place);
         return;
     }
     open.place = library.recent.insert(library.recent.begin(), &open);
@@ -156,14 +174,16 @@ void Touch(Library& library, OpenPicture& open) {
     }
 }
 
-void Forget(Library& library, OpenPicture& open) {
+void Forget(Library& library, OpenPicture& open)
+{
     if (open.recent) library.recent.erase(open.place);
     open.recent = false;
     if (library.last == &open) library.last = nullptr;
 }
 
 // The open picture a call works on; nullptr with the failure recorded.
-OpenPicture* Find(Call& call, Library& library, const char* project, const char* picture) {
+OpenPicture* Find(Call& call, Library& library, const char* project, const char* picture)
+{
     if (!CheckReady(call, library, project)) return nullptr;
     if (OpenPicture* open = Lookup(library, project, picture)) return open;
     if (CheckPictureName(call, picture))
@@ -172,7 +192,8 @@ OpenPicture* Find(Call& call, Library& library, const char* project, const char*
 }
 
 // The same, made the one used last, for a call that works on it.
-OpenPicture* Reach(Call& call, Library& library, const char* project, const char* picture) {
+OpenPicture* Reach(Call& call, Library& library, const char* project, const char* picture)
+{
     OpenPicture* open = Find(call, library, project, picture);
     if (open) {
         Touch(library, *open);
@@ -187,7 +208,8 @@ void NoOutput() {}
 // lock; fails the call instead when a failure is injected (spoiling its
 // output first when the rule asks) or it is not open.
 template <typename Work, typename Spoil = void (*)()>
-int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work work, Spoil spoil = NoOutput) {
+int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work work, Spoil spoil = NoOutput)
+{
     if (call.Injected()) {
         if (call.garbage()) spoil();
         return call.FailInjected();
@@ -199,7 +221,8 @@ int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work
     return work(library, *open);
 }
 
-int32_t GetOleAppPtr(Call& call, ApiErrorRecord* err) {
+int32_t GetOleAppPtr(Call& call, ApiErrorRecord* err)
+{
     if (!err) return call.RefuseNull("err");
     if (call.Injected()) return call.FailInjected();
     Library& library = Lib();
@@ -223,7 +246,8 @@ int32_t GetOleAppPtr(Call& call, ApiErrorRecord* err) {
 
 // Giving back the last application pointer closes every picture; their
 // changes were committed when they were made.
-int32_t DelOleAppPtr(Call& call) {
+int32_t DelOleAppPtr(Call& call)
+{
     if (call.Injected()) return call.FailInjected();
     Library& library = Lib();
     std::lock_guard lock(library.mutex);
@@ -239,7 +263,8 @@ int32_t DelOleAppPtr(Call& call) {
     return 1;
 }
 
-int32_t OpenEx(Call& call, const char* project, const char* picture, ApiErrorRecord* err) {
+int32_t OpenEx(Call& call, const char* project, const char* picture, ApiErrorRecord* err)
+{
     if (const char* null = FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}}))
         return call.RefuseNull(null);
     if (call.Injected()) return call.FailInjected();
@@ -256,7 +281,8 @@ int32_t OpenEx(Call& call, const char* project, const char* picture, ApiErrorRec
     return 1;
 }
 
-int32_t Save(Call& call, const char* project, const char* picture, ApiErrorRecord* err) {
+int32_t Save(Call& call, const char* project, const char* picture, ApiErrorRecord* err)
+{
     if (const char* null = FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}}))
         return call.RefuseNull(null);
     return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
@@ -265,7 +291,8 @@ int32_t Save(Call& call, const char* project, const char* picture, ApiErrorRecor
     });
 }
 
-int32_t Close(Call& call, const char* project, const char* picture, ApiErrorRecord* err) {
+int32_t Close(Call& call, const char* project, const char* picture, ApiErrorRecord* err)
+{
     if (const char* null = FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}}))
         return call.RefuseNull(null);
     // Not through OnOpenPicture: a picture being closed needs no connection, so
@@ -281,7 +308,8 @@ int32_t Close(Call& call, const char* project, const char* picture, ApiErrorReco
 }
 
 #ifndef ENGSIM_WITHOUT_SAVEAS
-int32_t SaveAs(Call& call, const char* project, const char* picture, const char* newPicture, ApiErrorRecord* err) {
+int32_t SaveAs(Call& call, const char* project, const char* picture, const char* newPicture, ApiErrorRecord* err)
+{
     if (const char* null =
             FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}, {newPicture, "newPicture"}}))
         return call.RefuseNull(null);
@@ -302,7 +330,8 @@ int32_t SaveAs(Call& call, const char* project, const char* picture, const char*
 // so that a callback may call the library again, even close the picture.
 template <typename Collect>
 int32_t Enumerate(Call& call, const char* project, const char* picture, ENGSIM_ENUM_CALLBACK callback, void* user,
-                  Collect collect) {
+                  Collect collect)
+{
     long deliver = -1;
     bool injected = call.Injected(&deliver);
     std::vector<std::string> names;
@@ -320,19 +349,22 @@ int32_t Enumerate(Call& call, const char* project, const char* picture, ENGSIM_E
     return injected ? call.FailInjected() : 1;
 }
 
-int32_t EnumObjList(Call& call, const char* project, const char* picture, ENGSIM_ENUM_CALLBACK callback,
-                    void* user, ApiErrorRecord* err) {
-    if (const char* null =
-            FirstNull({{err, "err"}, {project, "project"}, {picture, "picture"}, {reinterpret_cast<void*>(callback), "callback"}}))
+int32_t EnumObjList(Call& call, const char* project, const char* picture, ENGSIM_ENUM_CALLBACK callback, void* user,
+                    ApiErrorRecord* err)
+{
+    if (const char* null = FirstNull({{err, "err"},
+                                      {project, "project"},
+                                      {picture, "picture"},
+                                      {reinterpret_cast<void*>(callback), "callback"}}))
         return call.RefuseNull(null);
-    return Enumerate(call, project, picture, callback, user,
-                     [](Picture& file, std::vector<std::string>* names, Failure* failure) {
-                         return file.Objects(names, failure);
-                     });
+    return Enumerate(
+        call, project, picture, callback, user,
+        [](Picture& file, std::vector<std::string>* names, Failure* failure) { return file.Objects(names, failure); });
 }
 
 int32_t EnumProperties(Call& call, const char* project, const char* picture, const char* object,
-                       ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err) {
+                       ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err)
+{
     if (const char* null = FirstNull({{err, "err"},
                                       {project, "project"},
                                       {picture, "picture"},
@@ -347,7 +379,8 @@ int32_t EnumProperties(Call& call, const char* project, const char* picture, con
 
 // A plausible but wrong link, as a library might leave behind on failure: a
 // tag link at "500 ms", named "garbage", the rest of the name field 0xA5.
-void SpoilLink(LinkRecord* link) {
+void SpoilLink(LinkRecord* link)
+{
     std::memset(link->TagName, 0xA5, sizeof link->TagName);
     link->LinkType = 1;
     link->UpdateCycle = 2;
@@ -355,19 +388,24 @@ void SpoilLink(LinkRecord* link) {
 }
 
 int32_t GetLink(Call& call, const char* project, const char* picture, const char* object, const char* property,
-                LinkRecord* link, ApiErrorRecord* err) {
+                LinkRecord* link, ApiErrorRecord* err)
+{
     if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {link, "link"}))
         return call.RefuseNull(null);
-    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
-        Failure failure;
-        if (!open.file->GetLink(object, property, link, &failure)) return call.Fail(failure);
-        if (call.tracing()) call.SetSuffix(" -> " + LinkText(*link));
-        return 1;
-    }, [link] { SpoilLink(link); });
+    return OnOpenPicture(
+        call, project, picture,
+        [&](Library&, OpenPicture& open) {
+            Failure failure;
+            if (!open.file->GetLink(object, property, link, &failure)) return call.Fail(failure);
+            if (call.tracing()) call.SetSuffix(" -> " + LinkText(*link));
+            return 1;
+        },
+        [link] { SpoilLink(link); });
 }
 
 int32_t SetLink(Call& call, const char* project, const char* picture, const char* object, const char* property,
-                const LinkRecord* link, ApiErrorRecord* err) {
+                const LinkRecord* link, ApiErrorRecord* err)
+{
     if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {link, "link"}))
         return call.RefuseNull(null);
     size_t tagSize = strnlen(link->TagName, sizeof link->TagName);
@@ -382,31 +420,36 @@ int32_t SetLink(Call& call, const char* project, const char* picture, const char
     });
 }
 
-int32_t GetPropertyEx(Call& call, const char* project, const char* picture, const char* object,
-                      const char* property, char* value, uint32_t valueSize, ApiErrorRecord* err) {
+int32_t GetPropertyEx(Call& call, const char* project, const char* picture, const char* object, const char* property,
+                      char* value, uint32_t valueSize, ApiErrorRecord* err)
+{
     if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {value, "value"}))
         return call.RefuseNull(null);
-    return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
-        Failure failure;
-        std::string stored;
-        if (!open.file->GetValue(object, property, &stored, &failure)) return call.Fail(failure);
-        if (stored.size() >= valueSize)
-            return call.Fail(ENGSIM_E_ARGUMENT, 0,
-                             "the value needs " + std::to_string(stored.size() + 1) + " bytes, the buffer holds " +
-                                 std::to_string(valueSize));
-        std::memcpy(value, stored.c_str(), stored.size() + 1);
-        if (call.tracing()) call.SetSuffix(" -> " + Quoted(stored));
-        return 1;
-    }, [value, valueSize] {
-        // The last byte stays a NUL, so that a careless reader does not run past the buffer.
-        if (valueSize == 0) return;
-        std::memset(value, 0xA5, valueSize - 1);
-        value[valueSize - 1] = '\0';
-    });
+    return OnOpenPicture(
+        call, project, picture,
+        [&](Library&, OpenPicture& open) {
+            Failure failure;
+            std::string stored;
+            if (!open.file->GetValue(object, property, &stored, &failure)) return call.Fail(failure);
+            if (stored.size() >= valueSize)
+                return call.Fail(ENGSIM_E_ARGUMENT, 0,
+                                 "the value needs " + std::to_string(stored.size() + 1) + " bytes, the buffer holds " +
+                                     std::to_string(valueSize));
+            std::memcpy(value, stored.c_str(), stored.size() + 1);
+            if (call.tracing()) call.SetSuffix(" -> " + Quoted(stored));
+            return 1;
+        },
+        [value, valueSize] {
+            // The last byte stays a NUL, so that a careless reader does not run past the buffer.
+            if (valueSize == 0) return;
+            std::memset(value, 0xA5, valueSize - 1);
+            value[valueSize - 1] = '\0';
+        });
 }
 
-int32_t SetPropertyEx(Call& call, const char* project, const char* picture, const char* object,
-                      const char* property, const char* value, ApiErrorRecord* err) {
+int32_t SetPropertyEx(Call& call, const char* project, const char* picture, const char* object, const char* property,
+                      const char* value, ApiErrorRecord* err)
+{
     if (const char* null = FirstNullOnProperty(err, project, picture, object, property, {value, "value"}))
         return call.RefuseNull(null);
     return OnOpenPicture(call, project, picture, [&](Library&, OpenPicture& open) {
@@ -421,24 +464,28 @@ int32_t SetPropertyEx(Call& call, const char* project, const char* picture, cons
 using engsim::Call;
 using engsim::Named;
 
-ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSGetOleAppPtr(uint32_t flags, ApiErrorRecord* err) {
+ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSGetOleAppPtr(uint32_t flags, ApiErrorRecord* err)
+{
     Call call("PDLCSGetOleAppPtr", err);
     return call.Finish(engsim::GetOleAppPtr(call, err), flags, err);
 }
 
-ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSDelOleAppPtr(uint32_t flags) {
+ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSDelOleAppPtr(uint32_t flags)
+{
     Call call("PDLCSDelOleAppPtr", nullptr);
     return call.Finish(engsim::DelOleAppPtr(call), flags);
 }
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSOpenEx(const char* project, const char* picture, uint32_t flags,
-                                              ApiErrorRecord* err) {
+                                              ApiErrorRecord* err)
+{
     Call call("PDLCSOpenEx", err, picture);
     return call.Finish(engsim::OpenEx(call, project, picture, err), project, picture, flags, err);
 }
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSSetPropertyEx(const char* project, const char* picture, const char* object,
-                                                     const char* property, const char* value, ApiErrorRecord* err) {
+                                                     const char* property, const char* value, ApiErrorRecord* err)
+{
     Call call("PDLCSSetPropertyEx", err, picture, object, property);
     return call.Finish(engsim::SetPropertyEx(call, project, picture, object, property, value, err), project, picture,
                        object, property, value, err);
@@ -446,39 +493,45 @@ ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSSetPropertyEx(const char* project, const 
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSGetPropertyEx(const char* project, const char* picture, const char* object,
                                                      const char* property, char* value, uint32_t valueSize,
-                                                     ApiErrorRecord* err) {
+                                                     ApiErrorRecord* err)
+{
     Call call("PDLCSGetPropertyEx", err, picture, object, property);
     return call.Finish(engsim::GetPropertyEx(call, project, picture, object, property, value, valueSize, err), project,
                        picture, object, property, Named{value, "value"}, valueSize, err);
 }
 
-ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSSave(const char* project, const char* picture, ApiErrorRecord* err) {
+ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSSave(const char* project, const char* picture, ApiErrorRecord* err)
+{
     Call call("PDLCSSave", err, picture);
     return call.Finish(engsim::Save(call, project, picture, err), project, picture, err);
 }
 
-ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSClose(const char* project, const char* picture, ApiErrorRecord* err) {
+ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSClose(const char* project, const char* picture, ApiErrorRecord* err)
+{
     Call call("PDLCSClose", err, picture);
     return call.Finish(engsim::Close(call, project, picture, err), project, picture, err);
 }
 
 #ifndef ENGSIM_WITHOUT_SAVEAS
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSSaveAs(const char* project, const char* picture, const char* newPicture,
-                                              ApiErrorRecord* err) {
+                                              ApiErrorRecord* err)
+{
     Call call("PDLCSSaveAs", err, picture);
     return call.Finish(engsim::SaveAs(call, project, picture, newPicture, err), project, picture, newPicture, err);
 }
 #endif
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSEnumObjList(const char* project, const char* picture,
-                                                   ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err) {
+                                                   ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err)
+{
     Call call("PDLCSEnumObjList", err, picture);
     return call.Finish(engsim::EnumObjList(call, project, picture, callback, user, err), project, picture, callback,
                        Named{user, "user"}, err);
 }
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSEnumProperty(const char* project, const char* picture, const char* object,
-                                                    ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err) {
+                                                    ENGSIM_ENUM_CALLBACK callback, void* user, ApiErrorRecord* err)
+{
     Call call("PDLCSEnumProperty", err, picture, object);
     return call.Finish(engsim::EnumProperties(call, project, picture, object, callback, user, err), project, picture,
                        object, callback, Named{user, "user"}, err);
@@ -487,21 +540,24 @@ ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSEnumProperty(const char* project, const c
 // The flags are accepted and not interpreted: every property is enumerated.
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSEnumPropertyEx(const char* project, const char* picture, const char* object,
                                                       ENGSIM_ENUM_CALLBACK callback, void* user, uint32_t flags,
-                                                      ApiErrorRecord* err) {
+                                                      ApiErrorRecord* err)
+{
     Call call("PDLCSEnumPropertyEx", err, picture, object);
     return call.Finish(engsim::EnumProperties(call, project, picture, object, callback, user, err), project, picture,
                        object, callback, Named{user, "user"}, flags, err);
 }
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSGetLink(const char* project, const char* picture, const char* object,
-                                               const char* property, LinkRecord* link, ApiErrorRecord* err) {
+                                               const char* property, LinkRecord* link, ApiErrorRecord* err)
+{
     Call call("PDLCSGetLink", err, picture, object, property);
     return call.Finish(engsim::GetLink(call, project, picture, object, property, link, err), project, picture, object,
                        property, Named{link, "link"}, err);
 }
 
 ENGSIM_EXPORT int32_t ENGSIM_CALL PDLCSSetLink(const char* project, const char* picture, const char* object,
-                                               const char* property, const LinkRecord* link, ApiErrorRecord* err) {
+                                               const char* property, const LinkRecord* link, ApiErrorRecord* err)
+{
     Call call("PDLCSSetLink", err, picture, object, property);
     return call.Finish(engsim::SetLink(call, project, picture, object, property, link, err), project, picture, object,
                        property, link, err);

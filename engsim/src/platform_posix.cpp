@@ -19,7 +19,8 @@ namespace engsim::platform {
 
 namespace {
 
-std::string RealFolderOf(const char* path) {
+std::string RealFolderOf(const char* path)
+{
     char resolved[PATH_MAX];
     std::string folder = FolderOf(path);
     return realpath(folder.c_str(), resolved) ? resolved : folder;
@@ -27,20 +28,26 @@ std::string RealFolderOf(const char* path) {
 
 }  // namespace
 
-size_t LastSeparator(const std::string& path) { return path.rfind('/'); }
+size_t LastSeparator(const std::string& path)
+{
+    return path.rfind('/');
+}
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     size_t slash = LastSeparator(path);
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string LibraryFolder(const void* address) {
+std::string LibraryFolder(const void* address)
+{
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fname) return ".";
     return RealFolderOf(info.dli_fname);
 }
 
-void* HoldLoadedDmClient(const void* own) {
+void* HoldLoadedDmClient(const void* own)
+{
     Dl_info self{};
     dladdr(own, &self);
     std::vector<std::string> loaded;
@@ -62,32 +69,50 @@ void* HoldLoadedDmClient(const void* own) {
     return dlopen(chosen.c_str(), RTLD_LAZY | RTLD_NOLOAD);
 }
 
-void* LoadLibraryFile(const std::string& file, std::string* error) {
+void* LoadLibraryFile(const std::string& file, std::string* error)
+{
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) *error = dlerror();
     return library;
 }
 
-void* Symbol(void* library, const char* name) { return dlsym(library, name); }
+void* Symbol(void* library, const char* name)
+{
+    return dlsym(library, name);
+}
 
-void Release(void* library) {
+void Release(void* library)
+{
     if (library) dlclose(library);
 }
 
-const char* ReservedInName(const char*) { return nullptr; }
+const char* ReservedInName(const char*)
+{
+    return nullptr;
+}
 
-bool ExplainOpenFailure(const std::string&, Failure*) { return false; }
+bool ExplainOpenFailure(const std::string&, Failure*)
+{
+    return false;
+}
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
 
-int MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0755); }
+int MakeFolder(const std::string& path)
+{
+    return mkdir(path.c_str(), 0755);
+}
 
 const int kOpenFlags = O_CLOEXEC;
 
-int StatNoFollow(const std::string& path, struct stat* info) { return lstat(path.c_str(), info); }
+int StatNoFollow(const std::string& path, struct stat* info)
+{
+    return lstat(path.c_str(), info);
+}
 
 void BinaryStandardOutput() {}
 

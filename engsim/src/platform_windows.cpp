@@ -24,7 +24,8 @@ namespace {
 
 // Names come in the ANSI code page and go to the system's wide functions,
 // so that no byte of them is lost or changed on the way.
-std::wstring Wide(const std::string& text) {
+std::wstring Wide(const std::string& text)
+{
     if (text.empty()) return {};
     int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(size), L'\0');
@@ -32,7 +33,8 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-std::string SystemMessage(DWORD error) {
+std::string SystemMessage(DWORD error)
+{
     char text[512] = "";
     DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
                                 sizeof text, nullptr);
@@ -40,14 +42,19 @@ std::string SystemMessage(DWORD error) {
     return size ? std::string(text, size) : "system error " + std::to_string(error);
 }
 
-bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+bool InUse(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
 
-bool FailInUse(DWORD error, Failure* failure) {
+bool FailInUse(DWORD error, Failure* failure)
+{
     return Fail(failure, ENGSIM_E_BUSY, static_cast<uint32_t>(error),
                 "the picture file is open in another program: " + SystemMessage(error));
 }
 
-std::string ModulePath(HMODULE module) {
+std::string ModulePath(HMODULE module)
+{
     std::string path(32768, '\0');
     DWORD size = GetModuleFileNameA(module, path.data(), static_cast<DWORD>(path.size()));
     path.resize(size);
@@ -56,10 +63,11 @@ std::string ModulePath(HMODULE module) {
 
 }  // namespace
 
-std::string Utf8(const std::wstring& text) {
+std::string Utf8(const std::wstring& text)
+{
     if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
+    int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
     return utf8;
@@ -67,7 +75,8 @@ std::string Utf8(const std::wstring& text) {
 
 // A path beyond the classic limit of 260 characters works only in the long
 // form \\?\C:\... (or \\?\UNC\server\share\...), which must be absolute.
-std::wstring SystemPath(const std::string& path) {
+std::wstring SystemPath(const std::string& path)
+{
     std::wstring wide = Wide(path);
     if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
     DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -79,33 +88,34 @@ std::wstring SystemPath(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
-int ErrnoOf(unsigned long error) {
+int ErrnoOf(unsigned long error)
+{
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-        return EACCES;
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED: return EACCES;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return EBUSY;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    default:
-        return EIO;
+    case ERROR_LOCK_VIOLATION: return EBUSY;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    default: return EIO;
     }
 }
 
-size_t LastSeparator(const std::string& path) { return path.find_last_of(kPathSeparators); }
+size_t LastSeparator(const std::string& path)
+{
+    return path.find_last_of(kPathSeparators);
+}
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     size_t slash = LastSeparator(path);
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string LibraryFolder(const void* address) {
+std::string LibraryFolder(const void* address)
+{
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<const char*>(address), &module))
@@ -113,16 +123,17 @@ std::string LibraryFolder(const void* address) {
     return FolderOf(ModulePath(module));
 }
 
-void* HoldLoadedDmClient(const void* own) {
+void* HoldLoadedDmClient(const void* own)
+{
     // Each successful call counts one more use of the library.
     HMODULE module = nullptr;
     std::string beside = LibraryFolder(own) + "\\dmclient.dll";
-    if (GetModuleHandleExA(0, beside.c_str(), &module) || GetModuleHandleExA(0, "dmclient.dll", &module))
-        return module;
+    if (GetModuleHandleExA(0, beside.c_str(), &module) || GetModuleHandleExA(0, "dmclient.dll", &module)) return module;
     return nullptr;
 }
 
-void* LoadLibraryFile(const std::string& file, std::string* error) {
+void* LoadLibraryFile(const std::string& file, std::string* error)
+{
     std::string path = file;
     for (char& c : path)
         if (c == '/') c = '\\';
@@ -131,23 +142,27 @@ void* LoadLibraryFile(const std::string& file, std::string* error) {
     return library;
 }
 
-void* Symbol(void* library, const char* name) {
+void* Symbol(void* library, const char* name)
+{
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void Release(void* library) {
+void Release(void* library)
+{
     if (library) FreeLibrary(static_cast<HMODULE>(library));
 }
 
-const char* ReservedInName(const char* name) {
+const char* ReservedInName(const char* name)
+{
     // "Boiler.PDL:x" would name a stream inside Boiler.PDL, "C:x.PDL" a file elsewhere.
     return std::strchr(name, ':') ? "a picture name may not contain a colon" : nullptr;
 }
 
-bool ExplainOpenFailure(const std::string& file, Failure* failure) {
-    HANDLE handle = CreateFileW(SystemPath(file).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+bool ExplainOpenFailure(const std::string& file, Failure* failure)
+{
+    HANDLE handle =
+        CreateFileW(SystemPath(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
         return false;
@@ -158,15 +173,27 @@ bool ExplainOpenFailure(const std::string& file, Failure* failure) {
     return true;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-int MakeFolder(const std::string& path) { return _mkdir(path.c_str()); }
+int MakeFolder(const std::string& path)
+{
+    return _mkdir(path.c_str());
+}
 
 const int kOpenFlags = O_BINARY | O_NOINHERIT;
 
-int StatNoFollow(const std::string& path, struct stat* info) { return stat(path.c_str(), info); }
+int StatNoFollow(const std::string& path, struct stat* info)
+{
+    return stat(path.c_str(), info);
+}
 
-void BinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+void BinaryStandardOutput()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 }  // namespace engsim::platform
 
@@ -178,7 +205,8 @@ TraceFile::~TraceFile() = default;
 
 void TraceFile::Reopen() {}
 
-void TraceFile::Write(std::string_view line) {
+void TraceFile::Write(std::string_view line)
+{
     if (name_.empty()) return;
     HANDLE handle = CreateFileW(platform::SystemPath(name_).c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,

@@ -14,7 +14,7 @@
 namespace engsim {
 
 struct DmSession {
-    std::atomic<int> connections{0};            // successful DMConnectA not yet disconnected
+    std::atomic<int> connections{0};             // successful DMConnectA not yet disconnected
     bool (*isOpenProject)(const char* project);  // one of the projects DMEnumOpenedProjectsA delivers
 };
 

@@ -29,24 +29,28 @@ private:
     sqlite3_stmt* statement_;
 };
 
-void Bind(sqlite3_stmt* statement, int index, std::string_view bytes) {
+void Bind(sqlite3_stmt* statement, int index, std::string_view bytes)
+{
     // A NULL pointer would bind SQL NULL; an empty name is an empty BLOB.
     sqlite3_bind_blob(statement, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
                       SQLITE_STATIC);
 }
 
-std::string_view Column(sqlite3_stmt* statement, int index) {
+std::string_view Column(sqlite3_stmt* statement, int index)
+{
     const void* data = sqlite3_column_blob(statement, index);
     return {static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(statement, index))};
 }
 
-int64_t NowMs() {
+int64_t NowMs()
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 // Busy callers see how long the call waited; `wait` tells it.
-bool FailFromSqlite(sqlite3* db, int rc, Failure* failure, const std::string& wait = "") {
+bool FailFromSqlite(sqlite3* db, int rc, Failure* failure, const std::string& wait = "")
+{
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
@@ -55,49 +59,50 @@ bool FailFromSqlite(sqlite3* db, int rc, Failure* failure, const std::string& wa
                     "the picture is locked by another connection (" + wait + "): " + message);
     case SQLITE_READONLY:
         return Fail(failure, ENGSIM_E_READ_ONLY, rc, "the picture file may not be written: " + message);
-    case SQLITE_NOTADB:
-        return Fail(failure, ENGSIM_E_NOT_PICTURE, rc, "not a picture database: " + message);
-    case SQLITE_CORRUPT:
-        return Fail(failure, ENGSIM_E_NOT_PICTURE, rc, "the picture database is damaged: " + message);
-    default:
-        return Fail(failure, ENGSIM_E_STORAGE, rc, message);
+    case SQLITE_NOTADB: return Fail(failure, ENGSIM_E_NOT_PICTURE, rc, "not a picture database: " + message);
+    case SQLITE_CORRUPT: return Fail(failure, ENGSIM_E_NOT_PICTURE, rc, "the picture database is damaged: " + message);
+    default: return Fail(failure, ENGSIM_E_STORAGE, rc, message);
     }
 }
 
-bool FailFromErrno(int error, const std::string& what, Failure* failure) {
+bool FailFromErrno(int error, const std::string& what, Failure* failure)
+{
     return Fail(failure, error == ENOENT || error == ENOTDIR ? ENGSIM_E_NOT_FOUND : ENGSIM_E_STORAGE,
                 static_cast<uint32_t>(error), what + ": " + std::strerror(error));
 }
 
-bool RefuseExisting(const Folder& folder, const std::string& name, Failure* failure) {
+bool RefuseExisting(const Folder& folder, const std::string& name, Failure* failure)
+{
     if (folder.Exists(name)) return Fail(failure, ENGSIM_E_EXISTS, EEXIST, "a file of that name exists already");
     return true;
 }
 
 // Opens the folder that holds a file; the file's own name goes to *name.
-bool OpenFolderOf(const std::string& file, Folder* folder, std::string* folderPath, std::string* name,
-                  Failure* failure) {
+bool OpenFolderOf(const std::string& file, Folder* folder, std::string* folderPath, std::string* name, Failure* failure)
+{
     SplitPath(file, folderPath, name);
     int error = folder->Open(*folderPath);
     return error == 0 || FailFromErrno(error, "no such picture file", failure);
 }
 
-int Delay(int count) {
+int Delay(int count)
+{
     static const int kDelays[] = {1, 2, 5, 10, 20, 50};
     return count < 6 ? kDelays[count] : 100;
 }
 
 }  // namespace
 
-bool Fail(Failure* failure, uint32_t cls, uint32_t detail, std::string cause) {
+bool Fail(Failure* failure, uint32_t cls, uint32_t detail, std::string cause)
+{
     failure->cls = cls;
     failure->detail = detail;
     failure->cause = std::move(cause);
     return false;
 }
 
-std::unique_ptr<Picture> Picture::Open(const std::string& file, bool readOnly, Failure* failure,
-                                       int busyWaitMs) {
+std::unique_ptr<Picture> Picture::Open(const std::string& file, bool readOnly, Failure* failure, int busyWaitMs)
+{
     std::unique_ptr<Picture> picture(new Picture(busyWaitMs));
     Folder& folder = picture->folder_;
     const std::string& name = picture->name_;
@@ -121,7 +126,8 @@ std::unique_ptr<Picture> Picture::Open(const std::string& file, bool readOnly, F
     return picture;
 }
 
-bool Picture::Connect(Failure* failure) {
+bool Picture::Connect(Failure* failure)
+{
     if (!folder_.isOpen()) {
         int error = folder_.Open(folderPath_);
         if (error) return FailFromErrno(error, "the picture's folder cannot be opened", failure);
@@ -154,7 +160,8 @@ bool Picture::Connect(Failure* failure) {
     return false;
 }
 
-void Picture::Release() {
+void Picture::Release()
+{
     for (sqlite3_stmt*& statement : statements_) {
         sqlite3_finalize(statement);
         statement = nullptr;
@@ -164,13 +171,15 @@ void Picture::Release() {
     folder_.Close();
 }
 
-bool Picture::Begin(bool writing, Failure* failure) {
+bool Picture::Begin(bool writing, Failure* failure)
+{
     writing_ = writing;
     waitedMs_ = 0;
     return db_ || Connect(failure);
 }
 
-int Picture::Step(sqlite3_stmt* statement) {
+int Picture::Step(sqlite3_stmt* statement)
+{
     int rc = sqlite3_step(statement);
     if ((rc == SQLITE_ROW || rc == SQLITE_DONE) && (writing_ || busy_ == Busy::kForReading)) busy_ = Busy::kFree;
     return rc;
@@ -178,7 +187,8 @@ int Picture::Step(sqlite3_stmt* statement) {
 
 // SQLite's busy handler: waits in growing steps up to the allowed time, or
 // not at all while an earlier call found the same lock held to its end.
-int Picture::OnBusy(void* self, int count) {
+int Picture::OnBusy(void* self, int count)
+{
     auto* picture = static_cast<Picture*>(self);
     int64_t now = NowMs();
     if (count == 0) picture->waitStartMs_ = now;
@@ -192,12 +202,16 @@ int Picture::OnBusy(void* self, int count) {
     return 1;
 }
 
-Picture::~Picture() { Release(); }
+Picture::~Picture()
+{
+    Release();
+}
 
-sqlite3_stmt* Picture::Prepare(Statement which, Failure* failure) {
+sqlite3_stmt* Picture::Prepare(Statement which, Failure* failure)
+{
     if (statements_[which]) return statements_[which];
-    static const char* const kText[kCount] = {schema::kObjects,  schema::kObjectId, schema::kProperties,
-                                              schema::kGetLink,  schema::kSetLink,  schema::kGetValue,
+    static const char* const kText[kCount] = {schema::kObjects,  schema::kObjectId,  schema::kProperties,
+                                              schema::kGetLink,  schema::kSetLink,   schema::kGetValue,
                                               schema::kSetValue, schema::kCheckpoint};
     int rc = sqlite3_prepare_v3(db_, kText[which], -1, SQLITE_PREPARE_PERSISTENT, &statements_[which], nullptr);
     if (rc != SQLITE_OK) {
@@ -209,7 +223,8 @@ sqlite3_stmt* Picture::Prepare(Statement which, Failure* failure) {
     return statements_[which];
 }
 
-bool Picture::StepFailed(int rc, Failure* failure) {
+bool Picture::StepFailed(int rc, Failure* failure)
+{
     int primary = rc & 0xFF;
     if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) return FailFromSqlite(db_, rc, failure);
     std::string wait = "waited " + std::to_string(waitedMs_) + " ms";
@@ -222,13 +237,15 @@ bool Picture::StepFailed(int rc, Failure* failure) {
     return FailFromSqlite(db_, rc, failure, wait);
 }
 
-bool Picture::Refuse(Failure* failure) const {
+bool Picture::Refuse(Failure* failure) const
+{
     return Fail(failure, ENGSIM_E_READ_ONLY, SQLITE_READONLY, "the picture file is read-only");
 }
 
 // Called when a lookup found nothing: tells a missing object from a missing
 // property. Returns true only when the object exists and no property was asked.
-bool Picture::Missing(std::string_view object, bool property, Failure* failure) {
+bool Picture::Missing(std::string_view object, bool property, Failure* failure)
+{
     sqlite3_stmt* statement = Prepare(kObjectId, failure);
     if (!statement) return false;
     ResetOnExit reset(statement);
@@ -240,7 +257,8 @@ bool Picture::Missing(std::string_view object, bool property, Failure* failure) 
     return true;
 }
 
-bool Picture::Objects(std::vector<std::string>* names, Failure* failure) {
+bool Picture::Objects(std::vector<std::string>* names, Failure* failure)
+{
     if (!Begin(false, failure)) return false;
     sqlite3_stmt* statement = Prepare(kObjects, failure);
     if (!statement) return false;
@@ -250,7 +268,8 @@ bool Picture::Objects(std::vector<std::string>* names, Failure* failure) {
     return rc == SQLITE_DONE || StepFailed(rc, failure);
 }
 
-bool Picture::Properties(std::string_view object, std::vector<std::string>* names, Failure* failure) {
+bool Picture::Properties(std::string_view object, std::vector<std::string>* names, Failure* failure)
+{
     if (!Begin(false, failure)) return false;
     sqlite3_stmt* statement = Prepare(kProperties, failure);
     if (!statement) return false;
@@ -263,7 +282,8 @@ bool Picture::Properties(std::string_view object, std::vector<std::string>* name
     return names->size() != before || Missing(object, false, failure);
 }
 
-bool Picture::GetLink(std::string_view object, std::string_view property, LinkRecord* link, Failure* failure) {
+bool Picture::GetLink(std::string_view object, std::string_view property, LinkRecord* link, Failure* failure)
+{
     if (!Begin(false, failure)) return false;
     sqlite3_stmt* statement = Prepare(kGetLink, failure);
     if (!statement) return false;
@@ -289,7 +309,8 @@ bool Picture::GetLink(std::string_view object, std::string_view property, LinkRe
 }
 
 bool Picture::SetLink(std::string_view object, std::string_view property, int32_t linkType, int32_t updateCycle,
-                      std::string_view tagName, Failure* failure) {
+                      std::string_view tagName, Failure* failure)
+{
     if (readOnly_) return Refuse(failure);
     if (!Begin(true, failure)) return false;
     sqlite3_stmt* statement = Prepare(kSetLink, failure);
@@ -305,7 +326,8 @@ bool Picture::SetLink(std::string_view object, std::string_view property, int32_
     return sqlite3_changes(db_) != 0 || Missing(object, true, failure);
 }
 
-bool Picture::GetValue(std::string_view object, std::string_view property, std::string* value, Failure* failure) {
+bool Picture::GetValue(std::string_view object, std::string_view property, std::string* value, Failure* failure)
+{
     if (!Begin(false, failure)) return false;
     sqlite3_stmt* statement = Prepare(kGetValue, failure);
     if (!statement) return false;
@@ -321,8 +343,8 @@ bool Picture::GetValue(std::string_view object, std::string_view property, std::
     return StepFailed(rc, failure);
 }
 
-bool Picture::SetValue(std::string_view object, std::string_view property, std::string_view value,
-                       Failure* failure) {
+bool Picture::SetValue(std::string_view object, std::string_view property, std::string_view value, Failure* failure)
+{
     if (readOnly_) return Refuse(failure);
     if (!Begin(true, failure)) return false;
     sqlite3_stmt* statement = Prepare(kSetValue, failure);
@@ -336,7 +358,8 @@ bool Picture::SetValue(std::string_view object, std::string_view property, std::
     return sqlite3_changes(db_) != 0 || Missing(object, true, failure);
 }
 
-bool Picture::Checkpoint(Failure* failure) {
+bool Picture::Checkpoint(Failure* failure)
+{
     if (readOnly_) return Refuse(failure);
     if (!Begin(true, failure)) return false;
     sqlite3_stmt* statement = Prepare(kCheckpoint, failure);
@@ -354,7 +377,8 @@ bool Picture::Checkpoint(Failure* failure) {
     return true;
 }
 
-bool Picture::CopyTo(const std::string& name, Failure* failure) {
+bool Picture::CopyTo(const std::string& name, Failure* failure)
+{
     if (!Begin(false, failure) || !RefuseExisting(folder_, name, failure)) return false;
     const std::string file = folder_.SqlitePath(name);
     sqlite3_stmt* statement = nullptr;
@@ -377,7 +401,8 @@ bool Picture::CopyTo(const std::string& name, Failure* failure) {
     return copied;
 }
 
-bool Picture::ReadAll(std::vector<ObjectData>* objects, Failure* failure) {
+bool Picture::ReadAll(std::vector<ObjectData>* objects, Failure* failure)
+{
     if (!Begin(false, failure)) return false;
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db_, schema::kReadAll, -1, &statement, nullptr);
@@ -403,11 +428,13 @@ bool Picture::ReadAll(std::vector<ObjectData>* objects, Failure* failure) {
     return ok;
 }
 
-std::unique_ptr<PictureWriter> PictureWriter::Create(const std::string& file, Failure* failure) {
+std::unique_ptr<PictureWriter> PictureWriter::Create(const std::string& file, Failure* failure)
+{
     std::unique_ptr<PictureWriter> writer(new PictureWriter());
     std::string folderPath;
     if (!OpenFolderOf(file, &writer->folder_, &folderPath, &writer->name_, failure)) {
-        failure->cause = "cannot open the folder " + Quoted(folderPath) + ": " + std::strerror(static_cast<int>(failure->detail));
+        failure->cause =
+            "cannot open the folder " + Quoted(folderPath) + ": " + std::strerror(static_cast<int>(failure->detail));
         return nullptr;
     }
     if (!RefuseExisting(writer->folder_, writer->name_, failure)) return nullptr;
@@ -433,14 +460,16 @@ std::unique_ptr<PictureWriter> PictureWriter::Create(const std::string& file, Fa
     return writer;
 }
 
-PictureWriter::~PictureWriter() {
+PictureWriter::~PictureWriter()
+{
     sqlite3_finalize(insertObject_);
     sqlite3_finalize(insertProperty_);
     sqlite3_close_v2(db_);
     if (created_ && !finished_) folder_.Remove(name_);
 }
 
-bool PictureWriter::AddObject(std::string_view name, Failure* failure) {
+bool PictureWriter::AddObject(std::string_view name, Failure* failure)
+{
     ResetOnExit reset(insertObject_);
     Bind(insertObject_, 1, name);
     int rc = sqlite3_step(insertObject_);
@@ -451,12 +480,13 @@ bool PictureWriter::AddObject(std::string_view name, Failure* failure) {
     return true;
 }
 
-bool PictureWriter::AddProperty(const PropertyData& property, Failure* failure) {
+bool PictureWriter::AddProperty(const PropertyData& property, Failure* failure)
+{
     if (object_ == 0) return Fail(failure, ENGSIM_E_ARGUMENT, 0, "a property needs an object");
     if (property.tagName.size() >= ENGSIM_TAG_NAME_SIZE)
-        return Fail(failure, ENGSIM_E_ARGUMENT, 0, "the tag name of property " + Quoted(property.name) +
-                                                       " is longer than " + std::to_string(ENGSIM_TAG_NAME_SIZE - 1) +
-                                                       " bytes");
+        return Fail(failure, ENGSIM_E_ARGUMENT, 0,
+                    "the tag name of property " + Quoted(property.name) + " is longer than " +
+                        std::to_string(ENGSIM_TAG_NAME_SIZE - 1) + " bytes");
     ResetOnExit reset(insertProperty_);
     sqlite3_bind_int64(insertProperty_, 1, object_);
     Bind(insertProperty_, 2, property.name);
@@ -470,7 +500,8 @@ bool PictureWriter::AddProperty(const PropertyData& property, Failure* failure) 
     return rc == SQLITE_DONE || FailFromSqlite(db_, rc, failure);
 }
 
-bool PictureWriter::Finish(Failure* failure) {
+bool PictureWriter::Finish(Failure* failure)
+{
     sqlite3_finalize(insertObject_);
     sqlite3_finalize(insertProperty_);
     insertObject_ = insertProperty_ = nullptr;
@@ -483,7 +514,8 @@ bool PictureWriter::Finish(Failure* failure) {
     return true;
 }
 
-bool WritePicture(const std::string& file, const std::vector<ObjectData>& objects, Failure* failure) {
+bool WritePicture(const std::string& file, const std::vector<ObjectData>& objects, Failure* failure)
+{
     auto writer = PictureWriter::Create(file, failure);
     if (!writer) return false;
     for (const ObjectData& object : objects) {

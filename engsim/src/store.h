@@ -30,7 +30,8 @@ struct Failure {
 
 bool Fail(Failure* failure, uint32_t cls, uint32_t detail, std::string cause);
 // SQLite's result codes are non-negative ints; E2 carries them as they are.
-inline bool Fail(Failure* failure, uint32_t cls, int sqliteCode, std::string cause) {
+inline bool Fail(Failure* failure, uint32_t cls, int sqliteCode, std::string cause)
+{
     return Fail(failure, cls, static_cast<uint32_t>(sqliteCode), std::move(cause));
 }
 
@@ -115,7 +116,7 @@ private:
     Busy busy_ = Busy::kFree;
     bool writing_ = false;
     int64_t waitStartMs_ = 0;
-    int64_t waitedMs_ = 0;  // by the current call
+    int64_t waitedMs_ = 0;      // by the current call
     int64_t failedWaitMs_ = 0;  // by the call that marked the picture busy
 };
 

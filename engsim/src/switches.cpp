@@ -22,11 +22,13 @@ namespace engsim {
 
 namespace {
 
-bool Changed(const std::optional<std::string>& cached, const char* value) {
+bool Changed(const std::optional<std::string>& cached, const char* value)
+{
     return value ? !cached || *cached != value : cached.has_value();
 }
 
-std::string_view Trim(std::string_view text) {
+std::string_view Trim(std::string_view text)
+{
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
@@ -34,7 +36,8 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-Environment ReadEnvironment() {
+Environment ReadEnvironment()
+{
     Environment found;
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* text = *entry;
@@ -53,7 +56,8 @@ Environment ReadEnvironment() {
     return found;
 }
 
-std::vector<std::string> SplitProjects(const char* value) {
+std::vector<std::string> SplitProjects(const char* value)
+{
     std::vector<std::string> projects;
     std::string_view rest(value);
     while (true) {
@@ -66,7 +70,8 @@ std::vector<std::string> SplitProjects(const char* value) {
     return projects;
 }
 
-void TraceFile::Use(const char* name) {
+void TraceFile::Use(const char* name)
+{
     std::string wanted = name ? name : "";
     if (wanted == name_) return;
     name_ = std::move(wanted);
@@ -74,16 +79,19 @@ void TraceFile::Use(const char* name) {
 }
 
 #ifndef _WIN32  // on Windows: platform_windows.cpp
-TraceFile::~TraceFile() {
+TraceFile::~TraceFile()
+{
     if (fd_ >= 0) close(fd_);
 }
 
-void TraceFile::Reopen() {
+void TraceFile::Reopen()
+{
     if (fd_ >= 0) close(fd_);
     fd_ = name_.empty() ? -1 : open(name_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 
-void TraceFile::Write(std::string_view line) {
+void TraceFile::Write(std::string_view line)
+{
     // A reader may have removed the file to start afresh: write a new one then.
     struct stat info;
     if (fd_ < 0 || fstat(fd_, &info) != 0 || info.st_nlink == 0) Reopen();
@@ -97,7 +105,8 @@ void TraceFile::Write(std::string_view line) {
 }
 #endif
 
-void FaultRules::Use(const char* rules) {
+void FaultRules::Use(const char* rules)
+{
     if (!Changed(raw_, rules)) return;
     raw_ = rules ? std::optional<std::string>(rules) : std::nullopt;
     rules_.clear();
@@ -134,7 +143,8 @@ void FaultRules::Use(const char* rules) {
 }
 
 FaultRules::Verdict FaultRules::Check(std::string_view entry, const char* picture, const char* object,
-                                      const char* property, bool enumeration) {
+                                      const char* property, bool enumeration)
+{
     const char* names[3] = {picture, object, property};
     for (Rule& rule : rules_) {
         if (rule.entry != "*" && rule.entry != entry) continue;
@@ -155,7 +165,8 @@ FaultRules::Verdict FaultRules::Check(std::string_view entry, const char* pictur
 namespace {
 
 // A whole number of milliseconds, or the default.
-int ParseBusyWait(const char* text) {
+int ParseBusyWait(const char* text)
+{
     if (!text || !*text) return kBusyTimeoutMs;
     char* end = nullptr;
     errno = 0;
@@ -167,12 +178,14 @@ int ParseBusyWait(const char* text) {
 
 Switches::Switches() : busyWaitMs(kBusyTimeoutMs) {}
 
-Switches& Switches::Get() {
+Switches& Switches::Get()
+{
     static Switches switches;
     return switches;
 }
 
-Environment Switches::Refresh() {
+Environment Switches::Refresh()
+{
     Environment environment = ReadEnvironment();
     if (Changed(traceRaw_, environment.trace)) {
         traceRaw_ = environment.trace ? std::optional<std::string>(environment.trace) : std::nullopt;

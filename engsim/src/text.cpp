@@ -4,7 +4,8 @@ namespace engsim {
 
 namespace {
 
-int HexValue(char c) {
+int HexValue(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -13,7 +14,8 @@ int HexValue(char c) {
 
 }  // namespace
 
-void AppendQuoted(std::string& out, std::string_view bytes) {
+void AppendQuoted(std::string& out, std::string_view bytes)
+{
     static const char kHex[] = "0123456789ABCDEF";
     out += '"';
     for (char c : bytes) {
@@ -32,13 +34,15 @@ void AppendQuoted(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-std::string Quoted(std::string_view bytes) {
+std::string Quoted(std::string_view bytes)
+{
     std::string out;
     AppendQuoted(out, bytes);
     return out;
 }
 
-bool ParseQuoted(std::string_view text, size_t* pos, std::string* bytes, std::string* error, bool allowNul) {
+bool ParseQuoted(std::string_view text, size_t* pos, std::string* bytes, std::string* error, bool allowNul)
+{
     size_t i = *pos + 1;
     bytes->clear();
     while (i < text.size()) {
@@ -76,7 +80,8 @@ bool ParseQuoted(std::string_view text, size_t* pos, std::string* bytes, std::st
     return false;
 }
 
-std::string Unescape(std::string_view text) {
+std::string Unescape(std::string_view text)
+{
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {

@@ -6,7 +6,8 @@ namespace engsim {
 
 namespace {
 
-void* Load(const std::string& file, std::string* error) {
+void* Load(const std::string& file, std::string* error)
+{
     std::string reason;
     void* library = platform::LoadLibraryFile(file, &reason);
     if (!library && error->empty()) *error = reason;
@@ -14,16 +15,19 @@ void* Load(const std::string& file, std::string* error) {
 }
 
 template <typename Function>
-void LookUp(void* library, const char* name, Function* function, std::string* error) {
+void LookUp(void* library, const char* name, Function* function, std::string* error)
+{
     // Through the generic function type, as looked-up addresses must be.
-    *function = library ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(platform::Symbol(library, name))) : nullptr;
+    *function =
+        library ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(platform::Symbol(library, name))) : nullptr;
     if (library && !*function && error->empty()) *error = std::string("missing entry point ") + name;
 }
 
 }  // namespace
 
 Client::Client(const std::string& dmclientFile, const std::string& pdlcsapiFile)
-    : dmclient(Load(dmclientFile, &error)), pdlcsapi(Load(pdlcsapiFile, &error)) {
+    : dmclient(Load(dmclientFile, &error)), pdlcsapi(Load(pdlcsapiFile, &error))
+{
 #define ENGSIM_LOOK_UP_DMCLIENT(name) LookUp(dmclient, #name, &name, &error);
 #define ENGSIM_LOOK_UP_PDLCSAPI(name) LookUp(pdlcsapi, #name, &name, &error);
     ENGSIM_DMCLIENT_ENTRY_POINTS(ENGSIM_LOOK_UP_DMCLIENT)
@@ -32,7 +36,8 @@ Client::Client(const std::string& dmclientFile, const std::string& pdlcsapiFile)
 #undef ENGSIM_LOOK_UP_PDLCSAPI
 }
 
-Client::~Client() {
+Client::~Client()
+{
     platform::Release(dmclient);
     platform::Release(pdlcsapi);
 }

@@ -13,14 +13,16 @@
 
 namespace engsim {
 
-bool MakeFolders(const std::string& path, std::string* error) {
+bool MakeFolders(const std::string& path, std::string* error)
+{
     const char* separators = platform::kPathSeparators;
     // A drive ("C:\") or the root is there already.
     size_t first = path.size() > 2 && path[1] == ':' ? 3 : 1;
     for (size_t slash = path.find_first_of(separators, first);; slash = path.find_first_of(separators, slash + 1)) {
         std::string part = path.substr(0, slash);
         struct stat info;
-        if (platform::MakeFolder(part) != 0 && !(errno == EEXIST && stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        if (platform::MakeFolder(part) != 0 &&
+            !(errno == EEXIST && stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
             if (error) *error = "cannot create the folder " + Quoted(part) + ": " + std::strerror(errno);
             return false;
         }
@@ -31,7 +33,8 @@ bool MakeFolders(const std::string& path, std::string* error) {
 namespace {
 
 // In pieces, as write takes an unsigned int count on Windows.
-bool WriteAll(int fd, const std::string& content) {
+bool WriteAll(int fd, const std::string& content)
+{
     size_t done = 0;
     while (done < content.size()) {
         const auto piece = static_cast<unsigned int>(std::min<size_t>(content.size() - done, size_t{1} << 30));
@@ -44,7 +47,8 @@ bool WriteAll(int fd, const std::string& content) {
 
 }  // namespace
 
-bool WriteNewFile(const std::string& path, const std::string& content, std::string* error) {
+bool WriteNewFile(const std::string& path, const std::string& content, std::string* error)
+{
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | platform::kOpenFlags, 0644);
     if (fd < 0) {
         if (error) *error = "cannot create " + Quoted(path) + ": " + std::strerror(errno);
@@ -57,7 +61,8 @@ bool WriteNewFile(const std::string& path, const std::string& content, std::stri
     return written;
 }
 
-bool ReadFile(const std::string& path, std::string* content, std::string* error) {
+bool ReadFile(const std::string& path, std::string* content, std::string* error)
+{
     int fd = open(path.c_str(), O_RDONLY | platform::kOpenFlags);
     if (fd < 0) {
         if (error) *error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
@@ -72,6 +77,9 @@ bool ReadFile(const std::string& path, std::string* content, std::string* error)
     return got == 0;
 }
 
-bool Exists(const std::string& path) { return platform::Exists(path); }
+bool Exists(const std::string& path)
+{
+    return platform::Exists(path);
+}
 
 }  // namespace engsim

@@ -15,7 +15,8 @@ namespace {
 class Random {
 public:
     explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next() {
+    uint64_t Next()
+    {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -29,25 +30,27 @@ private:
 };
 
 const char* const kPropertyNames[] = {
-    "Left",         "Top",           "Width",       "Height",        "Visible",      "Operation",   "Layer",
-    "BackColor",    "ForeColor",     "BorderColor", "BorderWidth",   "Flashing",     "FillingIndex", "Filling",
-    "Text",         "FontSize",      "FontName",    "ToolTipText",   "OutputValue",  "InputValue",  "Position",
-    "Rotation",     "Transparency",  "Background",  "PasswordLevel", "ProcessValue", "LimitHigh",   "LimitLow",
-    "AlarmHigh",    "AlarmLow",      "WarningHigh", "WarningLow",    "Format",       "Unit",        "PictureOn",
-    "PictureOff",   "Toggle",        "Pressed",     "Selected",      "ZoomFactor",   "Authorization", "Assignment"};
+    "Left",       "Top",          "Width",       "Height",        "Visible",      "Operation",     "Layer",
+    "BackColor",  "ForeColor",    "BorderColor", "BorderWidth",   "Flashing",     "FillingIndex",  "Filling",
+    "Text",       "FontSize",     "FontName",    "ToolTipText",   "OutputValue",  "InputValue",    "Position",
+    "Rotation",   "Transparency", "Background",  "PasswordLevel", "ProcessValue", "LimitHigh",     "LimitLow",
+    "AlarmHigh",  "AlarmLow",     "WarningHigh", "WarningLow",    "Format",       "Unit",          "PictureOn",
+    "PictureOff", "Toggle",       "Pressed",     "Selected",      "ZoomFactor",   "Authorization", "Assignment"};
 constexpr int kPropertyNameCount = sizeof kPropertyNames / sizeof kPropertyNames[0];
 
 // Every update cycle code: 0 to 15 (11 to 15 the user cycles), window and picture cycle.
 const int32_t kCycles[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 235, 255};
 constexpr int kCycleCount = sizeof kCycles / sizeof kCycles[0];
 
-std::string Padded(int number, int width) {
+std::string Padded(int number, int width)
+{
     std::string text = std::to_string(number);
     if (text.size() < static_cast<size_t>(width)) text.insert(0, static_cast<size_t>(width) - text.size(), '0');
     return text;
 }
 
-int32_t CycleOtherThan(Random& random, int32_t cycle) {
+int32_t CycleOtherThan(Random& random, int32_t cycle)
+{
     int32_t other;
     do other = kCycles[random.Below(kCycleCount)];
     while (other == cycle);
@@ -55,7 +58,8 @@ int32_t CycleOtherThan(Random& random, int32_t cycle) {
 }
 
 // A link as engineers leave them: tag links, scripts, dynamic dialogs, direct connections.
-void SetLink(PropertyData* property, int32_t type, int32_t cycle, std::string tag) {
+void SetLink(PropertyData* property, int32_t type, int32_t cycle, std::string tag)
+{
     property->linkType = type;
     property->updateCycle = type == 0 || type == 5 ? 0 : cycle;
     property->tagName = type == 0 || type == 3 || type == 5 ? std::string() : std::move(tag);
@@ -67,54 +71,137 @@ struct DemoPicture {
     std::vector<const char*> objects;
 };
 
-std::vector<DemoPicture> DemoPictures() {
+std::vector<DemoPicture> DemoPictures()
+{
     return {
-        {"Overview.PDL", "OVW",
+        {"Overview.PDL",
+         "OVW",
          {"Title", "Plant_Status", "Boiler_Button", "Turbine_Button", "Feedwater_Button", "CoolingWater_Button",
           "Alarm_Line", "Clock", "Spacer", "Generator_Output", "Grid_Frequency", "Steam_Flow", "Fuel_Flow",
           "Stack_Emission", "Operator_Message", "Logo"}},
-        {"Boiler.PDL", "BLR",
-         {"Title", "Pump1", "Pump2", "Pump3", "Pump4", "Ventil_\xE4", "Valve_FW1", "Valve_FW2", "Burner1", "Burner2",
-          "Burner3", "Drum", "Drum_Level", "Steam_Pressure", "Steam_Temperature", "FlueGas_Temperature", "Fan_FD1",
-          "Fan_FD2", "Fan_ID1", "Economizer", "Superheater1", "Superheater2", "Attemperator", "O2_Analyzer",
-          "Fuel_Valve", "Air_Damper", "Blowdown_Valve", "Safety_Valve", "Level_Trend", "Pressure_Bar",
-          "Start_Button", "Stop_Button", "Mode_Switch", "Setpoint_Input", "Alarm_Lamp", "Pipe1", "Pipe2", "Pipe3",
-          "Pipe4", "Pipe5"}},
-        {"Turbine.PDL", "TRB",
-         {"Title", "Speed_Controller", "Rotor", "Bearing1", "Bearing2", "Bearing3", "Bearing4", "Lube_Oil_Pump",
-          "Lube_Oil_Tank", "Governor_Valve", "Stop_Valve", "Extraction1", "Extraction2", "Condenser", "Vacuum_Pump",
-          "Generator", "Exciter", "Breaker", "Vibration1", "Vibration2", "Turning_Gear", "Gland_Steam",
-          "Speed_Trend", "Load_Setpoint", "Trip_Button", "Reset_Button", "Status_Text", "Pipe1", "Pipe2", "Pipe3"}},
-        {"Feedwater.PDL", "FW",
-         {"Title", "Pumpe_\xC3\x9C" "berwachung", "Feed_Pump1", "Feed_Pump2", "Deaerator", "Deaerator_Level",
-          "Preheater1", "Preheater2", "Valve1", "Valve2", "Valve3", "Flow_Meter", "Conductivity", "pH_Meter",
-          "Dosing_Pump", "Tank", "Tank_Level", "Pipe1", "Pipe2", "Pipe3", "Pipe4", "Mode_Text", "Start_Button",
+        {"Boiler.PDL",
+         "BLR",
+         {"Title",
+          "Pump1",
+          "Pump2",
+          "Pump3",
+          "Pump4",
+          "Ventil_\xE4",
+          "Valve_FW1",
+          "Valve_FW2",
+          "Burner1",
+          "Burner2",
+          "Burner3",
+          "Drum",
+          "Drum_Level",
+          "Steam_Pressure",
+          "Steam_Temperature",
+          "FlueGas_Temperature",
+          "Fan_FD1",
+          "Fan_FD2",
+          "Fan_ID1",
+          "Economizer",
+          "Superheater1",
+          "Superheater2",
+          "Attemperator",
+          "O2_Analyzer",
+          "Fuel_Valve",
+          "Air_Damper",
+          "Blowdown_Valve",
+          "Safety_Valve",
+          "Level_Trend",
+          "Pressure_Bar",
+          "Start_Button",
+          "Stop_Button",
+          "Mode_Switch",
+          "Setpoint_Input",
+          "Alarm_Lamp",
+          "Pipe1",
+          "Pipe2",
+          "Pipe3",
+          "Pipe4",
+          "Pipe5"}},
+        {"Turbine.PDL", "TRB", {"Title",        "Speed_Controller", "Rotor",         "Bearing1",      "Bearing2",
+                                "Bearing3",     "Bearing4",         "Lube_Oil_Pump", "Lube_Oil_Tank", "Governor_Valve",
+                                "Stop_Valve",   "Extraction1",      "Extraction2",   "Condenser",     "Vacuum_Pump",
+                                "Generator",    "Exciter",          "Breaker",       "Vibration1",    "Vibration2",
+                                "Turning_Gear", "Gland_Steam",      "Speed_Trend",   "Load_Setpoint", "Trip_Button",
+                                "Reset_Button", "Status_Text",      "Pipe1",         "Pipe2",         "Pipe3"}},
+        {"Feedwater.PDL",
+         "FW",
+         {"Title",
+          "Pumpe_\xC3\x9C"
+          "berwachung",
+          "Feed_Pump1",
+          "Feed_Pump2",
+          "Deaerator",
+          "Deaerator_Level",
+          "Preheater1",
+          "Preheater2",
+          "Valve1",
+          "Valve2",
+          "Valve3",
+          "Flow_Meter",
+          "Conductivity",
+          "pH_Meter",
+          "Dosing_Pump",
+          "Tank",
+          "Tank_Level",
+          "Pipe1",
+          "Pipe2",
+          "Pipe3",
+          "Pipe4",
+          "Mode_Text",
+          "Start_Button",
           "Stop_Button"}},
-        {"CoolingWater.PDL", "CW",
-         {"Title", "Cooling_Tower1", "Cooling_Tower2", "CW_Pump1", "CW_Pump2", "CW_Pump3", "Basin_Level",
-          "Inlet_Temperature", "Outlet_Temperature", "Fan1", "Fan2", "Fan3", "Fan4", "Valve1", "Valve2",
-          "Makeup_Valve", "Pipe1", "Pipe2", "Pipe3", "Pipe4"}},
-        {"Alarms.PDL", "ALM",
+        {"CoolingWater.PDL",
+         "CW",
+         {"Title",
+          "Cooling_Tower1",
+          "Cooling_Tower2",
+          "CW_Pump1",
+          "CW_Pump2",
+          "CW_Pump3",
+          "Basin_Level",
+          "Inlet_Temperature",
+          "Outlet_Temperature",
+          "Fan1",
+          "Fan2",
+          "Fan3",
+          "Fan4",
+          "Valve1",
+          "Valve2",
+          "Makeup_Valve",
+          "Pipe1",
+          "Pipe2",
+          "Pipe3",
+          "Pipe4"}},
+        {"Alarms.PDL",
+         "ALM",
          {"Title", "AlarmControl", "Acknowledge_Button", "Horn_Button", "Filter_Combo", "Page_Up", "Page_Down",
           "Counter_Text", "Print_Button", "Status_Bar"}},
-        {"Trends.pdl", "TRD",
+        {"Trends.pdl",
+         "TRD",
          {"Title", "TrendControl1", "TrendControl2", "TrendControl3", "Ruler", "Time_Axis", "Value_Axis1",
           "Value_Axis2", "Zoom_In", "Zoom_Out", "Start_Stop", "Export_Button"}},
         {"Template.PDL", "TPL", {}},
-        {"Archive/Boiler_2019.PDL", "ARC",
+        {"Archive/Boiler_2019.PDL",
+         "ARC",
          {"Title", "Pump1", "Pump2", "Drum", "Drum_Level", "Steam_Pressure", "Burner1", "Fan1", "Valve1", "Pipe1"}},
     };
 }
 
 // A tag name of 255 characters, the longest a link can hold.
-std::string LongTagName() {
+std::string LongTagName()
+{
     std::string tag = "TRB_Speed_Controller_OutputValue";
     for (int segment = 1; tag.size() < 255; ++segment) tag += "/Segment" + Padded(segment, 2);
     tag.resize(255);
     return tag;
 }
 
-std::vector<ObjectData> DemoObjects(const DemoPicture& picture, Random& random) {
+std::vector<ObjectData> DemoObjects(const DemoPicture& picture, Random& random)
+{
     std::vector<ObjectData> objects;
     for (const char* name : picture.objects) {
         ObjectData object{name, {}};
@@ -160,7 +247,8 @@ std::vector<ObjectData> DemoObjects(const DemoPicture& picture, Random& random) 
     return objects;
 }
 
-bool CheckNewProject(const std::string& projectFile, std::string* error) {
+bool CheckNewProject(const std::string& projectFile, std::string* error)
+{
     if (!Exists(projectFile)) return true;
     if (error) *error = Quoted(projectFile) + " exists already";
     return false;
@@ -168,7 +256,8 @@ bool CheckNewProject(const std::string& projectFile, std::string* error) {
 
 }  // namespace
 
-bool WriteDemoProject(const std::string& folder, std::string* error) {
+bool WriteDemoProject(const std::string& folder, std::string* error)
+{
     std::string projectFile = folder + "/Demo.mcp";
     if (!CheckNewProject(projectFile, error) || !MakeFolders(folder + "/GraCS/Archive", error) ||
         !MakeFolders(folder + "/GraCS/Old.PDL", error))
@@ -184,7 +273,8 @@ bool WriteDemoProject(const std::string& folder, std::string* error) {
     return WriteNewFile(projectFile, "engsim project\n", error);
 }
 
-bool GenerateProject(const std::string& folder, const GenerateOptions& options, std::string* error) {
+bool GenerateProject(const std::string& folder, const GenerateOptions& options, std::string* error)
+{
     if (options.pictures < 0 || options.objects < 0 || options.properties < 0 || !(options.tagFraction >= 0) ||
         options.tagFraction > 1) {
         if (error) *error = "counts must not be negative and the tag fraction must lie between 0 and 1";

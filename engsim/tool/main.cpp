@@ -20,35 +20,36 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"demo",
-     "  engsim demo <folder>\n"
-     "      create the demo project <folder>/Demo.mcp\n"},
-    {"generate",
-     "  engsim generate <folder> --pictures N --objects M --properties K\n"
-     "                  [--seed S] [--tag-fraction F] [--from-cycle C]\n"
-     "      create <folder>/Generated.mcp with N pictures of M objects of K properties;\n"
-     "      a share F (default 0.2) of the links are tag links at cycle C (default 2, \"500 ms\")\n"},
-    {"dump",
-     "  engsim dump <project file> [<picture>]\n"
-     "      write the project, or one picture of it, as project text to standard output\n"},
-    {"load",
-     "  engsim load <text file> <folder>\n"
-     "      create the project that a project text describes in <folder>\n"},
+    {"demo", "  engsim demo <folder>\n"
+             "      create the demo project <folder>/Demo.mcp\n"},
+    {"generate", "  engsim generate <folder> --pictures N --objects M --properties K\n"
+                 "                  [--seed S] [--tag-fraction F] [--from-cycle C]\n"
+                 "      create <folder>/Generated.mcp with N pictures of M objects of K properties;\n"
+                 "      a share F (default 0.2) of the links are tag links at cycle C (default 2, \"500 ms\")\n"},
+    {"dump", "  engsim dump <project file> [<picture>]\n"
+             "      write the project, or one picture of it, as project text to standard output\n"},
+    {"load", "  engsim load <text file> <folder>\n"
+             "      create the project that a project text describes in <folder>\n"},
 };
 
 const char kHelp[] = "  engsim --help\n";
 const char kMore[] = "The project text is described in engsim/README.md.\n";
 
-bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+bool IsHelp(const std::string& argument)
+{
+    return argument == "--help" || argument == "-h";
+}
 
-const Command* Find(const std::string& name) {
+const Command* Find(const std::string& name)
+{
     for (const Command& command : kCommands)
         if (name == command.name) return &command;
     return nullptr;
 }
 
 // The usage of one command, or of all.
-int PrintUsage(const Command* command) {
+int PrintUsage(const Command* command)
+{
     std::string text = "usage:\n";
     if (command) {
         text += command->usage;
@@ -61,31 +62,36 @@ int PrintUsage(const Command* command) {
     return 0;
 }
 
-int Usage(const std::string& problem) {
+int Usage(const std::string& problem)
+{
     std::fprintf(stderr, "engsim: %s (see engsim --help)\n", problem.c_str());
     return 2;
 }
 
-int Failed(const std::string& problem) {
+int Failed(const std::string& problem)
+{
     std::fprintf(stderr, "engsim: %s\n", problem.c_str());
     return 1;
 }
 
-bool ParseInteger(const std::string& text, long long low, long long high, long long* value) {
+bool ParseInteger(const std::string& text, long long low, long long high, long long* value)
+{
     char* end = nullptr;
     errno = 0;
     *value = std::strtoll(text.c_str(), &end, 10);
     return !text.empty() && !*end && errno == 0 && *value >= low && *value <= high;
 }
 
-bool ParseFraction(const std::string& text, double* value) {
+bool ParseFraction(const std::string& text, double* value)
+{
     char* end = nullptr;
     errno = 0;
     *value = std::strtod(text.c_str(), &end);
     return !text.empty() && !*end && errno == 0 && *value >= 0 && *value <= 1;
 }
 
-int Generate(const std::vector<std::string>& args) {
+int Generate(const std::vector<std::string>& args)
+{
     if (args.empty() || args[0].rfind("--", 0) == 0) return Usage("generate needs a folder");
     engsim::GenerateOptions options;
     int counts = 0;
@@ -97,8 +103,9 @@ int Generate(const std::vector<std::string>& args) {
         bool ok = true;
         if (option == "--pictures" || option == "--objects" || option == "--properties") {
             ok = ParseInteger(text, 0, 1000000, &number);
-            (option == "--pictures" ? options.pictures : option == "--objects" ? options.objects : options.properties) =
-                static_cast<int>(number);
+            (option == "--pictures"  ? options.pictures
+             : option == "--objects" ? options.objects
+                                     : options.properties) = static_cast<int>(number);
             ++counts;
         } else if (option == "--seed") {
             ok = ParseInteger(text, 0, INT64_MAX, &number);
@@ -118,7 +125,8 @@ int Generate(const std::vector<std::string>& args) {
     return engsim::GenerateProject(args[0], options, &error) ? 0 : Failed(error);
 }
 
-int Run(const std::vector<std::string>& args) {
+int Run(const std::vector<std::string>& args)
+{
     if (args.empty()) return Usage("no command given");
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -151,7 +159,8 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // A dump is the same bytes on every system.
     engsim::platform::BinaryStandardOutput();
     return Run(std::vector<std::string>(argv + 1, argv + argc));

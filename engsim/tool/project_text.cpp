@@ -34,7 +34,8 @@ struct Project {
     std::vector<Entry> entries;
 };
 
-bool SetError(std::string* error, std::string text) {
+bool SetError(std::string* error, std::string text)
+{
     if (error) *error = std::move(text);
     return false;
 }
@@ -44,27 +45,32 @@ class LineReader {
 public:
     explicit LineReader(std::string_view line) : line_(line) {}
 
-    bool AtEnd() {
+    bool AtEnd()
+    {
         SkipBlanks();
         return pos_ >= line_.size();
     }
 
-    std::string Word() {
+    std::string Word()
+    {
         SkipBlanks();
         size_t start = pos_;
         while (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t' && line_[pos_] != '"') ++pos_;
         return std::string(line_.substr(start, pos_ - start));
     }
 
-    bool Text(const char* what, std::string* text, std::string* error, bool allowNul = false) {
+    bool Text(const char* what, std::string* text, std::string* error, bool allowNul = false)
+    {
         SkipBlanks();
-        if (pos_ >= line_.size() || line_[pos_] != '"') return SetError(error, std::string("expected ") + what + " in double quotes");
+        if (pos_ >= line_.size() || line_[pos_] != '"')
+            return SetError(error, std::string("expected ") + what + " in double quotes");
         std::string why;
         if (!ParseQuoted(line_, &pos_, text, &why, allowNul)) return SetError(error, what + std::string(": ") + why);
         return true;
     }
 
-    bool Number(const char* what, int32_t* number, std::string* error) {
+    bool Number(const char* what, int32_t* number, std::string* error)
+    {
         std::string word = Word();
         char* end = nullptr;
         errno = 0;
@@ -76,7 +82,8 @@ public:
     }
 
 private:
-    void SkipBlanks() {
+    void SkipBlanks()
+    {
         while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
     }
 
@@ -84,7 +91,8 @@ private:
     size_t pos_ = 0;
 };
 
-bool ValidPath(std::string_view path) {
+bool ValidPath(std::string_view path)
+{
     if (path.empty() || path.front() == '/' || path.back() == '/') return false;
     while (!path.empty()) {
         size_t slash = path.find('/');
@@ -95,7 +103,8 @@ bool ValidPath(std::string_view path) {
     return true;
 }
 
-bool ParseProperty(LineReader& line, PropertyData* property, std::string* error) {
+bool ParseProperty(LineReader& line, PropertyData* property, std::string* error)
+{
     if (!line.Text("a property name", &property->name, error)) return false;
     while (!line.AtEnd()) {
         std::string field = line.Word();
@@ -107,8 +116,8 @@ bool ParseProperty(LineReader& line, PropertyData* property, std::string* error)
             if (!line.Text("a tag name", &property->tagName, error)) return false;
             if (property->tagName.size() >= ENGSIM_TAG_NAME_SIZE)
                 return SetError(error, "the tag name has " + std::to_string(property->tagName.size()) +
-                                           " bytes, a link record holds " +
-                                           std::to_string(ENGSIM_TAG_NAME_SIZE - 1) + " at most");
+                                           " bytes, a link record holds " + std::to_string(ENGSIM_TAG_NAME_SIZE - 1) +
+                                           " at most");
         } else if (field == "value") {
             if (!line.Text("a value", &property->value, error)) return false;
         } else {
@@ -118,7 +127,8 @@ bool ParseProperty(LineReader& line, PropertyData* property, std::string* error)
     return true;
 }
 
-bool ParseLine(std::string_view text, Project* project, std::string* error) {
+bool ParseLine(std::string_view text, Project* project, std::string* error)
+{
     LineReader line(text);
     if (line.AtEnd()) return true;
     std::string keyword = line.Word();
@@ -134,7 +144,12 @@ bool ParseLine(std::string_view text, Project* project, std::string* error) {
             project->name == "..")
             return SetError(error, "the project file name must be a plain file name");
     } else if (keyword == "folder" || keyword == "picture" || keyword == "file") {
-        Entry entry{keyword == "folder" ? Entry::kFolder : keyword == "picture" ? Entry::kPicture : Entry::kFile, {}, {}, {}};
+        Entry entry{keyword == "folder"    ? Entry::kFolder
+                    : keyword == "picture" ? Entry::kPicture
+                                           : Entry::kFile,
+                    {},
+                    {},
+                    {}};
         if (!line.Text("a path below GraCS", &entry.path, error)) return false;
         if (!ValidPath(entry.path))
             return SetError(error, "bad path " + Quoted(entry.path) + " (relative to GraCS, no \".\" or \"..\")");
@@ -160,7 +175,8 @@ bool ParseLine(std::string_view text, Project* project, std::string* error) {
     return true;
 }
 
-bool Parse(const std::string& text, Project* project, std::string* error) {
+bool Parse(const std::string& text, Project* project, std::string* error)
+{
     size_t start = 0;
     for (int number = 1; start <= text.size(); ++number) {
         size_t end = text.find('\n', start);
@@ -175,18 +191,21 @@ bool Parse(const std::string& text, Project* project, std::string* error) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool IsJournal(std::string_view name) {
+bool IsJournal(std::string_view name)
+{
     for (std::string_view suffix : {"-wal", "-shm", "-journal"})
         if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) return true;
     return false;
 }
 
-void ListFolder(const std::string& root, const std::string& below, std::vector<std::string>* paths) {
+void ListFolder(const std::string& root, const std::string& below, std::vector<std::string>* paths)
+{
     DIR* folder = opendir((below.empty() ? root : root + "/" + below).c_str());
     if (!folder) return;
     while (dirent* entry = readdir(folder)) {
@@ -201,25 +220,28 @@ void ListFolder(const std::string& root, const std::string& below, std::vector<s
     closedir(folder);
 }
 
-void AppendPicture(std::string& out, const std::string& path, const std::vector<ObjectData>& objects) {
+void AppendPicture(std::string& out, const std::string& path, const std::vector<ObjectData>& objects)
+{
     out += "\npicture " + Quoted(path) + "\n";
     for (const ObjectData& object : objects) {
         out += "  object " + Quoted(object.name) + "\n";
         for (const PropertyData& property : object.properties) {
             out += "    property " + Quoted(property.name);
             if (property.linkType != 0 || property.updateCycle != 0 || !property.tagName.empty())
-                out += " type " + std::to_string(property.linkType) + " cycle " +
-                       std::to_string(property.updateCycle) + " tag " + Quoted(property.tagName);
+                out += " type " + std::to_string(property.linkType) + " cycle " + std::to_string(property.updateCycle) +
+                       " tag " + Quoted(property.tagName);
             if (!property.value.empty()) out += " value " + Quoted(property.value);
             out += "\n";
         }
     }
 }
 
-bool AppendEntry(std::string& out, const std::string& root, const std::string& path, std::string* error) {
+bool AppendEntry(std::string& out, const std::string& root, const std::string& path, std::string* error)
+{
     std::string full = root + "/" + path;
     struct stat info;
-    if (stat(full.c_str(), &info) != 0) return SetError(error, "cannot read " + Quoted(full) + ": " + std::strerror(errno));
+    if (stat(full.c_str(), &info) != 0)
+        return SetError(error, "cannot read " + Quoted(full) + ": " + std::strerror(errno));
     if (S_ISDIR(info.st_mode)) {
         out += "\nfolder " + Quoted(path) + "\n";
         return true;
@@ -241,7 +263,8 @@ bool AppendEntry(std::string& out, const std::string& root, const std::string& p
 
 }  // namespace
 
-bool LoadProjectText(const std::string& text, const std::string& folder, std::string* error) {
+bool LoadProjectText(const std::string& text, const std::string& folder, std::string* error)
+{
     Project project;
     if (!Parse(text, &project, error)) return false;
     std::string projectFile = folder + "/" + project.name;
@@ -263,7 +286,8 @@ bool LoadProjectText(const std::string& text, const std::string& folder, std::st
     return WriteNewFile(projectFile, kProjectFileContent, error);
 }
 
-std::string DumpProject(const std::string& projectFile, const std::string& picture, std::string* error) {
+std::string DumpProject(const std::string& projectFile, const std::string& picture, std::string* error)
+{
     struct stat info;
     if (stat(projectFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         SetError(error, "no such project file: " + Quoted(projectFile));
@@ -271,7 +295,8 @@ std::string DumpProject(const std::string& projectFile, const std::string& pictu
     }
     size_t slash = platform::LastSeparator(projectFile);
     std::string root = platform::FolderOf(projectFile) + "/" + kPictureFolder;
-    std::string out = "project " + Quoted(slash == std::string::npos ? projectFile : projectFile.substr(slash + 1)) + "\n";
+    std::string out =
+        "project " + Quoted(slash == std::string::npos ? projectFile : projectFile.substr(slash + 1)) + "\n";
 
     std::vector<std::string> paths;
     if (picture.empty()) {

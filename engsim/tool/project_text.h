@@ -13,8 +13,7 @@ bool LoadProjectText(const std::string& text, const std::string& folder, std::st
 
 // The whole project, or one picture of it (named as under GraCS), as project
 // text. On failure: an empty text, and the reason in *error when given.
-std::string DumpProject(const std::string& projectFile, const std::string& picture = "",
-                        std::string* error = nullptr);
+std::string DumpProject(const std::string& projectFile, const std::string& picture = "", std::string* error = nullptr);
 
 // A name quoted as the trace, the error texts and the project text show it.
 std::string Quoted(std::string_view bytes);

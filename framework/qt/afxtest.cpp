@@ -50,12 +50,9 @@ Qt::Key QtKey(UINT virtualKey)
 Qt::KeyboardModifiers QtModifiers(unsigned modifiers)
 {
     Qt::KeyboardModifiers result;
-    if (modifiers & afxtest::kShift)
-        result |= Qt::ShiftModifier;
-    if (modifiers & afxtest::kControl)
-        result |= Qt::ControlModifier;
-    if (modifiers & afxtest::kAlt)
-        result |= Qt::AltModifier;
+    if (modifiers & afxtest::kShift) result |= Qt::ShiftModifier;
+    if (modifiers & afxtest::kControl) result |= Qt::ControlModifier;
+    if (modifiers & afxtest::kAlt) result |= Qt::AltModifier;
     return result;
 }
 
@@ -74,8 +71,7 @@ afx::Window* Control(const CDialog& dialog, int id)
 afx::ListWindow* List(const CDialog& dialog, int id)
 {
     auto* list = dynamic_cast<afx::ListWindow*>(Control(dialog, id));
-    if (!list)
-        ADD_FAILURE() << "control " << id << " is not a list";
+    if (!list) ADD_FAILURE() << "control " << id << " is not a list";
     return list;
 }
 
@@ -89,8 +85,7 @@ QMessageBox* NewestMessageBox()
 
 void AfxInitForTests(int& argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // QApplication keeps a reference to the count for its whole life.
     static int s_argc = argc;
     g_testApplication = new QApplication(s_argc, argv);
@@ -100,8 +95,7 @@ void AfxInitForTests(int& argc, char** argv)
 QWidget* AfxDialogWidget(const CDialog& dialog)
 {
     afx::DialogWindow* window = afx::DialogOf(dialog);
-    if (!window)
-        return nullptr;
+    if (!window) return nullptr;
     window->PublishAll();
     return window->Widget();
 }
@@ -110,8 +104,7 @@ QWidget* AfxControlWidget(const CDialog& dialog, int id)
 {
     afx::DialogWindow* window = afx::DialogOf(dialog);
     const afx::Window* control = window ? window->FindControl(id) : nullptr;
-    if (!control)
-        return nullptr;
+    if (!control) return nullptr;
     window->PublishAll();
     return control->Widget();
 }
@@ -137,8 +130,7 @@ Driver::Driver(const CDialog& dialog) : m_dialog(dialog)
         return;
     }
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        ADD_FAILURE() << "the dialog did not become the active window";
+    if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "the dialog did not become the active window";
 }
 
 bool Driver::IsOpen() const
@@ -150,28 +142,21 @@ bool Driver::IsOpen() const
 DWORD Driver::WindowStyle() const
 {
     const QWidget* window = AfxDialogWidget(m_dialog);
-    if (!window)
-        return 0;
+    if (!window) return 0;
     const Qt::WindowFlags flags = window->windowFlags();
     DWORD style = 0;
-    if (flags & Qt::WindowTitleHint)
-        style |= WS_CAPTION;
-    if (flags & Qt::WindowSystemMenuHint)
-        style |= WS_SYSMENU;
-    if (flags & Qt::WindowMinimizeButtonHint)
-        style |= WS_MINIMIZEBOX;
-    if (flags & Qt::WindowMaximizeButtonHint)
-        style |= WS_MAXIMIZEBOX;
-    if (window->minimumSize() != window->maximumSize())
-        style |= WS_THICKFRAME;
+    if (flags & Qt::WindowTitleHint) style |= WS_CAPTION;
+    if (flags & Qt::WindowSystemMenuHint) style |= WS_SYSMENU;
+    if (flags & Qt::WindowMinimizeButtonHint) style |= WS_MINIMIZEBOX;
+    if (flags & Qt::WindowMaximizeButtonHint) style |= WS_MAXIMIZEBOX;
+    if (window->minimumSize() != window->maximumSize()) style |= WS_THICKFRAME;
     return style;
 }
 
 CRect Driver::Bounds(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return {};
+    if (!control) return {};
     const QRect r = control->Widget()->geometry();
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -197,18 +182,15 @@ std::string Driver::Text(int id) const
 std::string Driver::ShownText(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return {};
-    if (const auto* label = qobject_cast<QLabel*>(control->Widget()))
-        return label->text().toStdString();
+    if (!control) return {};
+    if (const auto* label = qobject_cast<QLabel*>(control->Widget())) return label->text().toStdString();
     return control->Widget()->property("text").toString().toStdString();
 }
 
 bool Driver::ShownTextFits(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return false;
+    if (!control) return false;
     const QWidget* widget = control->Widget();
     const auto* label = qobject_cast<const QLabel*>(widget);
     const QString shown = label ? label->text() : widget->property("text").toString();
@@ -225,12 +207,10 @@ std::string Driver::AccessibleName(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
     QAccessibleInterface* accessible = control ? QAccessible::queryAccessibleInterface(control->Widget()) : nullptr;
-    if (!accessible)
-        return {};
+    if (!accessible) return {};
     // Qt names a drop-down list by its choice and reaches its label by relation.
     const auto labels = accessible->relations(QAccessible::Label);
-    if (!labels.isEmpty())
-        return labels.front().first->text(QAccessible::Name).toStdString();
+    if (!labels.isEmpty()) return labels.front().first->text(QAccessible::Name).toStdString();
     return accessible->text(QAccessible::Name).toStdString();
 }
 
@@ -256,8 +236,7 @@ std::vector<std::string> Driver::Items(int id) const
 {
     std::vector<std::string> items;
     if (const afx::ListWindow* list = List(m_dialog, id)) {
-        for (int i = 0; i < list->Count(); ++i)
-            items.push_back(list->Item(i));
+        for (int i = 0; i < list->Count(); ++i) items.push_back(list->Item(i));
     }
     return items;
 }
@@ -265,10 +244,8 @@ std::vector<std::string> Driver::Items(int id) const
 int Driver::CurrentRow(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return -1;
-    if (auto* combo = qobject_cast<QComboBox*>(control->Widget()))
-        return combo->currentIndex();
+    if (!control) return -1;
+    if (auto* combo = qobject_cast<QComboBox*>(control->Widget())) return combo->currentIndex();
     auto* view = qobject_cast<QAbstractItemView*>(control->Widget());
     const QModelIndexList selected = view ? view->selectionModel()->selectedIndexes() : QModelIndexList();
     return selected.isEmpty() ? -1 : selected.first().row();
@@ -285,8 +262,7 @@ double Driver::ProgressShown(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
     const auto* bar = control ? qobject_cast<QProgressBar*>(control->Widget()) : nullptr;
-    if (!bar || bar->maximum() <= bar->minimum())
-        return 0;
+    if (!bar || bar->maximum() <= bar->minimum()) return 0;
     return double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum());
 }
 
@@ -311,11 +287,9 @@ int Driver::FocusedId() const
 {
     const afx::DialogWindow* window = afx::DialogOf(m_dialog);
     const QWidget* focused = QApplication::focusWidget();
-    if (!window || !focused)
-        return 0;
+    if (!window || !focused) return 0;
     for (const std::unique_ptr<afx::Window>& control : window->Controls()) {
-        if (control->Widget() == focused || control->Widget()->isAncestorOf(focused))
-            return control->Id();
+        if (control->Widget() == focused || control->Widget()->isAncestorOf(focused)) return control->Id();
     }
     return 0;
 }
@@ -355,44 +329,39 @@ void Driver::Choose(int id, const std::string& item)
 
 void Driver::Click(int id)
 {
-    if (const afx::Window* control = Control(m_dialog, id))
-        QTest::mouseClick(control->Widget(), Qt::LeftButton);
+    if (const afx::Window* control = Control(m_dialog, id)) QTest::mouseClick(control->Widget(), Qt::LeftButton);
 }
 
 void Driver::Wheel(int id, int notches)
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return;
+    if (!control) return;
     QWidget* widget = control->Widget();
     const QPoint at = widget->rect().center();
     QTest::mouseMove(widget, at);
     // One notch is 120 units; towards the user is negative, as on Windows.
-    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &wheel);
 }
 
 void Driver::Press(UINT virtualKey, unsigned modifiers)
 {
     QWidget* target = QApplication::focusWidget();
-    if (!target)
-        target = AfxDialogWidget(m_dialog);
+    if (!target) target = AfxDialogWidget(m_dialog);
     QTest::keyClick(target, QtKey(virtualKey), QtModifiers(modifiers));
 }
 
 void Driver::QueueKey(UINT virtualKey)
 {
     QWidget* target = QApplication::focusWidget();
-    if (!target)
-        target = AfxDialogWidget(m_dialog);
+    if (!target) target = AfxDialogWidget(m_dialog);
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, QtKey(virtualKey), Qt::NoModifier));
 }
 
 void Driver::CloseWindow()
 {
-    if (QWidget* window = AfxDialogWidget(m_dialog))
-        window->close();
+    if (QWidget* window = AfxDialogWidget(m_dialog)) window->close();
 }
 
 bool Driver::SaveImage(const std::string& pngFile) const
@@ -426,8 +395,7 @@ std::string MessageBoxText()
 void CloseMessageBoxes()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            box->close();
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->close();
     }
     QApplication::processEvents();
 }
@@ -450,8 +418,7 @@ int OpenTopLevelWindows()
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
         // Hidden ones count only if the framework made them: Qt keeps hidden
         // helpers of its own, such as a drop-down list's popup.
-        if (widget->isVisible() || widget == afx::HelpViewer())
-            ++open;
+        if (widget->isVisible() || widget == afx::HelpViewer()) ++open;
     }
     return open;
 }

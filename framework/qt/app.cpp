@@ -25,13 +25,12 @@ std::vector<QPointer<QMessageBox>> g_unownedMessageBoxes;
 
 void OpenMessageBox(QWidget* owner, const std::string& text)
 {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                                afx::DecodeBytes(text), QMessageBox::Ok, owner);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), afx::DecodeBytes(text),
+                                QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     g_newestMessageBox = box;
-    if (!owner)
-        g_unownedMessageBoxes.emplace_back(box);
+    if (!owner) g_unownedMessageBoxes.emplace_back(box);
 }
 
 // The main window's widget once it is shown; nullptr and TRUE when the
@@ -39,14 +38,11 @@ void OpenMessageBox(QWidget* owner, const std::string& text)
 bool MainWindowReady(QWidget** owner)
 {
     *owner = nullptr;
-    if (!QCoreApplication::instance())
-        return false;
+    if (!QCoreApplication::instance()) return false;
     const CWinApp* app = AfxGetApp();
-    if (!app || !app->m_pMainWnd)
-        return true;
+    if (!app || !app->m_pMainWnd) return true;
     const afx::Window* window = app->m_pMainWnd->GetSafeWindow();
-    if (!window || !window->Widget()->isVisible())
-        return false;
+    if (!window || !window->Widget()->isVisible()) return false;
     *owner = window->Widget();
     return true;
 }
@@ -101,16 +97,14 @@ CWinApp::CWinApp(LPCSTR appName)
     const std::string program = afx::ProgramPath();
     const std::size_t nameStart = program.rfind('/') + 1;
     std::size_t dot = program.rfind('.');
-    if (dot == std::string::npos || dot <= nameStart)
-        dot = program.size();
+    if (dot == std::string::npos || dot <= nameStart) dot = program.size();
     m_appName = appName ? appName : program.substr(nameStart, dot - nameStart);
     m_helpFilePath = program.substr(0, dot) + ".HLP";
 }
 
 CWinApp::~CWinApp()
 {
-    if (g_app == this)
-        g_app = nullptr;
+    if (g_app == this) g_app = nullptr;
 }
 
 HICON CWinApp::LoadIcon(UINT resourceId) const
@@ -120,10 +114,8 @@ HICON CWinApp::LoadIcon(UINT resourceId) const
 
 void CWinApp::WinHelp(DWORD data, UINT command)
 {
-    if (command == HELP_CONTEXT)
-        afx::ShowHelp(m_helpFilePath, data);
+    if (command == HELP_CONTEXT) afx::ShowHelp(m_helpFilePath, data);
 }
-
 
 CWinApp* AfxGetApp()
 {
@@ -195,15 +187,13 @@ void PlatformStarted()
 void ClosePlatformWindows()
 {
     CloseHelp();
-    for (const QPointer<QMessageBox>& box : std::exchange(g_unownedMessageBoxes, {}))
-        delete box.data();
+    for (const QPointer<QMessageBox>& box : std::exchange(g_unownedMessageBoxes, {})) delete box.data();
 }
 
 void WindowShown(const CWnd& window)
 {
     const CWinApp* app = AfxGetApp();
-    if (!app || app->m_pMainWnd != &window)
-        return;
+    if (!app || app->m_pMainWnd != &window) return;
     for (const std::string& text : std::exchange(g_pendingMessages, {}))
         OpenMessageBox(window.GetSafeWindow()->Widget(), text);
 }

@@ -51,8 +51,7 @@ int CItemContainer::GetCount() const
 
 void CItemContainer::ResetContent()
 {
-    if (afx::ListWindow* list = ListOf(*this))
-        list->Clear();
+    if (afx::ListWindow* list = ListOf(*this)) list->Clear();
 }
 
 void CItemContainer::GetItemText(int index, CString& text) const
@@ -63,15 +62,13 @@ void CItemContainer::GetItemText(int index, CString& text) const
 
 void CProgressCtrl::SetRange(short lower, short upper)
 {
-    if (afx::ProgressWindow* bar = ProgressOf(*this))
-        bar->SetRange(lower, upper);
+    if (afx::ProgressWindow* bar = ProgressOf(*this)) bar->SetRange(lower, upper);
 }
 
 void CProgressCtrl::GetRange(int& lower, int& upper) const
 {
     lower = upper = 0;
-    if (const afx::ProgressWindow* bar = ProgressOf(*this))
-        bar->GetRange(lower, upper);
+    if (const afx::ProgressWindow* bar = ProgressOf(*this)) bar->GetRange(lower, upper);
 }
 
 int CProgressCtrl::SetStep(int step)

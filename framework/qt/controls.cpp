@@ -22,19 +22,16 @@ namespace afx {
 
 Window::Window(DialogWindow& dialog, QWidget* widget, int id, std::optional<ControlKind> kind)
     : m_dialog(dialog), m_widget(widget), m_id(id), m_kind(kind)
-{
-}
+{}
 
 Window::~Window()
 {
-    if (m_wrapper)
-        Attach(*m_wrapper, nullptr);
+    if (m_wrapper) Attach(*m_wrapper, nullptr);
 }
 
 void Window::SetText(const std::string& bytes)
 {
-    if (Text() == bytes)
-        return;
+    if (Text() == bytes) return;
     m_text = bytes;
     ShowText();
 }
@@ -71,29 +68,22 @@ int ItemModel::rowCount(const QModelIndex& parent) const
 
 QVariant ItemModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(m_spans.size()))
-        return {};
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(m_spans.size())) return {};
     const auto [offset, length] = m_spans[static_cast<std::size_t>(index.row())];
     return DecodeBytes(std::string_view(m_bytes).substr(offset, length));
 }
 
-ListWindow::ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item,
-                       bool sorted, bool notifies, UINT selChange)
-    : Window(dialog, widget, item.id, item.kind),
-      m_model(new ItemModel(widget)),
-      m_sorted(sorted),
-      m_notifies(notifies),
-      m_selChange(selChange)
-{
-}
+ListWindow::ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item, bool sorted,
+                       bool notifies, UINT selChange)
+    : Window(dialog, widget, item.id, item.kind), m_model(new ItemModel(widget)), m_sorted(sorted),
+      m_notifies(notifies), m_selChange(selChange)
+{}
 
 int ListWindow::Add(const char* item)
 {
-    if (!item)
-        return -1;
+    if (!item) return -1;
     const int index = m_items.Add(item, m_sorted);
-    if (m_current >= index)
-        ++m_current;  // the selection stays on its item
+    if (m_current >= index) ++m_current;  // the selection stays on its item
     m_itemsChanged = true;
     Dialog().RequestPublish();
     return index;
@@ -109,15 +99,13 @@ void ListWindow::Clear()
 
 std::string ListWindow::Item(int index) const
 {
-    if (index < 0 || index >= Count())
-        return {};
+    if (index < 0 || index >= Count()) return {};
     return std::string(m_items.At(index));
 }
 
 void ListWindow::ChangeCurrent(int index)
 {
-    if (index == m_current)
-        return;
+    if (index == m_current) return;
     m_current = index;
     m_currentChanged = true;
     Dialog().RequestPublish();
@@ -129,8 +117,7 @@ void ListWindow::Publish()
         m_model->Show(m_items);
         ItemsShown();
     }
-    if (m_itemsChanged || m_currentChanged)
-        ShowCurrent();
+    if (m_itemsChanged || m_currentChanged) ShowCurrent();
     m_itemsChanged = false;
     m_currentChanged = false;
 }
@@ -142,8 +129,7 @@ void ListWindow::UserSelected(int row)
         return;
     }
     m_current = row;
-    if (m_notifies)
-        Dialog().Notify(m_selChange, Id());
+    if (m_notifies) Dialog().Notify(m_selChange, Id());
 }
 
 namespace {
@@ -158,8 +144,7 @@ protected:
     // when it lands on the item that is already selected.
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() != Qt::LeftButton)
-            return;
+        if (event->button() != Qt::LeftButton) return;
         list->Publish();
         QListView::mousePressEvent(event);
         m_pressed = true;
@@ -167,8 +152,7 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (event->button() != Qt::LeftButton)
-            return;
+        if (event->button() != Qt::LeftButton) return;
         QListView::mouseDoubleClickEvent(event);
         m_pressed = true;
     }
@@ -188,8 +172,7 @@ protected:
         const int before = SelectedRow();
         QListView::keyPressEvent(event);
         const int after = SelectedRow();
-        if (after != before)
-            list->UserSelected(after);
+        if (after != before) list->UserSelected(after);
     }
 
 private:
@@ -205,8 +188,8 @@ private:
 class ListBoxWindow final : public ListWindow {
 public:
     ListBoxWindow(DialogWindow& dialog, const DialogItemTemplate& item)
-        : ListWindow(dialog, new ListBoxView(dialog.Widget()), item, item.style & LBS_SORT,
-                     item.style & LBS_NOTIFY, LBN_SELCHANGE),
+        : ListWindow(dialog, new ListBoxView(dialog.Widget()), item, item.style & LBS_SORT, item.style & LBS_NOTIFY,
+                     LBN_SELCHANGE),
           m_view(static_cast<ListBoxView*>(Widget()))
     {
         m_view->list = this;
@@ -215,16 +198,13 @@ public:
         m_view->setSelectionMode(QAbstractItemView::SingleSelection);
         m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_view->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
-        if (!(item.style & WS_BORDER))
-            m_view->setFrameShape(QFrame::NoFrame);
+        m_view->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        if (!(item.style & WS_BORDER)) m_view->setFrameShape(QFrame::NoFrame);
     }
 
     int SetCurrent(int index) override
     {
-        if (index < -1 || index >= Count())
-            return -1;
+        if (index < -1 || index >= Count()) return -1;
         ChangeCurrent(index);
         return index;
     }
@@ -290,8 +270,7 @@ protected:
 class DropDownWindow final : public ListWindow {
 public:
     DropDownWindow(DialogWindow& dialog, const DialogItemTemplate& item)
-        : ListWindow(dialog, new DropDown(dialog.Widget()), item, item.style & CBS_SORT, true,
-                     CBN_SELCHANGE),
+        : ListWindow(dialog, new DropDown(dialog.Widget()), item, item.style & CBS_SORT, true, CBN_SELCHANGE),
           m_combo(static_cast<DropDown*>(Widget()))
     {
         m_combo->list = this;
@@ -325,10 +304,8 @@ Qt::Alignment HorizontalAlignment(DWORD style)
     switch (style & 0x3) {
     case SS_CENTER:  // = ES_CENTER
         return Qt::AlignHCenter;
-    case SS_RIGHT:
-        return Qt::AlignRight;
-    default:
-        return Qt::AlignLeft;
+    case SS_RIGHT: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
     }
 }
 
@@ -356,8 +333,7 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            ShowPath();
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) ShowPath();
     }
 
     void showEvent(QShowEvent* event) override
@@ -372,7 +348,7 @@ private:
         const QFontMetrics metrics = fontMetrics();
         // The room QLabel leaves for its text: a negative indent means none
         // without a frame and half an 'x' with one.
-        const int indentWidth = indent() >= 0     ? indent()
+        const int indentWidth = indent() >= 0      ? indent()
                                 : frameWidth() > 0 ? metrics.horizontalAdvance(QChar('x')) / 2
                                                    : 0;
         const int width = contentsRect().width() - 2 * margin() - 2 * indentWidth;
@@ -407,14 +383,12 @@ private:
 class StaticWindow final : public Window {
 public:
     StaticWindow(DialogWindow& dialog, const DialogItemTemplate& item)
-        : Window(dialog, NewLabel(dialog, item), item.id, item.kind),
-          m_label(static_cast<QLabel*>(Widget())),
+        : Window(dialog, NewLabel(dialog, item), item.id, item.kind), m_label(static_cast<QLabel*>(Widget())),
           m_path(dynamic_cast<PathLabel*>(m_label))
     {
         m_label->setTextFormat(Qt::PlainText);
         const bool centreVertically = item.style & SS_CENTERIMAGE;
-        m_label->setAlignment(HorizontalAlignment(item.style) |
-                              (centreVertically ? Qt::AlignVCenter : Qt::AlignTop));
+        m_label->setAlignment(HorizontalAlignment(item.style) | (centreVertically ? Qt::AlignVCenter : Qt::AlignTop));
         m_label->setWordWrap(!centreVertically);  // a vertically centred text is one line
         if (item.style & SS_SUNKEN)
             m_label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -425,8 +399,7 @@ public:
 private:
     static QLabel* NewLabel(DialogWindow& dialog, const DialogItemTemplate& item)
     {
-        if ((item.style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS)
-            return new PathLabel(dialog.Widget());
+        if ((item.style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS) return new PathLabel(dialog.Widget());
         return new QLabel(dialog.Widget());
     }
 
@@ -444,8 +417,7 @@ private:
 class EditWindow final : public Window {
 public:
     EditWindow(DialogWindow& dialog, const DialogItemTemplate& item)
-        : Window(dialog, new QLineEdit(dialog.Widget()), item.id, item.kind),
-          m_edit(static_cast<QLineEdit*>(Widget()))
+        : Window(dialog, new QLineEdit(dialog.Widget()), item.id, item.kind), m_edit(static_cast<QLineEdit*>(Widget()))
     {
         m_edit->setReadOnly(item.style & ES_READONLY);
         m_edit->setAlignment(HorizontalAlignment(item.style) | Qt::AlignVCenter);
@@ -453,10 +425,7 @@ public:
     }
 
     // What the user typed, where typing is allowed.
-    std::string Text() const override
-    {
-        return m_edit->isReadOnly() ? m_text : m_edit->text().toUtf8().toStdString();
-    }
+    std::string Text() const override { return m_edit->isReadOnly() ? m_text : m_edit->text().toUtf8().toStdString(); }
 
 private:
     void ShowText() override
@@ -476,8 +445,7 @@ public:
         // Enter belongs to the dialog unless the button has the focus.
         m_button->setAutoDefault(false);
         m_button->setDefault(false);
-        QObject::connect(m_button, &QPushButton::clicked, m_button,
-                         [this] { Dialog().Notify(BN_CLICKED, Id()); });
+        QObject::connect(m_button, &QPushButton::clicked, m_button, [this] { Dialog().Notify(BN_CLICKED, Id()); });
     }
 
 private:
@@ -491,8 +459,7 @@ private:
 // Progress bar
 
 ProgressWindow::ProgressWindow(DialogWindow& dialog, const DialogItemTemplate& item)
-    : Window(dialog, new QProgressBar(dialog.Widget()), item.id, item.kind),
-      m_bar(static_cast<QProgressBar*>(Widget()))
+    : Window(dialog, new QProgressBar(dialog.Widget()), item.id, item.kind), m_bar(static_cast<QProgressBar*>(Widget()))
 {
     m_bar->setTextVisible(false);
     ShowPos();
@@ -543,15 +510,9 @@ std::unique_ptr<Window> MakeControl(DialogWindow& dialog, const DialogItemTempla
     std::unique_ptr<Window> control;
     Qt::FocusPolicy focus = (item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
     switch (item.kind) {
-    case ControlKind::ListBox:
-        control = std::make_unique<ListBoxWindow>(dialog, item);
-        break;
-    case ControlKind::DropDownList:
-        control = std::make_unique<DropDownWindow>(dialog, item);
-        break;
-    case ControlKind::PushButton:
-        control = std::make_unique<ButtonWindow>(dialog, item);
-        break;
+    case ControlKind::ListBox: control = std::make_unique<ListBoxWindow>(dialog, item); break;
+    case ControlKind::DropDownList: control = std::make_unique<DropDownWindow>(dialog, item); break;
+    case ControlKind::PushButton: control = std::make_unique<ButtonWindow>(dialog, item); break;
     case ControlKind::StaticText:
         control = std::make_unique<StaticWindow>(dialog, item);
         focus = Qt::NoFocus;
@@ -560,9 +521,7 @@ std::unique_ptr<Window> MakeControl(DialogWindow& dialog, const DialogItemTempla
         control = std::make_unique<ProgressWindow>(dialog, item);
         focus = Qt::NoFocus;
         break;
-    case ControlKind::EditField:
-        control = std::make_unique<EditWindow>(dialog, item);
-        break;
+    case ControlKind::EditField: control = std::make_unique<EditWindow>(dialog, item); break;
     }
 
     QWidget* widget = control->Widget();
@@ -577,8 +536,7 @@ std::unique_ptr<Window> MakeControl(DialogWindow& dialog, const DialogItemTempla
     }
     widget->setFocusPolicy(focus);
     widget->setEnabled(!(item.style & WS_DISABLED));
-    if (item.text)
-        control->SetText(item.text);
+    if (item.text) control->SetText(item.text);
     return control;
 }
 

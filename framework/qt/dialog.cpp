@@ -14,15 +14,12 @@ afx::DialogWindow* Realisation(afx::Window* window)
 
 }  // namespace
 
-CDialog::CDialog(UINT templateId, CWnd*) : m_nIDHelp(templateId), m_templateId(templateId)
-{
-}
+CDialog::CDialog(UINT templateId, CWnd*) : m_nIDHelp(templateId), m_templateId(templateId) {}
 
 CDialog::~CDialog()
 {
     DestroyDialogWindow();
-    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
-        app->m_pMainWnd = nullptr;
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
 void CDialog::CreateWindowFromTemplate()
@@ -30,8 +27,7 @@ void CDialog::CreateWindowFromTemplate()
     const DialogTemplate* dialog = AfxFindDialog(m_templateId);
     ASSERT(dialog != nullptr);
     ASSERT(QApplication::instance() != nullptr);
-    if (!dialog || !QApplication::instance())
-        return;
+    if (!dialog || !QApplication::instance()) return;
     m_dialogWindow = new afx::DialogWindow(*this, *dialog);
     m_window = m_dialogWindow;
 }
@@ -56,8 +52,7 @@ BOOL CDialog::Create()
     }
     afx::DialogWindow* dialog = Realisation(m_dialogWindow);
     const bool focusFirstControl = dialog->Send(WM_INITDIALOG) != 0;
-    if (dialog->initFailed && !m_ended)
-        EndDialog(-1);
+    if (dialog->initFailed && !m_ended) EndDialog(-1);
     if (m_ended) {
         DestroyDialogWindow();
         return FALSE;
@@ -69,8 +64,7 @@ BOOL CDialog::Create()
 int CDialog::DoModal()
 {
     if (Create()) {
-        if (!m_ended)
-            Realisation(m_dialogWindow)->RunModalLoop();
+        if (!m_ended) Realisation(m_dialogWindow)->RunModalLoop();
         DestroyDialogWindow();
     }
     return m_endCode;
@@ -80,22 +74,18 @@ void CDialog::EndDialog(int result)
 {
     m_ended = TRUE;
     m_endCode = result;
-    if (m_dialogWindow)
-        Realisation(m_dialogWindow)->End();
+    if (m_dialogWindow) Realisation(m_dialogWindow)->End();
 }
 
 BOOL CDialog::OnInitDialog()
 {
     afx::DialogWindow* dialog = Realisation(m_dialogWindow);
-    if (!dialog)
-        return TRUE;
+    if (!dialog) return TRUE;
     const std::span<const BYTE> initData = AfxFindDialogInit(m_templateId);
     const bool listsFilled = initData.empty() || dialog->LoadInitData(initData);
     // Exchanged even after bad data: the fields are then attached for the
     // rest of the initialisation, which runs to its end.
     const bool exchanged = UpdateData(FALSE);
-    if (!listsFilled || !exchanged)
-        dialog->initFailed = true;
+    if (!listsFilled || !exchanged) dialog->initFailed = true;
     return TRUE;
 }
-

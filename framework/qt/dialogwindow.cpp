@@ -47,14 +47,11 @@ int MulDiv(int number, int numerator, int denominator)
 QFont DialogFont(const DialogTemplate& dialog)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (!(dialog.style & DS_SETFONT))
-        return font;
+    if (!(dialog.style & DS_SETFONT)) return font;
     if (dialog.fontName && QFontDatabase::hasFamily(QString::fromLatin1(dialog.fontName)))
         font.setFamily(QString::fromLatin1(dialog.fontName));
-    if (dialog.pointSize > 0)
-        font.setPointSize(dialog.pointSize);
-    if (dialog.weight > 0)
-        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(dialog.weight, 1, 1000)));
+    if (dialog.pointSize > 0) font.setPointSize(dialog.pointSize);
+    if (dialog.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(dialog.weight, 1, 1000)));
     font.setItalic(dialog.italic);
     return font;
 }
@@ -64,8 +61,7 @@ QFont DialogFont(const DialogTemplate& dialog)
 void CentreOnScreen(QWidget* window)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QSize size = window->frameGeometry().size();
     window->move(std::max(area.left(), area.left() + (area.width() - size.width()) / 2),
@@ -94,8 +90,7 @@ const DialogItemTemplate* LabelOf(std::span<const DialogItemTemplate> items, con
     const DialogItemTemplate* above = nullptr;
     const int lineBottom = control.y + std::min<int>(control.cy, kFirstLine);
     for (const DialogItemTemplate& item : items) {
-        if (item.kind != ControlKind::StaticText || item.id != -1 || !item.text || !*item.text)
-            continue;
+        if (item.kind != ControlKind::StaticText || item.id != -1 || !item.text || !*item.text) continue;
         const int right = item.x + item.cx;
         const int bottom = item.y + item.cy;
         const bool sameLine = item.y < lineBottom && bottom > control.y;
@@ -118,8 +113,7 @@ public:
     // Esc, Enter and F1 before the control does.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress &&
-            m_window.DialogKey(watched, static_cast<QKeyEvent*>(event)))
+        if (event->type() == QEvent::KeyPress && m_window.DialogKey(watched, static_cast<QKeyEvent*>(event)))
             return true;
         return QWidget::eventFilter(watched, event);
     }
@@ -146,8 +140,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (!m_window.DialogKey(this, event))
-            QWidget::keyPressEvent(event);
+        if (!m_window.DialogKey(this, event)) QWidget::keyPressEvent(event);
     }
 
 private:
@@ -157,8 +150,7 @@ private:
 // The window is announced as a dialog.
 QAccessibleInterface* DialogAccessible(const QString&, QObject* object)
 {
-    if (auto* widget = dynamic_cast<DialogWidget*>(object))
-        return new QAccessibleWidget(widget, QAccessible::Dialog);
+    if (auto* widget = dynamic_cast<DialogWidget*>(object)) return new QAccessibleWidget(widget, QAccessible::Dialog);
     return nullptr;
 }
 
@@ -169,19 +161,16 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialog)
 {
     QWidget* widget = Widget();
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (dialog.style & WS_SYSMENU)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (dialog.style & WS_MINIMIZEBOX)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (dialog.style & WS_MAXIMIZEBOX)
-        flags |= Qt::WindowMaximizeButtonHint;
+    if (dialog.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (dialog.style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (dialog.style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     widget->setWindowFlags(flags);
 
     const QFont font = DialogFont(dialog);
     widget->setFont(font);
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseX = (letters + 26) / 52;
     m_baseY = metrics.height();
 
@@ -190,8 +179,7 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialog)
         widget->resize(size);
     else
         widget->setFixedSize(size);
-    if (dialog.caption)
-        SetText(dialog.caption);
+    if (dialog.caption) SetText(dialog.caption);
 
     // Template order is creation order and Tab order; Qt skips the controls
     // that are disabled or take no Tab focus.
@@ -199,15 +187,12 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialog)
     for (const DialogItemTemplate& item : dialog.items) {
         std::unique_ptr<Window> control = MakeControl(*this, item);
         QWidget* controlWidget = control->Widget();
-        if (controlWidget->focusPolicy() != Qt::NoFocus)
-            controlWidget->installEventFilter(widget);
+        if (controlWidget->focusPolicy() != Qt::NoFocus) controlWidget->installEventFilter(widget);
         if (controlWidget->focusPolicy() & Qt::TabFocus) {
-            if (previous)
-                QWidget::setTabOrder(previous, controlWidget);
+            if (previous) QWidget::setTabOrder(previous, controlWidget);
             previous = controlWidget;
         }
-        if (auto* list = dynamic_cast<ListWindow*>(control.get()))
-            m_lists.push_back(list);
+        if (auto* list = dynamic_cast<ListWindow*>(control.get())) m_lists.push_back(list);
         m_controls.push_back(std::move(control));
     }
     NameControls(dialog);
@@ -226,27 +211,23 @@ void DialogWindow::NameControls(const DialogTemplate& dialog)
 {
     for (std::size_t i = 0; i < dialog.items.size() && i < m_controls.size(); ++i) {
         const DialogItemTemplate& item = dialog.items[i];
-        if (!NeedsLabel(item.kind))
-            continue;
+        if (!NeedsLabel(item.kind)) continue;
         QWidget* control = m_controls[i]->Widget();
         const DialogItemTemplate* label = LabelOf(dialog.items, item);
         if (!label) {
-            if (item.text)
-                control->setAccessibleName(DecodeBytes(item.text));
+            if (item.text) control->setAccessibleName(DecodeBytes(item.text));
             continue;
         }
         control->setAccessibleName(DecodeBytes(label->text));
         const auto labelIndex = static_cast<std::size_t>(label - dialog.items.data());
-        if (auto* labelWidget = qobject_cast<QLabel*>(m_controls[labelIndex]->Widget()))
-            labelWidget->setBuddy(control);
+        if (auto* labelWidget = qobject_cast<QLabel*>(m_controls[labelIndex]->Widget())) labelWidget->setBuddy(control);
     }
 }
 
 DialogWindow::~DialogWindow()
 {
     CloseHelp();
-    for (CWnd* field : m_fields)
-        Attach(*field, nullptr);
+    for (CWnd* field : m_fields) Attach(*field, nullptr);
     // The widgets go first: their adapters point at the controls.
     delete Widget();
     m_controls.clear();
@@ -255,8 +236,7 @@ DialogWindow::~DialogWindow()
 Window* DialogWindow::FindControl(int id) const
 {
     for (const std::unique_ptr<Window>& control : m_controls) {
-        if (control->Id() == id)
-            return control.get();
+        if (control->Id() == id) return control.get();
     }
     return nullptr;
 }
@@ -280,8 +260,7 @@ LRESULT DialogWindow::Send(UINT message, UINT code, int id)
 
 void DialogWindow::Notify(UINT code, int id)
 {
-    if (exchanges > 0)
-        return;
+    if (exchanges > 0) return;
     Send(WM_COMMAND, code, id);
 }
 
@@ -291,26 +270,22 @@ bool DialogWindow::DialogKey(QObject* target, QKeyEvent* event)
     const bool commandKeys = held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (commandKeys)
-            return false;
+        if (commandKeys) return false;
         Command(IDCANCEL);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (commandKeys)
-            return false;
+        if (commandKeys) return false;
         if (auto* button = qobject_cast<QPushButton*>(target); button && button->isEnabled())
             button->click();
         else
             Command(IDOK);
         return true;
     case Qt::Key_F1:
-        if (commandKeys || (held & Qt::ShiftModifier))
-            return false;
+        if (commandKeys || (held & Qt::ShiftModifier)) return false;
         Command(ID_HELP);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -329,8 +304,7 @@ bool DialogWindow::LoadInitData(std::span<const BYTE> data)
 {
     return ForEachInitRecord(data, [this](int id, const char* text) {
         Window* control = FindControl(id);
-        if (!control || !control->Is(ControlKind::DropDownList))
-            return false;
+        if (!control || !control->Is(ControlKind::DropDownList)) return false;
         static_cast<ListWindow*>(control)->Add(text);
         return true;
     });
@@ -370,8 +344,7 @@ void DialogWindow::End()
     // Help on the dialog goes with it.
     CloseHelp();
     Widget()->hide();
-    if (m_loop)
-        m_loop->exit();
+    if (m_loop) m_loop->exit();
 }
 
 void DialogWindow::Paint()
@@ -383,8 +356,7 @@ void DialogWindow::Paint()
 
 void DialogWindow::RequestPublish()
 {
-    if (m_publishPosted)
-        return;
+    if (m_publishPosted) return;
     m_publishPosted = true;
     QCoreApplication::postEvent(Widget(), new QEvent(PublishEvent()));
 }
@@ -392,8 +364,7 @@ void DialogWindow::RequestPublish()
 void DialogWindow::PublishAll()
 {
     m_publishPosted = false;
-    for (ListWindow* list : m_lists)
-        list->Publish();
+    for (ListWindow* list : m_lists) list->Publish();
 }
 
 // Paints the pending changes now: the lists are published and the window's
@@ -401,8 +372,7 @@ void DialogWindow::PublishAll()
 void DialogWindow::UpdateNow()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (m_lastUpdate && now - *m_lastUpdate < kFrame)
-        return;
+    if (m_lastUpdate && now - *m_lastUpdate < kFrame) return;
     PublishAll();
     QCoreApplication::sendPostedEvents(Widget(), QEvent::UpdateRequest);
     m_lastUpdate = std::chrono::steady_clock::now();
@@ -413,8 +383,7 @@ HICON DialogWindow::SetIcon(HICON icon, bool big)
     const HICON previous = std::exchange(big ? m_bigIcon : m_smallIcon, icon);
     QIcon windowIcon;
     for (const HICON each : {m_bigIcon, m_smallIcon}) {
-        if (const QPixmap* pixmap = IconPixmap(each))
-            windowIcon.addPixmap(*pixmap);
+        if (const QPixmap* pixmap = IconPixmap(each)) windowIcon.addPixmap(*pixmap);
     }
     Widget()->setWindowIcon(windowIcon);
     return previous;

@@ -46,17 +46,14 @@ bool WildcardMatch(const std::string& pattern, const std::string& name)
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
+    while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
 
 bool IsFolder(int folder, const dirent& entry)
 {
-    if (entry.d_type == DT_DIR)
-        return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return false;
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
     struct stat info;
     return fstatat(folder, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
@@ -69,13 +66,11 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 int OpenFolder(const std::string& folder)
 {
     const int whole = open(folder.c_str(), kFolderFlags);
-    if (whole >= 0 || errno != ENAMETOOLONG)
-        return whole;
+    if (whole >= 0 || errno != ENAMETOOLONG) return whole;
     int at = open(folder.front() == '/' ? "/" : ".", kFolderFlags);
     for (std::size_t start = 0; at >= 0 && start < folder.size();) {
         std::size_t end = folder.find('/', start);
-        if (end == std::string::npos)
-            end = folder.size();
+        if (end == std::string::npos) end = folder.size();
         if (end > start) {
             const int next = openat(at, folder.substr(start, end - start).c_str(), kFolderFlags);
             const int error = errno;
@@ -92,23 +87,17 @@ DWORD ErrorOf(int error)
 {
     switch (error) {
     case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    default:
-        return ERROR_CANNOT_LIST_FOLDER;
+    case EPERM: return ERROR_ACCESS_DENIED;
+    default: return ERROR_CANNOT_LIST_FOLDER;
     }
 }
 
 }  // namespace
 
-CFileFind::CFileFind() : m_impl(new Impl)
-{
-}
+CFileFind::CFileFind() : m_impl(new Impl) {}
 
 CFileFind::~CFileFind()
 {
@@ -131,8 +120,7 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
     DIR* dir = folderHandle >= 0 ? fdopendir(folderHandle) : nullptr;
     if (!dir) {
         const int error = errno;
-        if (folderHandle >= 0)
-            close(folderHandle);
+        if (folderHandle >= 0) close(folderHandle);
         SetLastError(ErrorOf(error));
         return FALSE;
     }
@@ -158,8 +146,7 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
 
 BOOL CFileFind::FindNextFile()
 {
-    if (m_impl->next >= m_impl->entries.size())
-        return FALSE;
+    if (m_impl->next >= m_impl->entries.size()) return FALSE;
     m_impl->current = &m_impl->entries[m_impl->next++];
     return m_impl->next < m_impl->entries.size();
 }

@@ -33,8 +33,8 @@ void ShowHelpTopic(const HelpTopic& topic)
         g_viewer = new QTextBrowser;
         g_viewer->resize(520, 420);
     }
-    g_viewer->setWindowTitle(QStringLiteral("%1 Help - %2")
-                                 .arg(QCoreApplication::applicationName(), QString::fromUtf8(topic.title)));
+    g_viewer->setWindowTitle(
+        QStringLiteral("%1 Help - %2").arg(QCoreApplication::applicationName(), QString::fromUtf8(topic.title)));
     g_viewer->setHtml(TopicHtml(topic));
     g_viewer->show();
     g_viewer->raise();

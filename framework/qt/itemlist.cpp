@@ -41,8 +41,7 @@ ItemList::Place ItemList::SortedPlace(std::string_view key) const
             return {block, offset + 1};
     }
     const std::vector<std::uint32_t>& lastBlock = m_blocks.back();
-    if (m_count == 0 || !KeyLess(key, Key(lastBlock.back())))
-        return {m_blocks.size() - 1, lastBlock.size()};
+    if (m_count == 0 || !KeyLess(key, Key(lastBlock.back()))) return {m_blocks.size() - 1, lastBlock.size()};
     // The first block whose last item sorts after it holds its place.
     const auto less = [this](std::string_view a, std::uint32_t b) { return KeyLess(a, Key(b)); };
     const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
@@ -65,16 +64,14 @@ int ItemList::Add(std::string_view item, bool sorted)
     std::vector<std::uint32_t>& block = m_blocks[place.block];
     block.insert(block.begin() + static_cast<std::ptrdiff_t>(place.offset), index);
     const int position = m_starts[place.block] + static_cast<int>(place.offset);
-    for (std::size_t later = place.block + 1; later < m_starts.size(); ++later)
-        ++m_starts[later];
+    for (std::size_t later = place.block + 1; later < m_starts.size(); ++later) ++m_starts[later];
     if (block.size() == 2 * kBlockSize) {
         std::vector<std::uint32_t> secondHalf(block.begin() + kBlockSize, block.end());
         block.resize(kBlockSize);
         m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(place.block) + 1, std::move(secondHalf));
         m_starts.insert(m_starts.begin() + static_cast<std::ptrdiff_t>(place.block) + 1,
                         m_starts[place.block] + static_cast<int>(kBlockSize));
-        if (place.offset >= kBlockSize)
-            place = {place.block + 1, place.offset - kBlockSize};
+        if (place.offset >= kBlockSize) place = {place.block + 1, place.offset - kBlockSize};
     }
     m_previous = place;
     ++m_count;
@@ -96,7 +93,8 @@ void ItemList::Clear()
 
 std::string_view ItemList::At(int position) const
 {
-    const auto block = static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1);
+    const auto block =
+        static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1);
     return ItemAt({block, static_cast<std::size_t>(position - m_starts[block])});
 }
 

@@ -28,8 +28,7 @@ public:
     void ForEach(Visit visit) const
     {
         for (const std::vector<std::uint32_t>& block : m_blocks) {
-            for (const std::uint32_t index : block)
-                visit(Item(index));
+            for (const std::uint32_t index : block) visit(Item(index));
         }
     }
 
@@ -46,10 +45,10 @@ private:
     std::string_view KeyAt(Place place) const { return Key(m_blocks[place.block][place.offset]); }
     Place SortedPlace(std::string_view key) const;
 
-    std::string m_bytes;  // every item's bytes, in the order of addition
-    std::string m_keys;   // the same, folded; offsets as in m_bytes
+    std::string m_bytes;                                           // every item's bytes, in the order of addition
+    std::string m_keys;                                            // the same, folded; offsets as in m_bytes
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_spans;  // offset and length in m_bytes
-    std::vector<std::vector<std::uint32_t>> m_blocks = {{}};      // display order, as indices into m_spans
+    std::vector<std::vector<std::uint32_t>> m_blocks = {{}};       // display order, as indices into m_spans
     std::vector<int> m_starts = {0};                               // the position of each block's first item
     std::optional<Place> m_previous;                               // where the item added last went
     int m_count = 0;

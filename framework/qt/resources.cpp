@@ -32,38 +32,31 @@ namespace afx {
 void ApplyVersion()
 {
     const VersionInfo* version = AfxFindVersion();
-    if (!version)
-        return;
-    if (version->productName)
-        QCoreApplication::setApplicationName(afx::DecodeBytes(version->productName));
+    if (!version) return;
+    if (version->productName) QCoreApplication::setApplicationName(afx::DecodeBytes(version->productName));
     if (version->productVersionText)
         QCoreApplication::setApplicationVersion(afx::DecodeBytes(version->productVersionText));
 }
 
 void VersionRegistered()
 {
-    if (QCoreApplication::instance())
-        ApplyVersion();
+    if (QCoreApplication::instance()) ApplyVersion();
 }
 
 HICON FindIcon(UINT id)
 {
     const char* const* xpm = FindIconImage(id);
-    if (!xpm)
-        return nullptr;
+    if (!xpm) return nullptr;
     IconResource& icon = Icons()[id];
-    if (icon.xpm != xpm)
-        icon = IconResource{xpm, std::nullopt};
+    if (icon.xpm != xpm) icon = IconResource{xpm, std::nullopt};
     return reinterpret_cast<HICON>(&icon);
 }
 
 const QPixmap* IconPixmap(HICON icon)
 {
-    if (!icon || !QCoreApplication::instance())
-        return nullptr;
+    if (!icon || !QCoreApplication::instance()) return nullptr;
     auto* resource = reinterpret_cast<IconResource*>(icon);
-    if (!resource->pixmap)
-        resource->pixmap.emplace(resource->xpm);
+    if (!resource->pixmap) resource->pixmap.emplace(resource->xpm);
     return &*resource->pixmap;
 }
 

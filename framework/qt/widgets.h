@@ -10,5 +10,5 @@ class QWidget;
 
 QWidget* AfxDialogWidget(const CDialog& dialog);           // the top-level window
 QWidget* AfxControlWidget(const CDialog& dialog, int id);  // nullptr if there is none
-QWidget* AfxHelpViewer();                                   // the help window, nullptr if not shown
-QWidget* AfxMessageBoxWidget();                             // the newest message box shown, or nullptr
+QWidget* AfxHelpViewer();                                  // the help window, nullptr if not shown
+QWidget* AfxMessageBoxWidget();                            // the newest message box shown, or nullptr

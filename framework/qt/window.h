@@ -81,8 +81,8 @@ private:
 // current item is the program's state, the widget only mirrors it.
 class ListWindow : public Window {
 public:
-    ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item,
-               bool sorted, bool notifies, UINT selChange);
+    ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item, bool sorted, bool notifies,
+               UINT selChange);
 
     int Add(const char* item);
     void Clear();

@@ -12,39 +12,33 @@
 
 CWnd::~CWnd()
 {
-    if (m_window)
-        m_window->Dialog().ForgetField(*this);
+    if (m_window) m_window->Dialog().ForgetField(*this);
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
 {
     afx::DialogWindow* dialog = m_window ? &m_window->Dialog() : nullptr;
     CDataExchange exchange(this, saveAndValidate);
-    if (dialog)
-        ++dialog->exchanges;
+    if (dialog) ++dialog->exchanges;
     DoDataExchange(&exchange);
-    if (dialog)
-        --dialog->exchanges;
+    if (dialog) --dialog->exchanges;
     return !exchange.m_bFailed;
 }
 
 BOOL CWnd::EnableWindow(BOOL enable)
 {
     ASSERT(m_window != nullptr);
-    if (!m_window)
-        return FALSE;
+    if (!m_window) return FALSE;
     QWidget* widget = m_window->Widget();
     const bool wasEnabled = widget->isEnabled();
-    if (wasEnabled != bool(enable))
-        widget->setEnabled(enable);
+    if (wasEnabled != bool(enable)) widget->setEnabled(enable);
     return !wasEnabled;
 }
 
 void CWnd::SetWindowText(LPCSTR text)
 {
     ASSERT(m_window != nullptr);
-    if (m_window)
-        m_window->SetText(text ? text : "");
+    if (m_window) m_window->SetText(text ? text : "");
 }
 
 CWnd* CWnd::GetDlgItem(int id) const
@@ -56,8 +50,7 @@ CWnd* CWnd::GetDlgItem(int id) const
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
 {
-    const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
-                                         reinterpret_cast<LPARAM>(icon));
+    const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     return reinterpret_cast<HICON>(previous);
 }
 
@@ -68,8 +61,7 @@ BOOL CWnd::IsIconic() const
 
 void CWnd::GetClientRect(CRect* rect) const
 {
-    if (!rect)
-        return;
+    if (!rect) return;
     *rect = {};
     if (m_window) {
         rect->right = m_window->Widget()->width();
@@ -87,8 +79,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
         id = static_cast<int>(wParam & 0xFFFF);
     }
     LRESULT result = 0;
-    if (OnWndMsg(message, code, id, &result))
-        return result;
+    if (OnWndMsg(message, code, id, &result)) return result;
     if (message == WM_SETICON && m_window)
         return reinterpret_cast<LRESULT>(m_window->SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
     return 0;
@@ -96,15 +87,13 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CWnd::UpdateWindow()
 {
-    if (m_window)
-        m_window->Dialog().UpdateNow();
+    if (m_window) m_window->Dialog().UpdateNow();
 }
 
 void CWnd::OnPaint()
 {
     // Qt has painted the background and the controls paint themselves.
 }
-
 
 // ---------------------------------------------------------------------------
 // Data exchange
@@ -120,14 +109,10 @@ afx::Window* FindControl(const CDataExchange* pDX, int id)
 // A field of a control class only takes a control of its kind.
 bool FieldFits(const CWnd& field, const afx::Window& control)
 {
-    if (dynamic_cast<const CListBox*>(&field))
-        return control.Is(ControlKind::ListBox);
-    if (dynamic_cast<const CComboBox*>(&field))
-        return control.Is(ControlKind::DropDownList);
-    if (dynamic_cast<const CProgressCtrl*>(&field))
-        return control.Is(ControlKind::ProgressBar);
-    if (dynamic_cast<const CButton*>(&field))
-        return control.Is(ControlKind::PushButton);
+    if (dynamic_cast<const CListBox*>(&field)) return control.Is(ControlKind::ListBox);
+    if (dynamic_cast<const CComboBox*>(&field)) return control.Is(ControlKind::DropDownList);
+    if (dynamic_cast<const CProgressCtrl*>(&field)) return control.Is(ControlKind::ProgressBar);
+    if (dynamic_cast<const CButton*>(&field)) return control.Is(ControlKind::PushButton);
     return true;
 }
 
@@ -135,8 +120,7 @@ bool FieldFits(const CWnd& field, const afx::Window& control)
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
 {
-    if (control.m_window)
-        return;
+    if (control.m_window) return;
     afx::Window* window = FindControl(pDX, id);
     if (!window || !FieldFits(control, *window)) {
         pDX->Fail();
@@ -185,8 +169,7 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
 {
     afx::DeviceContext* dc = ContextOf(m_hdc);
     const QPixmap* pixmap = afx::IconPixmap(icon);
-    if (!dc || !pixmap || !dc->painter.isActive())
-        return FALSE;
+    if (!dc || !pixmap || !dc->painter.isActive()) return FALSE;
     dc->painter.drawPixmap(x, y, *pixmap);
     return TRUE;
 }
@@ -199,10 +182,9 @@ CPaintDC::CPaintDC(CWnd* window) : m_window(window)
         dc->painter.begin(dialog->Widget());
     } else {
         CRect client;
-        if (window)
-            window->GetClientRect(&client);
-        dc->scratch = QImage(std::max(1, client.Width()), std::max(1, client.Height()),
-                             QImage::Format_ARGB32_Premultiplied);
+        if (window) window->GetClientRect(&client);
+        dc->scratch =
+            QImage(std::max(1, client.Width()), std::max(1, client.Height()), QImage::Format_ARGB32_Premultiplied);
         dc->painter.begin(&dc->scratch);
     }
     m_hdc = reinterpret_cast<HDC>(dc);

@@ -23,8 +23,7 @@ const afx::Window* Control(const CDialog& dialog, int id)
 {
     const afx::DialogWindow* window = afx::DialogOf(dialog);
     const afx::Window* control = window ? window->FindControl(id) : nullptr;
-    if (!control)
-        ADD_FAILURE() << "the dialog has no control " << id;
+    if (!control) ADD_FAILURE() << "the dialog has no control " << id;
     return control;
 }
 
@@ -48,10 +47,9 @@ std::string TextOf(HWND hwnd)
 
 std::string Utf8(const std::wstring& text)
 {
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -60,8 +58,7 @@ std::string Utf8(const std::wstring& text)
 // Text in the ANSI code page, as controls hold it, in UTF-8.
 std::string Utf8FromAnsi(const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
+    if (bytes.empty()) return {};
     const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
@@ -108,11 +105,9 @@ void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(40))
             }
             afx::DispatchOne(msg);
             lastMessage = now;
-            if (now < giveUp)
-                continue;
+            if (now < giveUp) continue;
         }
-        if (now - lastMessage >= quiet || now >= giveUp)
-            return;
+        if (now - lastMessage >= quiet || now >= giveUp) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -140,14 +135,12 @@ std::vector<INPUT> KeyPress(UINT virtualKey, unsigned modifiers)
         {afxtest::kShift, VK_SHIFT}, {afxtest::kControl, VK_CONTROL}, {afxtest::kAlt, VK_MENU}};
     std::vector<INPUT> inputs;
     for (const auto& [flag, key] : held) {
-        if (modifiers & flag)
-            inputs.push_back(Key(key, false));
+        if (modifiers & flag) inputs.push_back(Key(key, false));
     }
     inputs.push_back(Key(virtualKey, false));
     inputs.push_back(Key(virtualKey, true));
     for (const auto& [flag, key] : held) {
-        if (modifiers & flag)
-            inputs.push_back(Key(key, true));
+        if (modifiers & flag) inputs.push_back(Key(key, true));
     }
     return inputs;
 }
@@ -181,8 +174,7 @@ void SettleUntilReleased()
             continue;
         }
         afx::DispatchOne(msg);
-        if (msg.message == WM_LBUTTONUP)
-            return;
+        if (msg.message == WM_LBUTTONUP) return;
     }
 }
 
@@ -245,15 +237,13 @@ int ShownPosition(HWND bar)
 }
 
 // Each position a watched progress bar is set to that it shows as a change.
-LRESULT CALLBACK WatchProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                               DWORD_PTR data)
+LRESULT CALLBACK WatchProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     auto* positions = reinterpret_cast<std::shared_ptr<std::vector<int>>*>(data);
     const bool moves = message == PBM_SETPOS || message == PBM_STEPIT || message == PBM_DELTAPOS;
     const int before = moves ? ShownPosition(hwnd) : 0;
     const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    if (const int after = moves ? ShownPosition(hwnd) : before; after != before)
-        (*positions)->push_back(after);
+    if (const int after = moves ? ShownPosition(hwnd) : before; after != before) (*positions)->push_back(after);
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(hwnd, &WatchProgress, 0);
         delete positions;
@@ -280,8 +270,7 @@ Driver::Driver(const CDialog& dialog) : m_dialog(dialog)
     }
     SetForegroundWindow(hwnd);
     Settle();
-    if (GetForegroundWindow() != hwnd)
-        ADD_FAILURE() << "the dialog did not become the active window";
+    if (GetForegroundWindow() != hwnd) ADD_FAILURE() << "the dialog did not become the active window";
 }
 
 bool Driver::IsOpen() const
@@ -300,8 +289,7 @@ std::string Driver::ShownText(int id) const
 bool Driver::ShownTextFits(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return false;
+    if (!control) return false;
     SIZE extent{};
     DrawnText(control->Handle(), &extent);
     RECT client{};
@@ -313,8 +301,7 @@ std::string Driver::ToolTip(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
     const auto tip = control ? static_cast<HWND>(GetPropA(control->Handle(), afx::kToolTipProperty)) : nullptr;
-    if (!tip)
-        return {};
+    if (!tip) return {};
     std::string text(32768, '\0');
     TTTOOLINFOA tool{};
     tool.cbSize = sizeof tool;
@@ -331,8 +318,7 @@ bool Driver::IsAnnouncedAsDialog() const
 {
     HWND hwnd = DialogHandle(m_dialog);
     char name[16] = {};
-    if (hwnd)
-        GetClassNameA(hwnd, name, sizeof name);
+    if (hwnd) GetClassNameA(hwnd, name, sizeof name);
     return std::strcmp(name, "#32770") == 0;
 }
 
@@ -345,8 +331,7 @@ std::string Driver::Caption() const
 DWORD Driver::WindowStyle() const
 {
     HWND hwnd = DialogHandle(m_dialog);
-    if (!hwnd)
-        return 0;
+    if (!hwnd) return 0;
     const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
     return style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME);
 }
@@ -360,8 +345,7 @@ bool Driver::Has(int id) const
 CRect Driver::Bounds(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return {};
+    if (!control) return {};
     RECT rect{};
     GetWindowRect(control->Handle(), &rect);
     MapWindowPoints(nullptr, DialogHandle(m_dialog), reinterpret_cast<POINT*>(&rect), 2);
@@ -379,16 +363,13 @@ std::string Driver::Text(int id) const
 std::string Driver::AccessibleName(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return {};
-    if (control->Is(ControlKind::PushButton) || control->Is(ControlKind::StaticText))
-        return TextOf(control->Handle());
+    if (!control) return {};
+    if (control->Is(ControlKind::PushButton) || control->Is(ControlKind::StaticText)) return TextOf(control->Handle());
     for (HWND previous = GetWindow(control->Handle(), GW_HWNDPREV); previous;
          previous = GetWindow(previous, GW_HWNDPREV)) {
         char name[16] = {};
         GetClassNameA(previous, name, sizeof name);
-        if (lstrcmpiA(name, "Static") == 0)
-            return TextOf(previous);
+        if (lstrcmpiA(name, "Static") == 0) return TextOf(previous);
     }
     return {};
 }
@@ -410,8 +391,7 @@ std::vector<std::string> Driver::Items(int id) const
     const afx::Window* control = Control(m_dialog, id);
     const bool combo = IsKind(control, ControlKind::DropDownList);
     if (!combo && !IsKind(control, ControlKind::ListBox)) {
-        if (control)
-            ADD_FAILURE() << "control " << id << " is not a list";
+        if (control) ADD_FAILURE() << "control " << id << " is not a list";
         return {};
     }
     HWND hwnd = control->Handle();
@@ -448,13 +428,11 @@ std::string Driver::Current(int id) const
 double Driver::ProgressShown(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!IsKind(control, ControlKind::ProgressBar))
-        return 0;
+    if (!IsKind(control, ControlKind::ProgressBar)) return 0;
     PBRANGE range{};
     SendMessageA(control->Handle(), PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
     const auto pos = static_cast<int>(SendMessageA(control->Handle(), PBM_GETPOS, 0, 0));
-    if (range.iHigh <= range.iLow)
-        return 0;
+    if (range.iHigh <= range.iLow) return 0;
     return double(std::clamp(pos, range.iLow, range.iHigh) - range.iLow) / double(range.iHigh - range.iLow);
 }
 
@@ -479,8 +457,7 @@ int Driver::FocusedId() const
 {
     HWND dialog = DialogHandle(m_dialog);
     HWND focused = GetFocus();
-    while (focused && GetParent(focused) != dialog)
-        focused = GetParent(focused);
+    while (focused && GetParent(focused) != dialog) focused = GetParent(focused);
     return focused ? static_cast<int>(static_cast<short>(GetDlgCtrlID(focused))) : 0;
 }
 
@@ -511,8 +488,7 @@ void Driver::Choose(int id, const std::string& item)
 
 void Driver::Click(int id)
 {
-    if (const afx::Window* control = Control(m_dialog, id))
-        ClickAt(Centre(control->Handle()));
+    if (const afx::Window* control = Control(m_dialog, id)) ClickAt(Centre(control->Handle()));
 }
 
 // Posted to the control under the pointer: the system would send the wheel
@@ -520,8 +496,7 @@ void Driver::Click(int id)
 void Driver::Wheel(int id, int notches)
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control)
-        return;
+    if (!control) return;
     const POINT at = Centre(control->Handle());
     SendInputs({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at)});
     Settle(std::chrono::milliseconds(10));
@@ -544,8 +519,7 @@ void Driver::QueueKey(UINT virtualKey)
 void Driver::CloseWindow()
 {
     // What the close box in the title bar sends.
-    if (HWND hwnd = DialogHandle(m_dialog))
-        PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (HWND hwnd = DialogHandle(m_dialog)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     Settle();
 }
 
@@ -566,8 +540,7 @@ std::string MessageBoxText()
 {
     Settle();
     HWND box = afx::NewestMessageBox();
-    if (!box || !IsWindowVisible(box))
-        return {};
+    if (!box || !IsWindowVisible(box)) return {};
     HWND text = GetDlgItem(box, afx::kMessageTextId);
     return text ? TextOf(text) : std::string();
 }
@@ -577,8 +550,7 @@ std::vector<std::string> MessageBoxes()
     Settle();
     std::vector<std::string> texts;
     for (HWND box : afx::MessageBoxes()) {
-        if (!IsWindowVisible(box))
-            continue;
+        if (!IsWindowVisible(box)) continue;
         HWND text = GetDlgItem(box, afx::kMessageTextId);
         texts.push_back(text ? TextOf(text) : std::string());
     }
@@ -587,8 +559,7 @@ std::vector<std::string> MessageBoxes()
 
 void CloseMessageBoxes()
 {
-    for (HWND box : afx::MessageBoxes())
-        DestroyWindow(box);
+    for (HWND box : afx::MessageBoxes()) DestroyWindow(box);
     Settle();
 }
 
@@ -601,8 +572,7 @@ bool HelpViewerShown()
 std::string HelpViewerTopic()
 {
     HWND viewer = afx::HelpViewer();
-    if (!viewer || !IsWindowVisible(viewer))
-        return {};
+    if (!viewer || !IsWindowVisible(viewer)) return {};
     std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(viewer)) + 1, L'\0');
     title.resize(static_cast<std::size_t>(GetWindowTextW(viewer, title.data(), static_cast<int>(title.size()))));
     return Utf8(title);
@@ -612,8 +582,7 @@ namespace {
 
 BOOL CALLBACK CountOpen(HWND hwnd, LPARAM count)
 {
-    if (IsWindowVisible(hwnd) || hwnd == afx::HelpViewer())
-        ++*reinterpret_cast<int*>(count);
+    if (IsWindowVisible(hwnd) || hwnd == afx::HelpViewer()) ++*reinterpret_cast<int*>(count);
     return TRUE;
 }
 

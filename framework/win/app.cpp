@@ -22,17 +22,12 @@ std::vector<HWND> g_messageBoxes;
 INT_PTR CALLBACK MessageBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-            DestroyWindow(hwnd);
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) DestroyWindow(hwnd);
         return TRUE;
-    case WM_DESTROY:
-        std::erase(g_messageBoxes, hwnd);
-        return FALSE;
-    default:
-        return FALSE;
+    case WM_DESTROY: std::erase(g_messageBoxes, hwnd); return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -40,8 +35,8 @@ INT_PTR CALLBACK MessageBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPA
 // the caller until it is closed.
 void OpenMessageBox(HWND owner, const std::string& text)
 {
-    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
-                      static_cast<int>(text.size() / 48);
+    const int lines =
+        1 + static_cast<int>(std::count(text.begin(), text.end(), '\n')) + static_cast<int>(text.size() / 48);
     const auto height = static_cast<short>(std::min(lines, 20) * 9);
     const DialogItemTemplate items[] = {
         {ControlKind::StaticText, afx::kMessageTextId, text.c_str(), 10, 10, 200, height, SS_LEFT | SS_NOPREFIX},
@@ -50,14 +45,24 @@ void OpenMessageBox(HWND owner, const std::string& text)
     };
     const std::string caption = afx::ApplicationName();
     const DialogTemplate box = {
-        caption.c_str(), 0, 0, 220, static_cast<short>(height + 40), "MS Shell Dlg", 8, 0, FALSE, 0,
-        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT, 0, items,
+        caption.c_str(),
+        0,
+        0,
+        220,
+        static_cast<short>(height + 40),
+        "MS Shell Dlg",
+        8,
+        0,
+        FALSE,
+        0,
+        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
+        0,
+        items,
     };
     const std::vector<BYTE> bytes = afx::BuildDialogTemplate(box);
     HWND hwnd = CreateDialogIndirectParamA(afx::ProgramInstance(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
                                            owner, &MessageBoxProcedure, 0);
-    if (hwnd)
-        g_messageBoxes.push_back(hwnd);
+    if (hwnd) g_messageBoxes.push_back(hwnd);
 }
 
 // The main window once it is shown; nullptr and true when the program has
@@ -66,19 +71,16 @@ bool MainWindowReady(HWND* owner)
 {
     *owner = nullptr;
     const CWinApp* app = AfxGetApp();
-    if (!app || !app->m_pMainWnd)
-        return true;
+    if (!app || !app->m_pMainWnd) return true;
     const afx::Window* window = app->m_pMainWnd->GetSafeWindow();
-    if (!window || !window->Handle() || !IsWindowVisible(window->Handle()))
-        return false;
+    if (!window || !window->Handle() || !IsWindowVisible(window->Handle())) return false;
     *owner = window->Handle();
     return true;
 }
 
 BOOL CALLBACK NoteVisible(HWND hwnd, LPARAM found)
 {
-    if (IsWindowVisible(hwnd))
-        *reinterpret_cast<bool*>(found) = true;
+    if (IsWindowVisible(hwnd)) *reinterpret_cast<bool*>(found) = true;
     return TRUE;
 }
 
@@ -102,16 +104,14 @@ CWinApp::CWinApp(LPCSTR appName)
     const std::size_t separator = program.find_last_of("\\/");
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     std::size_t dot = program.rfind('.');
-    if (dot == std::string::npos || dot <= nameStart)
-        dot = program.size();
+    if (dot == std::string::npos || dot <= nameStart) dot = program.size();
     m_appName = appName ? appName : program.substr(nameStart, dot - nameStart);
     m_helpFilePath = program.substr(0, dot) + ".HLP";
 }
 
 CWinApp::~CWinApp()
 {
-    if (g_app == this)
-        g_app = nullptr;
+    if (g_app == this) g_app = nullptr;
 }
 
 HICON CWinApp::LoadIcon(UINT resourceId) const
@@ -121,8 +121,7 @@ HICON CWinApp::LoadIcon(UINT resourceId) const
 
 void CWinApp::WinHelp(DWORD data, UINT command)
 {
-    if (command == HELP_CONTEXT)
-        afx::ShowHelp(m_helpFilePath, data);
+    if (command == HELP_CONTEXT) afx::ShowHelp(m_helpFilePath, data);
 }
 
 CWinApp* AfxGetApp()
@@ -186,26 +185,22 @@ HINSTANCE ProgramInstance()
 std::string ApplicationName()
 {
     const VersionInfo* version = AfxFindVersion();
-    if (version && version->productName && *version->productName)
-        return version->productName;
+    if (version && version->productName && *version->productName) return version->productName;
     return AfxGetApp() ? AfxGetApp()->m_appName : std::string();
 }
 
 void WindowShown(const CWnd& window)
 {
     const CWinApp* app = AfxGetApp();
-    if (!app || app->m_pMainWnd != &window)
-        return;
+    if (!app || app->m_pMainWnd != &window) return;
     for (const std::string& text : std::exchange(g_pendingMessages, {}))
         OpenMessageBox(window.GetSafeWindow()->Handle(), text);
 }
 
 void ClosePlatformWindows()
 {
-    if (HWND viewer = HelpViewer())
-        DestroyWindow(viewer);
-    for (HWND box : std::vector<HWND>(g_messageBoxes))
-        DestroyWindow(box);
+    if (HWND viewer = HelpViewer()) DestroyWindow(viewer);
+    for (HWND box : std::vector<HWND>(g_messageBoxes)) DestroyWindow(box);
 }
 
 HWND NewestMessageBox()

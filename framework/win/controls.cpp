@@ -34,8 +34,7 @@ int AsInt(LRESULT value)
 CString ItemText(const CWnd& field, UINT lengthMessage, UINT textMessage, int index)
 {
     const LRESULT length = Send(field, lengthMessage, static_cast<WPARAM>(index));
-    if (length < 0)
-        return CString();
+    if (length < 0) return CString();
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     const LRESULT copied = Send(field, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
@@ -57,9 +56,9 @@ struct ListMessages {
     UINT add, insert, count, textLength, text, getCurrent, setCurrent, reset;
     DWORD sortStyle;
 };
-constexpr ListMessages kListBox = {LB_ADDSTRING, LB_INSERTSTRING, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT,
+constexpr ListMessages kListBox = {LB_ADDSTRING, LB_INSERTSTRING, LB_GETCOUNT,     LB_GETTEXTLEN, LB_GETTEXT,
                                    LB_GETCURSEL, LB_SETCURSEL,    LB_RESETCONTENT, LBS_SORT};
-constexpr ListMessages kComboBox = {CB_ADDSTRING, CB_INSERTSTRING, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT,
+constexpr ListMessages kComboBox = {CB_ADDSTRING, CB_INSERTSTRING, CB_GETCOUNT,     CB_GETLBTEXTLEN, CB_GETLBTEXT,
                                     CB_GETCURSEL, CB_SETCURSEL,    CB_RESETCONTENT, CBS_SORT};
 
 // DDX_Control attaches a list field to a list box or a combo box; the
@@ -68,8 +67,7 @@ const ListMessages& MessagesOf(const CWnd& field)
 {
     char name[16] = {};
     HWND hwnd = ControlOf(field);
-    if (hwnd)
-        GetClassNameA(hwnd, name, sizeof name);
+    if (hwnd) GetClassNameA(hwnd, name, sizeof name);
     return lstrcmpiA(name, "ComboBox") == 0 ? kComboBox : kListBox;
 }
 
@@ -80,8 +78,7 @@ int CItemContainer::AddString(LPCSTR item)
     const ListMessages& list = MessagesOf(*this);
     const std::string text = item ? item : "";
     HWND hwnd = ControlOf(*this);
-    if (!hwnd)
-        return -1;
+    if (!hwnd) return -1;
     if (!(static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & list.sortStyle))
         return AsInt(::SendMessageA(hwnd, list.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
     int low = 0;

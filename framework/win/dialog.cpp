@@ -17,13 +17,12 @@ std::optional<ControlKind> KindOfClass(HWND control)
         ControlKind kind;
     };
     static constexpr Known kKnown[] = {
-        {"ListBox", ControlKind::ListBox},       {"ComboBox", ControlKind::DropDownList},
-        {"Button", ControlKind::PushButton},     {"Static", ControlKind::StaticText},
-        {"Edit", ControlKind::EditField},        {"msctls_progress32", ControlKind::ProgressBar},
+        {"ListBox", ControlKind::ListBox},   {"ComboBox", ControlKind::DropDownList},
+        {"Button", ControlKind::PushButton}, {"Static", ControlKind::StaticText},
+        {"Edit", ControlKind::EditField},    {"msctls_progress32", ControlKind::ProgressBar},
     };
     for (const Known& known : kKnown) {
-        if (lstrcmpiA(name, known.name) == 0)
-            return known.kind;
+        if (lstrcmpiA(name, known.name) == 0) return known.kind;
     }
     return std::nullopt;
 }
@@ -34,8 +33,7 @@ void CentreOnScreen(HWND hwnd)
 {
     RECT area{};
     RECT window{};
-    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0) || !GetWindowRect(hwnd, &window))
-        return;
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0) || !GetWindowRect(hwnd, &window)) return;
     const LONG width = window.right - window.left;
     const LONG height = window.bottom - window.top;
     const LONG x = std::max(area.left, area.left + (area.right - area.left - width) / 2);
@@ -62,8 +60,7 @@ DialogWindow::~DialogWindow()
 {
     std::erase(LiveDialogs(), this);
     CloseHelp();
-    for (CWnd* field : m_fields)
-        Attach(*field, nullptr);
+    for (CWnd* field : m_fields) Attach(*field, nullptr);
     m_controls.clear();
     if (m_hwnd) {
         SetWindowLongPtrA(m_hwnd, DWLP_USER, 0);
@@ -74,20 +71,17 @@ DialogWindow::~DialogWindow()
 bool DialogWindow::Create(UINT templateId)
 {
     const std::vector<BYTE> bytes = DialogTemplateBytes(templateId);
-    if (bytes.empty())
-        return false;
+    if (bytes.empty()) return false;
     // The window procedure learns of this object with WM_INITDIALOG.
-    const HWND hwnd = CreateDialogIndirectParamA(ProgramInstance(),
-                                                 reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr,
-                                                 &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+    const HWND hwnd = CreateDialogIndirectParamA(ProgramInstance(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
+                                                 nullptr, &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
     return hwnd != nullptr && m_hwnd == hwnd;
 }
 
 DialogWindow* DialogWindow::FromHandle(HWND hwnd)
 {
     for (DialogWindow* dialog : LiveDialogs()) {
-        if (hwnd && dialog->m_hwnd == hwnd)
-            return dialog;
+        if (hwnd && dialog->m_hwnd == hwnd) return dialog;
     }
     return nullptr;
 }
@@ -112,25 +106,20 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         FindControls();
         m_focusFirstControl = Send(WM_INITDIALOG) != 0;
-        if (initFailed && !m_owner.IsEnded())
-            m_owner.EndDialog(-1);
+        if (initFailed && !m_owner.IsEnded()) m_owner.EndDialog(-1);
         return FALSE;  // the focus is given when the window is shown
     case WM_COMMAND: {
         const UINT code = HIWORD(wParam);
         const int id = LOWORD(wParam);
-        if (lParam != 0 && quiet > 0)
-            return TRUE;
+        if (lParam != 0 && quiet > 0) return TRUE;
         return m_owner.OnWndMsg(WM_COMMAND, code, id, &result);
     }
-    case WM_NCDESTROY:
-        m_hwnd = nullptr;
-        return FALSE;
+    case WM_NCDESTROY: m_hwnd = nullptr; return FALSE;
     case WM_QUERYDRAGICON:
         // Returned as the procedure's own result, as the system asks.
         return m_owner.OnWndMsg(message, 0, 0, &result) ? static_cast<INT_PTR>(result) : FALSE;
     default:
-        if (!m_owner.OnWndMsg(message, 0, 0, &result))
-            return FALSE;
+        if (!m_owner.OnWndMsg(message, 0, 0, &result)) return FALSE;
         SetWindowLongPtrA(m_hwnd, DWLP_MSGRESULT, result);
         return TRUE;
     }
@@ -148,8 +137,7 @@ void DialogWindow::FindControls()
 Window* DialogWindow::FindControl(int id) const
 {
     for (const std::unique_ptr<Window>& control : m_controls) {
-        if (control->Id() == id)
-            return control.get();
+        if (control->Id() == id) return control.get();
     }
     return nullptr;
 }
@@ -176,8 +164,7 @@ bool DialogWindow::LoadInitData(std::span<const BYTE> data)
 {
     return ForEachInitRecord(data, [this](int id, const char* text) {
         const Window* control = FindControl(id);
-        if (!control || !control->Is(ControlKind::DropDownList))
-            return false;
+        if (!control || !control->Is(ControlKind::DropDownList)) return false;
         const LRESULT added = SendMessageA(control->Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         return added != CB_ERR && added != CB_ERRSPACE;
     });
@@ -205,8 +192,7 @@ void DialogWindow::RunModalLoop()
             PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
             break;
         }
-        if (got < 0)
-            break;
+        if (got < 0) break;
         DispatchOne(msg);
     }
 }
@@ -215,8 +201,7 @@ void DialogWindow::End()
 {
     // Help on the dialog goes with it.
     CloseHelp();
-    if (m_hwnd)
-        ShowWindow(m_hwnd, SW_HIDE);
+    if (m_hwnd) ShowWindow(m_hwnd, SW_HIDE);
     PostMessageA(nullptr, WM_NULL, 0, 0);  // wakes the loop
 }
 
@@ -231,8 +216,7 @@ void DispatchOne(MSG& msg)
             return;
         }
     }
-    if (root && IsDialogMessageA(root, &msg))
-        return;
+    if (root && IsDialogMessageA(root, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
 }
@@ -251,15 +235,12 @@ afx::DialogWindow* Realisation(afx::Window* window)
 
 }  // namespace
 
-CDialog::CDialog(UINT templateId, CWnd*) : m_nIDHelp(templateId), m_templateId(templateId)
-{
-}
+CDialog::CDialog(UINT templateId, CWnd*) : m_nIDHelp(templateId), m_templateId(templateId) {}
 
 CDialog::~CDialog()
 {
     DestroyDialogWindow();
-    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
-        app->m_pMainWnd = nullptr;
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
 void CDialog::CreateWindowFromTemplate()
@@ -287,8 +268,7 @@ BOOL CDialog::Create()
     m_ended = FALSE;
     m_endCode = 0;
     CreateWindowFromTemplate();
-    if (!m_dialogWindow && !m_ended)
-        EndDialog(-1);
+    if (!m_dialogWindow && !m_ended) EndDialog(-1);
     if (m_ended) {
         DestroyDialogWindow();
         return FALSE;
@@ -300,8 +280,7 @@ BOOL CDialog::Create()
 int CDialog::DoModal()
 {
     if (Create()) {
-        if (!m_ended)
-            Realisation(m_dialogWindow)->RunModalLoop();
+        if (!m_ended) Realisation(m_dialogWindow)->RunModalLoop();
         DestroyDialogWindow();
     }
     return m_endCode;
@@ -311,21 +290,18 @@ void CDialog::EndDialog(int result)
 {
     m_ended = TRUE;
     m_endCode = result;
-    if (m_dialogWindow)
-        Realisation(m_dialogWindow)->End();
+    if (m_dialogWindow) Realisation(m_dialogWindow)->End();
 }
 
 BOOL CDialog::OnInitDialog()
 {
     afx::DialogWindow* dialog = Realisation(m_dialogWindow);
-    if (!dialog)
-        return TRUE;
+    if (!dialog) return TRUE;
     const std::vector<BYTE> initData = afx::DialogInitData(m_templateId);
     const bool listsFilled = initData.empty() || dialog->LoadInitData(initData);
     // Exchanged even after bad data: the fields are then attached for the
     // rest of the initialisation, which runs to its end.
     const bool exchanged = UpdateData(FALSE);
-    if (!listsFilled || !exchanged)
-        dialog->initFailed = true;
+    if (!listsFilled || !exchanged) dialog->initFailed = true;
     return TRUE;
 }

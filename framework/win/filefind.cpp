@@ -39,24 +39,19 @@ std::string Narrow(const wchar_t* text)
 std::wstring SystemPath(const std::string& pattern)
 {
     std::wstring path = Widen(pattern);
-    if (path.size() < MAX_PATH || path.rfind(L"\\\\", 0) == 0)
-        return path;
+    if (path.size() < MAX_PATH || path.rfind(L"\\\\", 0) == 0) return path;
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return path;
+    if (size == 0) return path;
     std::wstring full(size, L'\0');
     const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return path;
+    if (length == 0 || length >= size) return path;
     full.resize(length);
     return L"\\\\?\\" + full;
 }
 
 }  // namespace
 
-CFileFind::CFileFind() : m_impl(new Impl)
-{
-}
+CFileFind::CFileFind() : m_impl(new Impl) {}
 
 CFileFind::~CFileFind()
 {
@@ -67,8 +62,7 @@ CFileFind::~CFileFind()
 BOOL CFileFind::FindFile(LPCSTR pattern)
 {
     Close();
-    if (!pattern)
-        return FALSE;
+    if (!pattern) return FALSE;
     m_impl->search = FindFirstFileW(SystemPath(pattern).c_str(), &m_impl->next);
     m_impl->hasNext = m_impl->search != INVALID_HANDLE_VALUE;
     return m_impl->hasNext;
@@ -76,8 +70,7 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
 
 BOOL CFileFind::FindNextFile()
 {
-    if (!m_impl->hasNext)
-        return FALSE;
+    if (!m_impl->hasNext) return FALSE;
     m_impl->current = m_impl->next;
     m_impl->hasCurrent = true;
     m_impl->hasNext = FindNextFileW(m_impl->search, &m_impl->next) != FALSE;
@@ -91,8 +84,7 @@ CString CFileFind::GetFileName() const
 
 BOOL CFileFind::IsDots() const
 {
-    if (!m_impl->hasCurrent)
-        return FALSE;
+    if (!m_impl->hasCurrent) return FALSE;
     const std::wstring name = m_impl->current.cFileName;
     return name == L"." || name == L"..";
 }
@@ -104,8 +96,7 @@ BOOL CFileFind::IsDirectory() const
 
 void CFileFind::Close()
 {
-    if (m_impl->search != INVALID_HANDLE_VALUE)
-        FindClose(m_impl->search);
+    if (m_impl->search != INVALID_HANDLE_VALUE) FindClose(m_impl->search);
     m_impl->search = INVALID_HANDLE_VALUE;
     m_impl->hasNext = false;
     m_impl->hasCurrent = false;

@@ -20,12 +20,10 @@ std::span<const BYTE> ProgramResource(UINT id, LPCSTR type)
 {
     HINSTANCE instance = afx::ProgramInstance();
     HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(id), type);
-    if (!found)
-        return {};
+    if (!found) return {};
     HGLOBAL loaded = LoadResource(instance, found);
     const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes)
-        return {};
+    if (!bytes) return {};
     return {static_cast<const BYTE*>(bytes), SizeofResource(instance, found)};
 }
 
@@ -36,22 +34,19 @@ public:
     void Byte(BYTE value) { m_bytes.push_back(value); }
     void Text(LPCSTR text)
     {
-        for (const wchar_t c : afx::Widen(text ? text : ""))
-            Word(static_cast<unsigned>(c));
+        for (const wchar_t c : afx::Widen(text ? text : "")) Word(static_cast<unsigned>(c));
         Word(0);
     }
     void AlignToDword()
     {
-        while (m_bytes.size() % 4 != 0)
-            m_bytes.push_back(0);
+        while (m_bytes.size() % 4 != 0) m_bytes.push_back(0);
     }
     std::vector<BYTE> Take() { return std::move(m_bytes); }
 
 private:
     void Put(unsigned long value, int size)
     {
-        for (int i = 0; i < size; ++i)
-            m_bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
+        for (int i = 0; i < size; ++i) m_bytes.push_back(static_cast<BYTE>(value >> (8 * i)));
     }
     std::vector<BYTE> m_bytes;
 };
@@ -60,11 +55,26 @@ private:
 void WriteClass(TemplateWriter& out, ControlKind kind)
 {
     switch (kind) {
-    case ControlKind::PushButton: out.Word(0xFFFF); out.Word(0x0080); return;
-    case ControlKind::EditField: out.Word(0xFFFF); out.Word(0x0081); return;
-    case ControlKind::StaticText: out.Word(0xFFFF); out.Word(0x0082); return;
-    case ControlKind::ListBox: out.Word(0xFFFF); out.Word(0x0083); return;
-    case ControlKind::DropDownList: out.Word(0xFFFF); out.Word(0x0085); return;
+    case ControlKind::PushButton:
+        out.Word(0xFFFF);
+        out.Word(0x0080);
+        return;
+    case ControlKind::EditField:
+        out.Word(0xFFFF);
+        out.Word(0x0081);
+        return;
+    case ControlKind::StaticText:
+        out.Word(0xFFFF);
+        out.Word(0x0082);
+        return;
+    case ControlKind::ListBox:
+        out.Word(0xFFFF);
+        out.Word(0x0083);
+        return;
+    case ControlKind::DropDownList:
+        out.Word(0xFFFF);
+        out.Word(0x0085);
+        return;
     case ControlKind::ProgressBar: out.Text("msctls_progress32"); return;
     }
 }
@@ -90,11 +100,10 @@ HICON IconFromImage(const afx::Image& image)
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
-    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                      &bits, nullptr, 0);
+    HBITMAP colour =
+        CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
-    if (!colour)
-        return nullptr;
+    if (!colour) return nullptr;
     std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof image.pixels[0]);
     HBITMAP mask = CreateBitmap(image.width, image.height, 1, 1, nullptr);
     ICONINFO info{TRUE, 0, 0, mask, colour};
@@ -162,22 +171,19 @@ std::vector<BYTE> DialogTemplateBytes(UINT id)
     std::vector<BYTE> bytes(resource.begin(), resource.end());
     if (bytes.empty()) {
         const DialogTemplate* registered = AfxFindDialog(id);
-        if (!registered)
-            return {};
+        if (!registered) return {};
         bytes = BuildDialogTemplate(*registered);
     }
     // Shown once initialised and centred, not by the system at creation.
     const std::size_t styleAt = IsExtended(bytes) ? 12 : 0;
-    if (bytes.size() >= styleAt + 4)
-        bytes[styleAt + 3] &= static_cast<BYTE>(~(WS_VISIBLE >> 24));
+    if (bytes.size() >= styleAt + 4) bytes[styleAt + 3] &= static_cast<BYTE>(~(WS_VISIBLE >> 24));
     return bytes;
 }
 
 std::vector<BYTE> DialogInitData(UINT id)
 {
     std::span<const BYTE> data = ProgramResource(id, MAKEINTRESOURCEA(RT_DLGINIT_TYPE));
-    if (data.empty())
-        data = AfxFindDialogInit(id);
+    if (data.empty()) data = AfxFindDialogInit(id);
     return {data.begin(), data.end()};
 }
 
@@ -185,16 +191,14 @@ HICON FindIcon(UINT id)
 {
     static std::map<UINT, HICON>* const made = new std::map<UINT, HICON>;
     const int size = GetSystemMetrics(SM_CXICON);
-    if (HANDLE icon = LoadImageA(ProgramInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size,
-                                 GetSystemMetrics(SM_CYICON), LR_SHARED))
+    if (HANDLE icon = LoadImageA(ProgramInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, GetSystemMetrics(SM_CYICON),
+                                 LR_SHARED))
         return static_cast<HICON>(icon);
     const auto found = made->find(id);
-    if (found != made->end())
-        return found->second;
+    if (found != made->end()) return found->second;
     const std::optional<Image> image = ReadXpm(FindIconImage(id));
     HICON icon = image ? IconFromImage(*image) : nullptr;
-    if (icon)
-        made->emplace(id, icon);
+    if (icon) made->emplace(id, icon);
     return icon;
 }
 

@@ -10,13 +10,11 @@ namespace afx {
 
 Window::Window(DialogWindow& dialog, HWND hwnd, int id, std::optional<ControlKind> kind)
     : m_hwnd(hwnd), m_dialog(dialog), m_id(id), m_kind(kind)
-{
-}
+{}
 
 Window::~Window()
 {
-    if (m_wrapper)
-        Attach(*m_wrapper, nullptr);
+    if (m_wrapper) Attach(*m_wrapper, nullptr);
 }
 
 namespace {
@@ -25,8 +23,7 @@ namespace {
 void ShowWholeInToolTip(HWND control, const std::string& bytes)
 {
     const auto style = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
-    if ((style & SS_ELLIPSISMASK) != SS_PATHELLIPSIS)
-        return;
+    if ((style & SS_ELLIPSISMASK) != SS_PATHELLIPSIS) return;
     TTTOOLINFOA tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -51,8 +48,7 @@ void ShowWholeInToolTip(HWND control, const std::string& bytes)
 
 void Window::SetText(const std::string& bytes)
 {
-    if (!m_hwnd || Text() == bytes)
-        return;
+    if (!m_hwnd || Text() == bytes) return;
     ++m_dialog.quiet;
     SetWindowTextA(m_hwnd, bytes.c_str());
     ShowWholeInToolTip(m_hwnd, bytes);
@@ -61,8 +57,7 @@ void Window::SetText(const std::string& bytes)
 
 std::string Window::Text() const
 {
-    if (!m_hwnd)
-        return {};
+    if (!m_hwnd) return {};
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(m_hwnd)) + 1, '\0');
     text.resize(static_cast<std::size_t>(GetWindowTextA(m_hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
@@ -79,8 +74,7 @@ CWnd* Window::Wrapper()
 
 std::wstring Widen(const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
+    if (bytes.empty()) return {};
     const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring text(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
@@ -104,19 +98,16 @@ HWND HandleOf(const CWnd& wnd)
 
 CWnd::~CWnd()
 {
-    if (m_window)
-        m_window->Dialog().ForgetField(*this);
+    if (m_window) m_window->Dialog().ForgetField(*this);
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
 {
     afx::DialogWindow* dialog = m_window ? &m_window->Dialog() : nullptr;
     CDataExchange exchange(this, saveAndValidate);
-    if (dialog)
-        ++dialog->quiet;
+    if (dialog) ++dialog->quiet;
     DoDataExchange(&exchange);
-    if (dialog)
-        --dialog->quiet;
+    if (dialog) --dialog->quiet;
     return !exchange.m_bFailed;
 }
 
@@ -124,8 +115,7 @@ BOOL CWnd::EnableWindow(BOOL enable)
 {
     ASSERT(m_window != nullptr);
     HWND hwnd = HandleOf(*this);
-    if (!hwnd)
-        return FALSE;
+    if (!hwnd) return FALSE;
     // A control that is disabled while it has the focus hands it on to the
     // next one, as a person would move on: the system would leave the dialog
     // with no focus, deaf to Esc and Enter.
@@ -138,8 +128,7 @@ BOOL CWnd::EnableWindow(BOOL enable)
 void CWnd::SetWindowText(LPCSTR text)
 {
     ASSERT(m_window != nullptr);
-    if (m_window)
-        m_window->SetText(text ? text : "");
+    if (m_window) m_window->SetText(text ? text : "");
 }
 
 CWnd* CWnd::GetDlgItem(int id) const
@@ -151,8 +140,7 @@ CWnd* CWnd::GetDlgItem(int id) const
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
 {
-    const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
-                                         reinterpret_cast<LPARAM>(icon));
+    const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     return reinterpret_cast<HICON>(previous);
 }
 
@@ -164,8 +152,7 @@ BOOL CWnd::IsIconic() const
 
 void CWnd::GetClientRect(CRect* rect) const
 {
-    if (!rect)
-        return;
+    if (!rect) return;
     *rect = {};
     RECT client{};
     if (HWND hwnd = HandleOf(*this); hwnd && ::GetClientRect(hwnd, &client))
@@ -175,8 +162,7 @@ void CWnd::GetClientRect(CRect* rect) const
 // Through the window procedure: the event table, then the system's handling.
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (HWND hwnd = HandleOf(*this))
-        return ::SendMessageA(hwnd, message, wParam, lParam);
+    if (HWND hwnd = HandleOf(*this)) return ::SendMessageA(hwnd, message, wParam, lParam);
     LRESULT result = 0;
     const UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
     const int id = message == WM_COMMAND ? LOWORD(wParam) : 0;
@@ -186,8 +172,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CWnd::UpdateWindow()
 {
-    if (HWND hwnd = HandleOf(*this))
-        ::UpdateWindow(hwnd);
+    if (HWND hwnd = HandleOf(*this)) ::UpdateWindow(hwnd);
 }
 
 void CWnd::OnPaint()
@@ -214,14 +199,10 @@ afx::Window* FindControl(const CDataExchange* pDX, int id)
 // A field of a control class only takes a control of its kind.
 bool FieldFits(const CWnd& field, const afx::Window& control)
 {
-    if (dynamic_cast<const CListBox*>(&field))
-        return control.Is(ControlKind::ListBox);
-    if (dynamic_cast<const CComboBox*>(&field))
-        return control.Is(ControlKind::DropDownList);
-    if (dynamic_cast<const CProgressCtrl*>(&field))
-        return control.Is(ControlKind::ProgressBar);
-    if (dynamic_cast<const CButton*>(&field))
-        return control.Is(ControlKind::PushButton);
+    if (dynamic_cast<const CListBox*>(&field)) return control.Is(ControlKind::ListBox);
+    if (dynamic_cast<const CComboBox*>(&field)) return control.Is(ControlKind::DropDownList);
+    if (dynamic_cast<const CProgressCtrl*>(&field)) return control.Is(ControlKind::ProgressBar);
+    if (dynamic_cast<const CButton*>(&field)) return control.Is(ControlKind::PushButton);
     return true;
 }
 
@@ -229,8 +210,7 @@ bool FieldFits(const CWnd& field, const afx::Window& control)
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
 {
-    if (control.m_window)
-        return;
+    if (control.m_window) return;
     afx::Window* window = FindControl(pDX, id);
     if (!window || !FieldFits(control, *window)) {
         pDX->Fail();
@@ -274,8 +254,7 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon)
 CPaintDC::CPaintDC(CWnd* window) : m_window(window)
 {
     HWND hwnd = window ? HandleOf(*window) : nullptr;
-    if (!hwnd)
-        return;
+    if (!hwnd) return;
     PAINTSTRUCT& paint = Paintings()[this];
     m_hdc = BeginPaint(hwnd, &paint);
 }
@@ -283,9 +262,7 @@ CPaintDC::CPaintDC(CWnd* window) : m_window(window)
 CPaintDC::~CPaintDC()
 {
     const auto found = Paintings().find(this);
-    if (found == Paintings().end())
-        return;
-    if (HWND hwnd = m_window ? HandleOf(*m_window) : nullptr)
-        EndPaint(hwnd, &found->second);
+    if (found == Paintings().end()) return;
+    if (HWND hwnd = m_window ? HandleOf(*m_window) : nullptr) EndPaint(hwnd, &found->second);
     Paintings().erase(found);
 }

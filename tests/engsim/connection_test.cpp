@@ -7,14 +7,16 @@
 namespace engsim_test {
 namespace {
 
-std::vector<std::string> OpenedProjects(Api& api, uint32_t* count) {
+std::vector<std::string> OpenedProjects(Api& api, uint32_t* count)
+{
     std::vector<std::string> names;
     ApiErrorRecord err{};
     EXPECT_TRUE(api.DMEnumOpenedProjectsA(count, AddName, &names, &err)) << err.text;
     return names;
 }
 
-TEST_F(EngsimTest, EnumeratesTheProjectsNamedInEngsimProjects) {
+TEST_F(EngsimTest, EnumeratesTheProjectsNamedInEngsimProjects)
+{
     struct Case {
         const char* value;
         std::vector<std::string> projects;
@@ -44,7 +46,8 @@ TEST_F(EngsimTest, EnumeratesTheProjectsNamedInEngsimProjects) {
 }
 
 // What must travel together: the two .dll files; the demo project is found beside them.
-TEST_F(EngsimTest, CopiedLibrariesWorkAndOpenTheDemoProjectBesideThem) {
+TEST_F(EngsimTest, CopiedLibrariesWorkAndOpenTheDemoProjectBesideThem)
+{
     std::string libraries = folder + "/lib";
     std::filesystem::create_directory(libraries);
     for (const char* file : {"dmclient.dll", "pdlcsapi.dll"})
@@ -61,7 +64,8 @@ TEST_F(EngsimTest, CopiedLibrariesWorkAndOpenTheDemoProjectBesideThem) {
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 2, "Boiler/Speed"}));
 }
 
-TEST_F(EngsimTest, CallsNeedAConnectionAnApplicationPointerAndAnOpenProject) {
+TEST_F(EngsimTest, CallsNeedAConnectionAnApplicationPointerAndAnOpenProject)
+{
     MakeProject(kProjectText);
     ApiErrorRecord err{};
     uint32_t count = 0;
@@ -104,7 +108,8 @@ TEST_F(EngsimTest, CallsNeedAConnectionAnApplicationPointerAndAnOpenProject) {
                        ENGSIM_E_STATE, "the picture is not open"));
 }
 
-TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
+TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain)
+{
     MakeProject(kProjectText);
     api.reset();
     std::string dmclient = kBinDir + "/dmclient.dll", pdlcsapi = kBinDir + "/pdlcsapi.dll";
@@ -137,11 +142,12 @@ TEST_F(EngsimTest, LibrariesUnloadAndStartAfreshWhenLoadedAgain) {
     err = {};
     uint32_t count = 0;
     std::vector<std::string> names;
-    EXPECT_TRUE(Failed(api->DMEnumOpenedProjectsA(&count, AddName, &names, &err), err, ENGSIM_E_STATE,
-                       "not connected"));
+    EXPECT_TRUE(
+        Failed(api->DMEnumOpenedProjectsA(&count, AddName, &names, &err), err, ENGSIM_E_STATE, "not connected"));
 }
 
-TEST_F(EngsimTest, VariantWithoutSaveAsUsesTheLoadedDmclient) {
+TEST_F(EngsimTest, VariantWithoutSaveAsUsesTheLoadedDmclient)
+{
     MakeProject(kProjectText);
     api = std::make_unique<Api>(kBinDir + "/dmclient.dll", kBinDir + "/nosaveas/pdlcsapi.dll");
     EXPECT_EQ(engsim::platform::Symbol(api->pdlcsapi, "PDLCSSaveAs"), nullptr);

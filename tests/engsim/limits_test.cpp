@@ -21,14 +21,16 @@
 namespace engsim_test {
 namespace {
 
-int OpenFiles() {
+int OpenFiles()
+{
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++files;
     return files;
 }
 
 // A small picture (pages of 512 bytes): many copies of it stay cheap.
-void WriteSmallPicture(const std::string& file) {
+void WriteSmallPicture(const std::string& file)
+{
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     std::string setup = std::string("PRAGMA page_size = 512;") + engsim::schema::kCreate +
@@ -40,7 +42,8 @@ void WriteSmallPicture(const std::string& file) {
     sqlite3_close(db);
 }
 
-std::string PictureName(int i) {
+std::string PictureName(int i)
+{
     char name[32];
     std::snprintf(name, sizeof name, "Picture%04d.PDL", i);
     return name;
@@ -49,7 +52,8 @@ std::string PictureName(int i) {
 // Browsing as Retune does: open, list the objects, go on to the next picture,
 // never close. Runs in a child with a small limit on open files; returns the
 // number of the first picture that failed, 0 when all went well.
-int BrowseEverything(Api& api, const std::string& project, int pictures, rlim_t fileLimit) {
+int BrowseEverything(Api& api, const std::string& project, int pictures, rlim_t fileLimit)
+{
     rlimit limit{fileLimit, fileLimit};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
     ApiErrorRecord err{};
@@ -86,7 +90,8 @@ int BrowseEverything(Api& api, const std::string& project, int pictures, rlim_t 
 // 600 pictures under a limit of 256 files stand for thousands under the usual
 // 1024: the stand-in held three files per open picture, and every open failed
 // from the 80th on.
-TEST_F(EngsimTest, OpeningPictureAfterPictureStaysWithinTheFileLimit) {
+TEST_F(EngsimTest, OpeningPictureAfterPictureStaysWithinTheFileLimit)
+{
     const int kPictures = 600;
     MakeProject("project \"P.mcp\"\n");
     WriteSmallPicture(pictures + "/" + PictureName(1));
@@ -108,7 +113,8 @@ TEST_F(EngsimTest, OpeningPictureAfterPictureStaysWithinTheFileLimit) {
 // made and removed through descriptors, as the system refuses such paths.
 class DeepFolder {
 public:
-    DeepFolder(const std::string& root, size_t length) : path_(root) {
+    DeepFolder(const std::string& root, size_t length) : path_(root)
+    {
         int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         std::string part(99, 'd');
         while (fd >= 0 && path_.size() + part.size() + 1 <= length) {
@@ -122,7 +128,8 @@ public:
         }
         fds_.push_back(fd);
     }
-    ~DeepFolder() {
+    ~DeepFolder()
+    {
         for (size_t i = parts_.size(); i-- > 0;) {
             close(fds_[i + 1]);
             unlinkat(fds_[i], parts_[i].c_str(), AT_REMOVEDIR);
@@ -134,10 +141,12 @@ public:
 
     const std::string& path() const { return path_; }
     // Moves a file or folder in, and back out again.
-    bool MoveIn(const std::string& from, const char* name) {
+    bool MoveIn(const std::string& from, const char* name)
+    {
         return renameat(AT_FDCWD, from.c_str(), fds_.back(), name) == 0;
     }
-    bool MoveOut(const char* name, const std::string& to) {
+    bool MoveOut(const char* name, const std::string& to)
+    {
         return renameat(fds_.back(), name, AT_FDCWD, to.c_str()) == 0;
     }
 
@@ -149,7 +158,8 @@ private:
 
 class LongPathTest : public EngsimTest, public testing::WithParamInterface<size_t> {};
 
-TEST_P(LongPathTest, PicturesOpenWhateverThePathLength) {
+TEST_P(LongPathTest, PicturesOpenWhateverThePathLength)
+{
     MakeProject(kProjectText);
     const std::string shortPlace = folder + "/project";
     DeepFolder deep(folder, GetParam());

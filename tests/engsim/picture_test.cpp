@@ -14,7 +14,8 @@ namespace engsim_test {
 namespace {
 
 // The picture files a picture list would show: names ending in .PDL in any case.
-std::vector<std::string> PictureLikeFiles(const std::string& folder) {
+std::vector<std::string> PictureLikeFiles(const std::string& folder)
+{
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
@@ -25,7 +26,8 @@ std::vector<std::string> PictureLikeFiles(const std::string& folder) {
 }
 
 // Reads a link straight from a picture file with SQLite, without the libraries.
-Link ReadLinkFromFile(const std::string& file, const char* object, const char* property) {
+Link ReadLinkFromFile(const std::string& file, const char* object, const char* property)
+{
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     Link link{-1, -1, ""};
@@ -45,7 +47,8 @@ Link ReadLinkFromFile(const std::string& file, const char* object, const char* p
     return link;
 }
 
-TEST_F(EngsimTest, BrowsesReadsAndWritesAPicture) {
+TEST_F(EngsimTest, BrowsesReadsAndWritesAPicture)
+{
     MakeProject(kProjectText);
     Connect();
     Open("Boiler.PDL");
@@ -81,9 +84,9 @@ TEST_F(EngsimTest, BrowsesReadsAndWritesAPicture) {
     EXPECT_STREQ(value, "Hello");
     ASSERT_TRUE(api->PDLCSSetPropertyEx(project.c_str(), "Boiler.PDL", "Pump1", "Text", "Good bye", &err));
     std::memcpy(value, "-----", 6);
-    EXPECT_TRUE(Failed(api->PDLCSGetPropertyEx(project.c_str(), "Boiler.PDL", "Pump1", "Text", value, sizeof value,
-                                               &err),
-                       err, ENGSIM_E_ARGUMENT, "needs 9 bytes"));
+    EXPECT_TRUE(
+        Failed(api->PDLCSGetPropertyEx(project.c_str(), "Boiler.PDL", "Pump1", "Text", value, sizeof value, &err), err,
+               ENGSIM_E_ARGUMENT, "needs 9 bytes"));
     EXPECT_STREQ(value, "-----");
 
     // After Save the picture file alone holds every change, its journal not needed.
@@ -105,7 +108,8 @@ TEST_F(EngsimTest, BrowsesReadsAndWritesAPicture) {
 }
 
 // Every refusal leaves the caller's records and the project as they were.
-TEST_F(EngsimTest, RefusesBadRequestsTouchingNothing) {
+TEST_F(EngsimTest, RefusesBadRequestsTouchingNothing)
+{
     MakeProject(kProjectText);
     // A SQLite file of another kind, and a picture whose pages behind the first are damaged.
     sqlite3* db = nullptr;
@@ -143,14 +147,13 @@ TEST_F(EngsimTest, RefusesBadRequestsTouchingNothing) {
         {"empty", [&](auto err) { return api->PDLCSOpenEx(p, "", 0, err); }, ENGSIM_E_ARGUMENT, "empty"},
         {"missing", [&](auto err) { return api->PDLCSOpenEx(p, "Missing.PDL", 0, err); }, ENGSIM_E_NOT_FOUND,
          "PDLCSOpenEx: picture \"Missing.PDL\": no such picture file"},
-        {"not a picture name", [&](auto err) { return api->PDLCSOpenEx(p, "notes.txt", 0, err); },
-         ENGSIM_E_NOT_FOUND, "not a picture of the project"},
-        {"folder", [&](auto err) { return api->PDLCSOpenEx(p, "Old.PDL", 0, err); }, ENGSIM_E_NOT_FOUND,
-         "a folder"},
-        {"not a database", [&](auto err) { return api->PDLCSOpenEx(p, "Broken.PDL", 0, err); },
-         ENGSIM_E_NOT_PICTURE, "not a picture database"},
-        {"other database", [&](auto err) { return api->PDLCSOpenEx(p, "Foreign.PDL", 0, err); },
-         ENGSIM_E_NOT_PICTURE, "not a picture database"},
+        {"not a picture name", [&](auto err) { return api->PDLCSOpenEx(p, "notes.txt", 0, err); }, ENGSIM_E_NOT_FOUND,
+         "not a picture of the project"},
+        {"folder", [&](auto err) { return api->PDLCSOpenEx(p, "Old.PDL", 0, err); }, ENGSIM_E_NOT_FOUND, "a folder"},
+        {"not a database", [&](auto err) { return api->PDLCSOpenEx(p, "Broken.PDL", 0, err); }, ENGSIM_E_NOT_PICTURE,
+         "not a picture database"},
+        {"other database", [&](auto err) { return api->PDLCSOpenEx(p, "Foreign.PDL", 0, err); }, ENGSIM_E_NOT_PICTURE,
+         "not a picture database"},
         {"damaged", [&](auto err) { return api->PDLCSGetLink(p, "Damaged.PDL", "Pump1", "Speed", &out, err); },
          ENGSIM_E_NOT_PICTURE, "damaged"},
         {"project not open", [&](auto err) { return api->PDLCSOpenEx("/elsewhere/P.mcp", "Boiler.PDL", 0, err); },
@@ -199,7 +202,8 @@ TEST_F(EngsimTest, RefusesBadRequestsTouchingNothing) {
 
 // A tag name written into the file by other means than the libraries: one
 // byte too long for the record. Cut short, the next change would write it back cut.
-TEST_F(EngsimTest, StoredTagNameTooLongForTheRecordIsADamagedProperty) {
+TEST_F(EngsimTest, StoredTagNameTooLongForTheRecordIsADamagedProperty)
+{
     MakeProject(kProjectText);
     const std::string tooLong = "Boiler/" + std::string(249, 'T');
     ASSERT_EQ(tooLong.size(), 256u);
@@ -232,7 +236,8 @@ TEST_F(EngsimTest, StoredTagNameTooLongForTheRecordIsADamagedProperty) {
     EXPECT_EQ(Dump(), dumped);
 }
 
-TEST_F(EngsimTest, ErrorTextIsCutToItsRecord) {
+TEST_F(EngsimTest, ErrorTextIsCutToItsRecord)
+{
     MakeProject(kProjectText);
     Connect();
     Open("Boiler.PDL");
@@ -246,7 +251,8 @@ TEST_F(EngsimTest, ErrorTextIsCutToItsRecord) {
 }
 
 // Each pointer argument of each entry point, NULL in turn: refused, nothing else happens.
-TEST_F(EngsimTest, RefusesNullPointers) {
+TEST_F(EngsimTest, RefusesNullPointers)
+{
     MakeProject(kProjectText);
     Connect();
     Open("Boiler.PDL");
@@ -268,8 +274,7 @@ TEST_F(EngsimTest, RefusesNullPointers) {
          }},
         {"DMDisConnectA", 0, [&](int, auto err) { return api->DMDisConnectA(err); }},
         {"PDLCSGetOleAppPtr", 0, [&](int, auto err) { return api->PDLCSGetOleAppPtr(0, err); }},
-        {"PDLCSOpenEx", 2,
-         [&](int k, auto err) { return api->PDLCSOpenEx(N(k, 0, p), N(k, 1, "Empty.PDL"), 0, err); }},
+        {"PDLCSOpenEx", 2, [&](int k, auto err) { return api->PDLCSOpenEx(N(k, 0, p), N(k, 1, "Empty.PDL"), 0, err); }},
         {"PDLCSSetPropertyEx", 5,
          [&](int k, auto err) {
              return api->PDLCSSetPropertyEx(N(k, 0, p), N(k, 1, "Boiler.PDL"), N(k, 2, "Pump1"), N(k, 3, "Text"),
@@ -288,8 +293,7 @@ TEST_F(EngsimTest, RefusesNullPointers) {
          }},
         {"PDLCSEnumObjList", 3,
          [&](int k, auto err) {
-             return api->PDLCSEnumObjList(N(k, 0, p), N(k, 1, "Boiler.PDL"), k == 2 ? nullptr : AddName, &names,
-                                          err);
+             return api->PDLCSEnumObjList(N(k, 0, p), N(k, 1, "Boiler.PDL"), k == 2 ? nullptr : AddName, &names, err);
          }},
         {"PDLCSEnumProperty", 4,
          [&](int k, auto err) {

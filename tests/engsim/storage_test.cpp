@@ -19,14 +19,17 @@
 namespace engsim_test {
 namespace {
 
-std::vector<std::string> FileNames(const std::string& folder) {
+std::vector<std::string> FileNames(const std::string& folder)
+{
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-TEST_F(EngsimTest, ReadOnlyPictureIsReadButNeverWritten) {
+TEST_F(EngsimTest, ReadOnlyPictureIsReadButNeverWritten)
+{
     MakeProject(kProjectText);
     std::string file = pictures + "/Boiler.PDL";
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
@@ -51,12 +54,14 @@ TEST_F(EngsimTest, ReadOnlyPictureIsReadButNeverWritten) {
 }
 
 // The wait for the picture, in milliseconds, from the error text "(waited N ms".
-long Waited(const ApiErrorRecord& err) {
+long Waited(const ApiErrorRecord& err)
+{
     const char* at = std::strstr(err.text, "(waited ");
     return at ? std::strtol(at + 8, nullptr, 10) : -1;
 }
 
-TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
+TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait)
+{
     SetVariable("ENGSIM_BUSY_MS", "100");
     MakeProject(kProjectText);
     std::string file = pictures + "/Boiler.PDL";
@@ -82,9 +87,9 @@ TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
     // A connection that keeps the file to itself: even opening fails.
     ASSERT_TRUE(api->PDLCSClose(p, "Boiler.PDL", &err));
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     err = {};
     EXPECT_TRUE(Failed(api->PDLCSOpenEx(p, "Boiler.PDL", 0, &err), err, ENGSIM_E_BUSY, "locked"));
     sqlite3_close(other);
@@ -93,7 +98,8 @@ TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait) {
 }
 
 // A change over many links of a picture that stays locked waits once, not once per link.
-TEST_F(EngsimTest, PictureThatStaysLockedIsWaitedForOnce) {
+TEST_F(EngsimTest, PictureThatStaysLockedIsWaitedForOnce)
+{
     SetVariable("ENGSIM_BUSY_MS", "200");
     MakeProject(kProjectText);
     Connect();
@@ -115,8 +121,8 @@ TEST_F(EngsimTest, PictureThatStaysLockedIsWaitedForOnce) {
     // Every later write fails at once, and says so.
     const std::string atOnce = "(waited 0 ms, as an earlier call waited ";
     EXPECT_TRUE(Failed(api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Color", &link, &err), err, ENGSIM_E_BUSY, atOnce));
-    EXPECT_TRUE(Failed(api->PDLCSSetPropertyEx(p, "Boiler.PDL", "Pump1", "Text", "X", &err), err, ENGSIM_E_BUSY,
-                       atOnce));
+    EXPECT_TRUE(
+        Failed(api->PDLCSSetPropertyEx(p, "Boiler.PDL", "Pump1", "Text", "X", &err), err, ENGSIM_E_BUSY, atOnce));
     EXPECT_TRUE(Failed(api->PDLCSSave(p, "Boiler.PDL", &err), err, ENGSIM_E_BUSY, "(waited 0 ms"));
     // Another picture is not affected.
     ASSERT_TRUE(api->PDLCSSave(p, "Empty.PDL", &err)) << err.text;
@@ -146,7 +152,8 @@ constexpr int kRounds = 25;
 constexpr int kCrashed = 137;  // the exit code that stands for a crash
 
 // One writer process: its own connection, its own object, written round after round.
-int WriteRounds(Api& api, const std::string& project, const std::string& object) {
+int WriteRounds(Api& api, const std::string& project, const std::string& object)
+{
     ApiErrorRecord err{};
     const char* p = project.c_str();
     if (!api.DMConnectA("c:\\", 0, nullptr, &err) || !api.PDLCSGetOleAppPtr(0, &err) ||
@@ -168,7 +175,8 @@ int WriteRounds(Api& api, const std::string& project, const std::string& object)
 }
 
 // A writer that dies right after writing a link, neither saved nor closed.
-int WriteAndCrash(Api& api, const std::string& project) {
+int WriteAndCrash(Api& api, const std::string& project)
+{
     ApiErrorRecord err{};
     LinkRecord link = MakeLinkRecord({2, 7, "Crash"});
     const char* p = project.c_str();
@@ -184,7 +192,8 @@ int WriteAndCrash(Api& api, const std::string& project) {
 }
 
 // What another process does: "crash", or write the object named.
-int RunRole(Api& api, const std::string& project, const std::string& role) {
+int RunRole(Api& api, const std::string& project, const std::string& role)
+{
     return role == "crash" ? WriteAndCrash(api, project) : WriteRounds(api, project, role);
 }
 
@@ -194,7 +203,8 @@ int RunRole(Api& api, const std::string& project, const std::string& role) {
 class Children {
 public:
 #ifdef _WIN32
-    void Start(Api&, const std::string&, const std::string& role) {
+    void Start(Api&, const std::string&, const std::string& role)
+    {
         std::string command = NativePath(kBinDir + "/engsim_tests.exe");
         command.insert(0, 1, '"');
         command += "\" --gtest_filter=ChildProcess.Run";
@@ -209,11 +219,13 @@ public:
         processes_.push_back(process);
     }
 
-    void Go() {
+    void Go()
+    {
         for (const PROCESS_INFORMATION& process : processes_) ResumeThread(process.hThread);
     }
 
-    std::vector<int> Wait() {
+    std::vector<int> Wait()
+    {
         std::vector<int> codes;
         for (const PROCESS_INFORMATION& process : processes_) {
             DWORD code = 0;
@@ -230,9 +242,13 @@ public:
 private:
     std::vector<PROCESS_INFORMATION> processes_;
 #else
-    Children() { EXPECT_EQ(pipe(start_), 0); }
+    Children()
+    {
+        EXPECT_EQ(pipe(start_), 0);
+    }
 
-    void Start(Api& api, const std::string& project, const std::string& role) {
+    void Start(Api& api, const std::string& project, const std::string& role)
+    {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -244,17 +260,19 @@ private:
         children_.push_back(child);
     }
 
-    void Go() {
+    void Go()
+    {
         close(start_[0]);
         close(start_[1]);  // all start now
     }
 
-    std::vector<int> Wait() {
+    std::vector<int> Wait()
+    {
         std::vector<int> codes;
         for (pid_t child : children_) {
             int status = 0;
             EXPECT_EQ(waitpid(child, &status, 0), child);
-            codes.push_back(WIFEXITED(status)                                    ? WEXITSTATUS(status)
+            codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status)
                             : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? kCrashed
                                                                                  : -status);
         }
@@ -268,11 +286,13 @@ private:
 #endif
 };
 
-TEST_F(EngsimTest, TwoProcessesWritingOnePictureLoseNothing) {
+TEST_F(EngsimTest, TwoProcessesWritingOnePictureLoseNothing)
+{
     std::string text = "project \"P.mcp\"\npicture \"Shared.PDL\"\n";
     for (const char* object : {"A", "B"}) {
         text += std::string("  object \"") + object + "\"\n";
-        for (int i = 0; i < kProperties; ++i) text += std::string("    property \"P") + std::to_string(i) + "\" type 1 cycle 2\n";
+        for (int i = 0; i < kProperties; ++i)
+            text += std::string("    property \"P") + std::to_string(i) + "\" type 1 cycle 2\n";
     }
     MakeProject(text);
     Children writers;
@@ -296,7 +316,8 @@ TEST_F(EngsimTest, TwoProcessesWritingOnePictureLoseNothing) {
     sqlite3_close(db);
 }
 
-TEST_F(EngsimTest, WrittenLinkSurvivesACrashOfTheWriter) {
+TEST_F(EngsimTest, WrittenLinkSurvivesACrashOfTheWriter)
+{
     MakeProject(kProjectText);
     Children writer;
     writer.Start(*api, project, "crash");
@@ -309,7 +330,8 @@ TEST_F(EngsimTest, WrittenLinkSurvivesACrashOfTheWriter) {
 
 #ifdef _WIN32
 // The child processes of the tests above; does nothing in a test run of its own.
-TEST(ChildProcess, Run) {
+TEST(ChildProcess, Run)
+{
     const char* role = std::getenv("ENGSIM_TEST_CHILD");
     const char* project = std::getenv("ENGSIM_PROJECTS");
     if (!role || !project) GTEST_SKIP() << "runs only as a child process of the storage tests";

@@ -36,18 +36,21 @@ picture "Empty.PDL"
 file "notes.txt" "notes"
 )";
 
-std::string ReadText(const std::string& path) {
+std::string ReadText(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-void WriteText(const std::string& path, const std::string& text) {
+void WriteText(const std::string& path, const std::string& text)
+{
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string NativePath(std::string path) {
+std::string NativePath(std::string path)
+{
 #ifdef _WIN32
     for (char& c : path)
         if (c == '/') c = '\\';
@@ -55,13 +58,15 @@ std::string NativePath(std::string path) {
     return path;
 }
 
-std::string ProgramFolder() {
+std::string ProgramFolder()
+{
     char path[4096];
     DWORD size = GetModuleFileNameA(nullptr, path, sizeof path);
     return std::filesystem::path(std::string(path, size)).parent_path().string();
 }
 
-void SetVariable(const char* name, const std::string& value) {
+void SetVariable(const char* name, const std::string& value)
+{
 #ifdef _WIN32
     _putenv_s(name, value.c_str());
 #else
@@ -69,7 +74,8 @@ void SetVariable(const char* name, const std::string& value) {
 #endif
 }
 
-void ClearVariable(const char* name) {
+void ClearVariable(const char* name)
+{
 #ifdef _WIN32
     _putenv_s(name, "");  // removes the variable
 #else
@@ -77,7 +83,8 @@ void ClearVariable(const char* name) {
 #endif
 }
 
-bool IsLoaded(const std::string& library) {
+bool IsLoaded(const std::string& library)
+{
 #ifdef _WIN32
     return GetModuleHandleA(NativePath(library).c_str()) != nullptr;
 #else
@@ -87,7 +94,8 @@ bool IsLoaded(const std::string& library) {
 #endif
 }
 
-void RemoveFolder(const std::string& folder) {
+void RemoveFolder(const std::string& folder)
+{
     namespace fs = std::filesystem;
     std::error_code ignored;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -97,29 +105,31 @@ void RemoveFolder(const std::string& folder) {
     fs::remove_all(folder, ignored);
 }
 
-Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) : Client(dmclientFile, pdlcsapiFile) {
+Api::Api(const std::string& dmclientFile, const std::string& pdlcsapiFile) : Client(dmclientFile, pdlcsapiFile)
+{
     // A library without some of the names is for the test to judge.
     EXPECT_NE(dmclient, nullptr) << error;
     EXPECT_NE(pdlcsapi, nullptr) << error;
 }
 
-Api::~Api() {
+Api::~Api()
+{
     ClearVariable("ENGSIM_FAIL");
     ApiErrorRecord err{};
     if (PDLCSDelOleAppPtr)
-        while (PDLCSDelOleAppPtr(0)) {
-        }
+        while (PDLCSDelOleAppPtr(0)) {}
     if (DMDisConnectA)
-        while (DMDisConnectA(&err)) {
-        }
+        while (DMDisConnectA(&err)) {}
 }
 
-int32_t ENGSIM_CALL AddName(const char* name, void* user) {
+int32_t ENGSIM_CALL AddName(const char* name, void* user)
+{
     static_cast<std::vector<std::string>*>(user)->push_back(name);
     return 1;
 }
 
-::testing::AssertionResult Failed(int32_t result, const ApiErrorRecord& err, uint32_t e1, const std::string& part) {
+::testing::AssertionResult Failed(int32_t result, const ApiErrorRecord& err, uint32_t e1, const std::string& part)
+{
     size_t size = strnlen(err.text, sizeof err.text);
     if (result != 0) return ::testing::AssertionFailure() << "the call succeeded";
     if (size == sizeof err.text) return ::testing::AssertionFailure() << "the error text has no NUL";
@@ -130,11 +140,13 @@ int32_t ENGSIM_CALL AddName(const char* name, void* user) {
     return ::testing::AssertionSuccess();
 }
 
-std::ostream& operator<<(std::ostream& out, const Link& link) {
+std::ostream& operator<<(std::ostream& out, const Link& link)
+{
     return out << "{" << link.type << ", " << link.cycle << ", \"" << link.tag << "\"}";
 }
 
-LinkRecord MakeLinkRecord(const Link& link) {
+LinkRecord MakeLinkRecord(const Link& link)
+{
     LinkRecord record{};
     record.LinkType = link.type;
     record.UpdateCycle = link.cycle;
@@ -142,7 +154,8 @@ LinkRecord MakeLinkRecord(const Link& link) {
     return record;
 }
 
-void EngsimTest::SetUp() {
+void EngsimTest::SetUp()
+{
     namespace fs = std::filesystem;
     std::random_device random;
     fs::path temp;
@@ -153,13 +166,15 @@ void EngsimTest::SetUp() {
     api = std::make_unique<Api>();
 }
 
-void EngsimTest::TearDown() {
+void EngsimTest::TearDown()
+{
     api.reset();
     for (const char* name : {"ENGSIM_PROJECTS", "ENGSIM_TRACE", "ENGSIM_FAIL", "ENGSIM_BUSY_MS"}) ClearVariable(name);
     RemoveFolder(temp_);
 }
 
-void EngsimTest::MakeProject(const std::string& text) {
+void EngsimTest::MakeProject(const std::string& text)
+{
     std::string error;
     ASSERT_TRUE(engsim::LoadProjectText(text, folder + "/project", &error)) << error;
     project = NativePath(folder + "/project/P.mcp");
@@ -167,44 +182,53 @@ void EngsimTest::MakeProject(const std::string& text) {
     SetVariable("ENGSIM_PROJECTS", project);
 }
 
-void EngsimTest::Connect() {
+void EngsimTest::Connect()
+{
     ApiErrorRecord err{};
     ASSERT_TRUE(api->DMConnectA("c:\\", 0, nullptr, &err)) << err.text;
     ASSERT_TRUE(api->PDLCSGetOleAppPtr(0, &err)) << err.text;
 }
 
-void EngsimTest::Open(const char* picture) {
+void EngsimTest::Open(const char* picture)
+{
     ApiErrorRecord err{};
     ASSERT_TRUE(api->PDLCSOpenEx(project.c_str(), picture, 0, &err)) << err.text;
 }
 
-std::vector<std::string> EngsimTest::Objects(const char* picture) {
+std::vector<std::string> EngsimTest::Objects(const char* picture)
+{
     std::vector<std::string> names;
     ApiErrorRecord err{};
     EXPECT_TRUE(api->PDLCSEnumObjList(project.c_str(), picture, AddName, &names, &err)) << err.text;
     return names;
 }
 
-std::vector<std::string> EngsimTest::Properties(const char* picture, const char* object) {
+std::vector<std::string> EngsimTest::Properties(const char* picture, const char* object)
+{
     std::vector<std::string> names;
     ApiErrorRecord err{};
     EXPECT_TRUE(api->PDLCSEnumPropertyEx(project.c_str(), picture, object, AddName, &names, 1, &err)) << err.text;
     return names;
 }
 
-Link EngsimTest::GetLink(const char* picture, const char* object, const char* property) {
+Link EngsimTest::GetLink(const char* picture, const char* object, const char* property)
+{
     LinkRecord record{};
     ApiErrorRecord err{};
     EXPECT_TRUE(api->PDLCSGetLink(project.c_str(), picture, object, property, &record, &err)) << err.text;
     return {record.LinkType, record.UpdateCycle, record.TagName};
 }
 
-void EngsimTest::SetLink(const char* picture, const char* object, const char* property, const Link& link) {
+void EngsimTest::SetLink(const char* picture, const char* object, const char* property, const Link& link)
+{
     LinkRecord record = MakeLinkRecord(link);
     ApiErrorRecord err{};
     EXPECT_TRUE(api->PDLCSSetLink(project.c_str(), picture, object, property, &record, &err)) << err.text;
 }
 
-std::string EngsimTest::Dump() const { return engsim::DumpProject(project); }
+std::string EngsimTest::Dump() const
+{
+    return engsim::DumpProject(project);
+}
 
 }  // namespace engsim_test

@@ -40,8 +40,7 @@ void WriteText(const std::string& path, const std::string& text);
 // The sixteen entry points, loaded from dmclient.dll and pdlcsapi.dll.
 struct Api : engsim::Client {
     Api(const std::string& dmclientFile, const std::string& pdlcsapiFile);
-    explicit Api(const std::string& folder = kBinDir)
-        : Api(folder + "/dmclient.dll", folder + "/pdlcsapi.dll") {}
+    explicit Api(const std::string& folder = kBinDir) : Api(folder + "/dmclient.dll", folder + "/pdlcsapi.dll") {}
     // Gives back what a test took, so that the next load starts afresh.
     ~Api();
 };

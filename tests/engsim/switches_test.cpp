@@ -11,7 +11,8 @@
 namespace engsim_test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -23,7 +24,8 @@ struct TraceCheck {
     bool enumerationLineAlreadyWritten = true;
 };
 
-int32_t ENGSIM_CALL CheckTraceDuringEnumeration(const char*, void* user) {
+int32_t ENGSIM_CALL CheckTraceDuringEnumeration(const char*, void* user)
+{
     auto* check = static_cast<TraceCheck*>(user);
     std::string text = ReadText(check->file);
     check->enumerationLineAlreadyWritten =
@@ -31,7 +33,8 @@ int32_t ENGSIM_CALL CheckTraceDuringEnumeration(const char*, void* user) {
     return 1;
 }
 
-TEST_F(EngsimTest, TraceHasOneLinePerCall) {
+TEST_F(EngsimTest, TraceHasOneLinePerCall)
+{
     MakeProject(kProjectText);
     std::string trace = folder + "/trace.txt";
     SetVariable("ENGSIM_TRACE", trace.c_str());
@@ -90,7 +93,8 @@ TEST_F(EngsimTest, TraceHasOneLinePerCall) {
                                         R"("DMDisConnectA: the argument err is NULL"])"}));
 }
 
-TEST_F(EngsimTest, FaultRulesFailChosenCalls) {
+TEST_F(EngsimTest, FaultRulesFailChosenCalls)
+{
     MakeProject(kProjectText);
     Connect();
     Open("Boiler.PDL");
@@ -120,8 +124,8 @@ TEST_F(EngsimTest, FaultRulesFailChosenCalls) {
         {" PDLCSSave ; PDLCSClose ", [&](auto err) { return api->PDLCSClose(p, "Boiler.PDL", err); }, true, 0},
         {"PDLCSSetLink", [&](auto err) { return api->PDLCSSetLink(p, "Boiler.PDL", "Pump1", "Speed", &written, err); },
          true, 0},
-        {"PDLCSEnumObjList@2",
-         [&](auto err) { return api->PDLCSEnumObjList(p, "Boiler.PDL", AddName, &names, err); }, true, 2},
+        {"PDLCSEnumObjList@2", [&](auto err) { return api->PDLCSEnumObjList(p, "Boiler.PDL", AddName, &names, err); },
+         true, 2},
         {"PDLCSEnumPropertyEx",
          [&](auto err) { return api->PDLCSEnumPropertyEx(p, "Boiler.PDL", "Pump1", AddName, &names, 1, err); }, true,
          0},
@@ -143,12 +147,14 @@ TEST_F(EngsimTest, FaultRulesFailChosenCalls) {
         EXPECT_EQ(names.size(), c.delivered);
     }
     ClearVariable("ENGSIM_FAIL");
-    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 2, "Boiler/Speed"}));  // the injected write wrote nothing
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"),
+              (Link{1, 2, "Boiler/Speed"}));  // the injected write wrote nothing
 
     SetVariable("ENGSIM_FAIL", "PDLCSGetLink");
     ApiErrorRecord err{};
     EXPECT_FALSE(api->PDLCSGetLink(p, "Boiler.PDL", "Pump1", "Speed", &link, &err));
-    EXPECT_STREQ(err.text, "injected failure in PDLCSGetLink: picture \"Boiler.PDL\", object \"Pump1\", property \"Speed\"");
+    EXPECT_STREQ(err.text,
+                 "injected failure in PDLCSGetLink: picture \"Boiler.PDL\", object \"Pump1\", property \"Speed\"");
 
     // @N lets the first N matching calls pass.
     SetVariable("ENGSIM_FAIL", "PDLCSSetLink@2");
@@ -157,12 +163,14 @@ TEST_F(EngsimTest, FaultRulesFailChosenCalls) {
     EXPECT_EQ(results, (std::vector<int32_t>{1, 1, 0, 0}));
 }
 
-TEST_F(EngsimTest, FaultRulesReachTheConnection) {
+TEST_F(EngsimTest, FaultRulesReachTheConnection)
+{
     SetVariable("ENGSIM_PROJECTS", std::string("/a/A.mcp") + kListSeparator + "/b/B.mcp");
     ApiErrorRecord err{};
     uint32_t count = 0;
     SetVariable("ENGSIM_FAIL", "DMConnectA");
-    EXPECT_TRUE(Failed(api->DMConnectA("c:\\", 0, nullptr, &err), err, ENGSIM_E_INJECTED, "injected failure in DMConnectA"));
+    EXPECT_TRUE(
+        Failed(api->DMConnectA("c:\\", 0, nullptr, &err), err, ENGSIM_E_INJECTED, "injected failure in DMConnectA"));
     ClearVariable("ENGSIM_FAIL");
     std::vector<std::string> names;
     EXPECT_FALSE(api->DMEnumOpenedProjectsA(&count, AddName, &names, &err));  // still not connected
@@ -193,7 +201,8 @@ TEST_F(EngsimTest, FaultRulesReachTheConnection) {
 
 // "+garbage": the injected failure leaves a wrong but plausible output behind,
 // as a caller must never trust the output of a failed call.
-TEST_F(EngsimTest, GarbageRulesSpoilTheOutputOfTheFailedCall) {
+TEST_F(EngsimTest, GarbageRulesSpoilTheOutputOfTheFailedCall)
+{
     MakeProject(kProjectText);
     Connect();
     Open("Boiler.PDL");

@@ -46,7 +46,8 @@ struct Result {
     std::string output;
 };
 
-Result RunTool(const std::string& arguments) {
+Result RunTool(const std::string& arguments)
+{
     std::string command = NativePath(kBinDir + "/engsim") + " " + arguments + " 2>&1";
 #ifdef _WIN32
     FILE* pipe = _popen(command.c_str(), "rb");
@@ -67,7 +68,8 @@ Result RunTool(const std::string& arguments) {
     return result;
 }
 
-TEST_F(EngsimTest, LoadThenDumpGivesTheTextBack) {
+TEST_F(EngsimTest, LoadThenDumpGivesTheTextBack)
+{
     std::string error;
     ASSERT_TRUE(engsim::LoadProjectText(kCanonicalText, folder + "/p", &error)) << error;
     EXPECT_EQ(engsim::DumpProject(folder + "/p/P.mcp"), kCanonicalText);
@@ -86,7 +88,8 @@ TEST_F(EngsimTest, LoadThenDumpGivesTheTextBack) {
     EXPECT_EQ(dumped.output, kCanonicalText);
 }
 
-TEST_F(EngsimTest, LoadRefusesBadText) {
+TEST_F(EngsimTest, LoadRefusesBadText)
+{
     struct Case {
         const char* name;
         std::string text;
@@ -113,7 +116,8 @@ TEST_F(EngsimTest, LoadRefusesBadText) {
          "project \"P.mcp\"\npicture \"A.PDL\"\nobject \"O\"\nproperty \"P\" type 1 cycle 2 tag \"" +
              std::string(256, 'T') + "\"\n",
          "line 4: the tag name has 256 bytes, a link record holds 255 at most"},
-        {"two objects", "project \"P.mcp\"\npicture \"A.PDL\"\nobject \"O\"\nobject \"O\"\n", "two objects named \"O\""},
+        {"two objects", "project \"P.mcp\"\npicture \"A.PDL\"\nobject \"O\"\nobject \"O\"\n",
+         "two objects named \"O\""},
         {"two properties", "project \"P.mcp\"\npicture \"A.PDL\"\nobject \"O\"\nproperty \"P\"\nproperty \"P\"\n",
          "two properties named \"P\""},
     };
@@ -129,13 +133,14 @@ TEST_F(EngsimTest, LoadRefusesBadText) {
 }
 
 // What a picture list and an engineer would see in the demo project.
-TEST_F(EngsimTest, DemoProjectShowsAPlantWithEveryKindOfLink) {
+TEST_F(EngsimTest, DemoProjectShowsAPlantWithEveryKindOfLink)
+{
     std::string error;
     ASSERT_TRUE(engsim::WriteDemoProject(folder + "/demo", &error)) << error;
     std::string text = engsim::DumpProject(folder + "/demo/Demo.mcp");
     EXPECT_EQ(text, engsim::DumpProject(kBinDir + "/demo/Demo.mcp"));  // the one the build made
 
-    std::map<std::string, int> objects;  // per picture
+    std::map<std::string, int> objects;     // per picture
     std::map<std::string, int> properties;  // per picture/object
     std::set<int> types, cycles;
     int halfSecondTagLinks = 0;
@@ -188,7 +193,8 @@ TEST_F(EngsimTest, DemoProjectShowsAPlantWithEveryKindOfLink) {
     EXPECT_EQ(longestTag, 255u);
 }
 
-TEST_F(EngsimTest, GeneratedProjectFollowsItsOptions) {
+TEST_F(EngsimTest, GeneratedProjectFollowsItsOptions)
+{
     ASSERT_EQ(RunTool("generate " + folder + "/g --pictures 2 --objects 10 --properties 50 --seed 3").exitCode, 0);
     std::string text = engsim::DumpProject(folder + "/g/Generated.mcp");
     Result again = RunTool("generate " + folder + "/h --pictures 2 --objects 10 --properties 50 --seed 3");
@@ -216,7 +222,8 @@ TEST_F(EngsimTest, GeneratedProjectFollowsItsOptions) {
     EXPECT_EQ(count(" type [12] cycle 7 "), 12);
 }
 
-TEST_F(EngsimTest, ToolRefusesBadArguments) {
+TEST_F(EngsimTest, ToolRefusesBadArguments)
+{
     struct Case {
         std::string arguments;
         int exitCode;
@@ -233,7 +240,8 @@ TEST_F(EngsimTest, ToolRefusesBadArguments) {
         {"generate " + folder + "/x --pictures one --objects 1 --properties 1", 2, "bad value for --pictures: one"},
         {"generate " + folder + "/x --pictures 1 --objects 1 --properties 1 --tag-fraction 2", 2,
          "bad value for --tag-fraction"},
-        {"generate " + folder + "/x --pictures 1 --objects 1 --properties 1 --colour red", 2, "unknown option --colour"},
+        {"generate " + folder + "/x --pictures 1 --objects 1 --properties 1 --colour red", 2,
+         "unknown option --colour"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -244,7 +252,8 @@ TEST_F(EngsimTest, ToolRefusesBadArguments) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
 }
 
-TEST_F(EngsimTest, EachCommandShowsItsUsage) {
+TEST_F(EngsimTest, EachCommandShowsItsUsage)
+{
     struct Case {
         std::string arguments;
         const char* usage;

@@ -11,7 +11,8 @@ namespace engsim_test {
 namespace {
 
 // Names as a listing of the folder gives them (FindFirstFileA).
-std::vector<std::string> ListedNames(const std::string& pattern) {
+std::vector<std::string> ListedNames(const std::string& pattern)
+{
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
@@ -22,7 +23,8 @@ std::vector<std::string> ListedNames(const std::string& pattern) {
     return names;
 }
 
-TEST_F(EngsimTest, ProjectPathWithDriveLetterAndBackslashes) {
+TEST_F(EngsimTest, ProjectPathWithDriveLetterAndBackslashes)
+{
     MakeProject(kProjectText);
     ASSERT_EQ(project.substr(1, 2), ":\\") << project;
     ASSERT_EQ(project.find('/'), std::string::npos) << project;
@@ -34,7 +36,8 @@ TEST_F(EngsimTest, ProjectPathWithDriveLetterAndBackslashes) {
     EXPECT_TRUE(api->PDLCSSave(project.c_str(), "Boiler.PDL", &err)) << err.text;
 }
 
-TEST_F(EngsimTest, PictureFolderAndNamesInAnyLetterCase) {
+TEST_F(EngsimTest, PictureFolderAndNamesInAnyLetterCase)
+{
     MakeProject(kProjectText);
     ASSERT_TRUE(MoveFileA(pictures.c_str(), (pictures + ".x").c_str()));
     ASSERT_TRUE(MoveFileA((pictures + ".x").c_str(), NativePath(folder + "/project/GRACS").c_str()));
@@ -43,7 +46,8 @@ TEST_F(EngsimTest, PictureFolderAndNamesInAnyLetterCase) {
     EXPECT_EQ(GetLink("boiler.pdl", "Pump1", "Speed"), (Link{1, 2, "Boiler/Speed"}));
 }
 
-TEST_F(EngsimTest, AnsiNamesGoThroughUnchanged) {
+TEST_F(EngsimTest, AnsiNamesGoThroughUnchanged)
+{
     // "Kessel_ä.PDL" in the ANSI code page of western Europe (1252).
     ASSERT_EQ(GetACP(), 1252u);
     const char picture[] = "Kessel_\xE4.PDL";
@@ -60,7 +64,8 @@ TEST_F(EngsimTest, AnsiNamesGoThroughUnchanged) {
     EXPECT_EQ(ListedNames(pictures + "\\Kessel_?.PDL"), std::vector<std::string>{picture});
 }
 
-TEST_F(EngsimTest, ReadOnlyAttributeKeepsThePictureFromBeingWritten) {
+TEST_F(EngsimTest, ReadOnlyAttributeKeepsThePictureFromBeingWritten)
+{
     MakeProject(kProjectText);
     const std::string file = pictures + "\\Boiler.PDL";
     ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -75,7 +80,8 @@ TEST_F(EngsimTest, ReadOnlyAttributeKeepsThePictureFromBeingWritten) {
 
 // Another program that opened the picture without sharing it, as an editor
 // or a backup program may.
-TEST_F(EngsimTest, PictureOpenInAnotherProgramIsBusy) {
+TEST_F(EngsimTest, PictureOpenInAnotherProgramIsBusy)
+{
     MakeProject(kProjectText);
     const std::string file = pictures + "\\Boiler.PDL";
     HANDLE other = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,7 +96,8 @@ TEST_F(EngsimTest, PictureOpenInAnotherProgramIsBusy) {
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 2, "Boiler/Speed"}));
 }
 
-TEST_F(EngsimTest, PictureNameWithAColonIsRefused) {
+TEST_F(EngsimTest, PictureNameWithAColonIsRefused)
+{
     MakeProject(kProjectText);
     Connect();
     ApiErrorRecord err{};
@@ -102,7 +109,8 @@ TEST_F(EngsimTest, PictureNameWithAColonIsRefused) {
 }
 
 // A project deeper than the classic limit of 260 characters.
-TEST_F(EngsimTest, ProjectBeyondTheClassicPathLimit) {
+TEST_F(EngsimTest, ProjectBeyondTheClassicPathLimit)
+{
     MakeProject(kProjectText);
     std::wstring deep = L"\\\\?\\" + std::filesystem::path(folder).wstring();
     std::string deepAnsi = folder;

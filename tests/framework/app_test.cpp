@@ -45,19 +45,16 @@ ProbeRun RunProbe(const std::vector<std::string>& display, std::vector<std::stri
     }
     environment.insert(environment.end(), display.begin(), display.end());
     std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
+    for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     const std::string probe = (std::filesystem::path(ProgramPath()).parent_path() / "afx_probe").string();
     std::vector<char*> argv = {const_cast<char*>(probe.c_str())};
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
+    for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int pipeEnds[2];
     ProbeRun run;
-    if (pipe(pipeEnds) != 0)
-        return run;
+    if (pipe(pipeEnds) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
@@ -71,8 +68,7 @@ ProbeRun RunProbe(const std::vector<std::string>& display, std::vector<std::stri
         run.errors.append(buffer, static_cast<std::size_t>(n));
     close(pipeEnds[0]);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
-        return run;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid) return run;
     run.signalled = WIFSIGNALED(status);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;

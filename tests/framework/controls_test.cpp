@@ -18,21 +18,26 @@ struct Added {
     int position;
 };
 constexpr Added kAdded[] = {
-    {"b", 0}, {"Valve2", 1}, {"Valve10", 1}, {"a", 0}, {"VALVE10", 3},
+    {"b", 0},           {"Valve2", 1}, {"Valve10", 1},         {"a", 0},        {"VALVE10", 3},
     {"Ventil_\xE4", 5}, {"ventil", 5}, {"Ventil_\xC3\xA4", 6}, {"Euro\x80", 2},
 };
-const std::vector<std::string> kSorted = {
-    "a", "b", "Euro\x80", "Valve10", "VALVE10", "Valve2", "ventil", "Ventil_\xC3\xA4", "Ventil_\xE4"};
+const std::vector<std::string> kSorted = {"a",      "b",      "Euro\x80",        "Valve10",    "VALVE10",
+                                          "Valve2", "ventil", "Ventil_\xC3\xA4", "Ventil_\xE4"};
 // How they show: UTF-8 where valid, Windows-1252 otherwise.
-const QStringList kShown = {
-    "a", "b", QString::fromUtf8("Euro\u20AC"), "Valve10", "VALVE10", "Valve2", "ventil",
-    QString::fromUtf8("Ventil_\u00E4"), QString::fromUtf8("Ventil_\u00E4")};
+const QStringList kShown = {"a",
+                            "b",
+                            QString::fromUtf8("Euro\u20AC"),
+                            "Valve10",
+                            "VALVE10",
+                            "Valve2",
+                            "ventil",
+                            QString::fromUtf8("Ventil_\u00E4"),
+                            QString::fromUtf8("Ventil_\u00E4")};
 
 QStringList Shown(const QAbstractItemModel* model)
 {
     QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        shown.append(model->index(row, 0).data().toString());
+    for (int row = 0; row < model->rowCount(); ++row) shown.append(model->index(row, 0).data().toString());
     return shown;
 }
 
@@ -51,19 +56,25 @@ TEST_F(DialogTest, SortedListsSortOnInsertionAndKeepTheBytes)
     combo.ResetContent();
     const List lists[] = {
         {"list box", [&](const char* s) { return listBox.AddString(s); },
-         [&](int i) { CString t; listBox.GetText(i, t); return t.str(); },
+         [&](int i) {
+             CString t;
+             listBox.GetText(i, t);
+             return t.str();
+         },
          qobject_cast<QListView*>(Control(IDC_SORTED_LIST))->model()},
         {"drop-down list", [&](const char* s) { return combo.AddString(s); },
-         [&](int i) { CString t; combo.GetLBText(i, t); return t.str(); },
+         [&](int i) {
+             CString t;
+             combo.GetLBText(i, t);
+             return t.str();
+         },
          qobject_cast<QComboBox*>(Control(IDC_SORTED_COMBO))->model()},
     };
     for (const List& list : lists) {
         SCOPED_TRACE(list.name);
-        for (const Added& added : kAdded)
-            EXPECT_EQ(list.add(added.item), added.position) << added.item;
+        for (const Added& added : kAdded) EXPECT_EQ(list.add(added.item), added.position) << added.item;
         std::vector<std::string> texts;
-        for (std::size_t i = 0; i < kSorted.size(); ++i)
-            texts.push_back(list.text(int(i)));
+        for (std::size_t i = 0; i < kSorted.size(); ++i) texts.push_back(list.text(int(i)));
         EXPECT_EQ(texts, kSorted);
         QCoreApplication::processEvents();
         EXPECT_EQ(Shown(list.model), kShown);
@@ -75,16 +86,17 @@ TEST_F(DialogTest, LongSortedListsMatchAnInsertionOneByOne)
     // Thousands of names in runs and in scattered order, with repeats that
     // differ only in case; a plain vector shows where each must land.
     const auto less = [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-            return std::tolower(x) < std::tolower(y);
-        });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
     };
     std::vector<std::string> expected;
     unsigned scatter = 1;
     for (int i = 0; i < 3000; ++i) {
         scatter = scatter * 1103515245u + 12345u;
-        const std::string name = i % 3 == 0 ? "Object" + std::to_string(i) : i % 3 == 1 ? "OBJECT" + std::to_string(scatter % 700)
-                                                                                     : "object" + std::to_string(scatter % 700);
+        const std::string name = i % 3 == 0   ? "Object" + std::to_string(i)
+                                 : i % 3 == 1 ? "OBJECT" + std::to_string(scatter % 700)
+                                              : "object" + std::to_string(scatter % 700);
         const auto at = std::upper_bound(expected.begin(), expected.end(), name, less);
         ASSERT_EQ(dialog->m_lbSorted.AddString(name.c_str()), at - expected.begin()) << name;
         expected.insert(at, name);
@@ -105,8 +117,7 @@ TEST_F(DialogTest, LongSortedListsMatchAnInsertionOneByOne)
 
 TEST_F(DialogTest, UnsortedListsKeepTheOrderOfAddition)
 {
-    for (const Added& added : kAdded)
-        dialog->m_lbPlain.AddString(added.item);
+    for (const Added& added : kAdded) dialog->m_lbPlain.AddString(added.item);
     CString text;
     for (int i = 0; i < dialog->m_lbPlain.GetCount(); ++i) {
         dialog->m_lbPlain.GetText(i, text);
@@ -117,8 +128,7 @@ TEST_F(DialogTest, UnsortedListsKeepTheOrderOfAddition)
 TEST_F(DialogTest, SelectionFollowsItsItemAndStaysWithinTheList)
 {
     CListBox& list = dialog->m_lbSorted;
-    for (const char* item : {"b", "d"})
-        list.AddString(item);
+    for (const char* item : {"b", "d"}) list.AddString(item);
     EXPECT_EQ(list.GetCurSel(), -1);
     EXPECT_EQ(list.SetCurSel(1), 1);
     list.AddString("a");  // before the selected "d"
@@ -167,8 +177,9 @@ TEST_F(DialogTest, OnlyTheUsersOwnActionsNotify)
     ClickItem(IDC_SORTED_LIST, 1);
     Press(Qt::Key_Down);
     EXPECT_EQ(dialog->m_lbSorted.GetCurSel(), 2);
-    EXPECT_EQ(dialog->notifications,
-              (N{{LBN_SELCHANGE, IDC_SORTED_LIST}, {LBN_SELCHANGE, IDC_SORTED_LIST}, {LBN_SELCHANGE, IDC_SORTED_LIST}}));
+    EXPECT_EQ(
+        dialog->notifications,
+        (N{{LBN_SELCHANGE, IDC_SORTED_LIST}, {LBN_SELCHANGE, IDC_SORTED_LIST}, {LBN_SELCHANGE, IDC_SORTED_LIST}}));
 
     dialog->notifications.clear();
     Control(IDC_CHOICE)->setFocus();
@@ -181,8 +192,9 @@ TEST_F(DialogTest, OnlyTheUsersOwnActionsNotify)
     ClickOn(IDC_GO);
     Control(IDC_GO)->setFocus();
     Press(Qt::Key_Space);
-    EXPECT_EQ(dialog->notifications, (N{{CBN_SELCHANGE, IDC_CHOICE}, {CBN_SELCHANGE, IDC_CHOICE},
-                                        {BN_CLICKED, IDC_GO}, {BN_CLICKED, IDC_GO}}));
+    EXPECT_EQ(
+        dialog->notifications,
+        (N{{CBN_SELCHANGE, IDC_CHOICE}, {CBN_SELCHANGE, IDC_CHOICE}, {BN_CLICKED, IDC_GO}, {BN_CLICKED, IDC_GO}}));
 
     // A user's action that arrives while a data exchange runs is dropped.
     dialog->notifications.clear();

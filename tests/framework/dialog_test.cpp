@@ -32,14 +32,13 @@ TEST_F(DialogTest, LaysOutControlsInDialogUnitsOfItsFont)
     const int averageWidth =
         (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
     const auto toPixels = [&](int x, int y, int cx, int cy) {
-        return QRect(MulDiv(x, averageWidth, 4), MulDiv(y, metrics.height(), 8),
-                     MulDiv(cx, averageWidth, 4), MulDiv(cy, metrics.height(), 8));
+        return QRect(MulDiv(x, averageWidth, 4), MulDiv(y, metrics.height(), 8), MulDiv(cx, averageWidth, 4),
+                     MulDiv(cy, metrics.height(), 8));
     };
 
     EXPECT_EQ(Window()->size(), toPixels(0, 0, 267, 128).size());
     for (const DialogItemTemplate& item : TestTemplate().items) {
-        if (item.id == -1)
-            continue;
+        if (item.id == -1) continue;
         SCOPED_TRACE(item.id);
         const QRect expected = toPixels(item.x, item.y, item.cx, item.cy);
         const QRect actual = Control(item.id)->geometry();
@@ -61,8 +60,8 @@ TEST_F(DialogTest, OpensAsAFixedCentredWindowWithACloseBoxOnly)
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);  // its own taskbar entry
 
-    const QPoint offCentre = Window()->frameGeometry().center() -
-                             QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QPoint offCentre =
+        Window()->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 2);
 }
 
@@ -79,15 +78,13 @@ TEST_F(DialogTest, TabVisitsEnabledTabStopsInTemplateOrder)
     };
     // The first control in Tab order has the focus after the start.
     EXPECT_EQ(QApplication::focusWidget(), Control(IDC_SORTED_LIST));
-    const std::vector<QWidget*> withoutButton = {
-        Control(IDC_SORTED_LIST), Control(IDC_SORTED_COMBO), Control(IDC_CHOICE), Control(IDC_TAG),
-        Control(IDC_SORTED_LIST)};
+    const std::vector<QWidget*> withoutButton = {Control(IDC_SORTED_LIST), Control(IDC_SORTED_COMBO),
+                                                 Control(IDC_CHOICE), Control(IDC_TAG), Control(IDC_SORTED_LIST)};
     EXPECT_EQ(visitsFrom(IDC_SORTED_LIST), withoutButton);
 
     dialog->m_btnGo.EnableWindow(TRUE);
-    const std::vector<QWidget*> withButton = {
-        Control(IDC_SORTED_LIST), Control(IDC_GO), Control(IDC_SORTED_COMBO), Control(IDC_CHOICE),
-        Control(IDC_TAG)};
+    const std::vector<QWidget*> withButton = {Control(IDC_SORTED_LIST), Control(IDC_GO), Control(IDC_SORTED_COMBO),
+                                              Control(IDC_CHOICE), Control(IDC_TAG)};
     EXPECT_EQ(visitsFrom(IDC_SORTED_LIST), withButton);
 }
 

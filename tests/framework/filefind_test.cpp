@@ -27,8 +27,7 @@ std::set<Found> FindAll(const std::string& pattern, bool* foundAny)
     BOOL more = *foundAny = finder.FindFile(pattern.c_str());
     while (more) {
         more = finder.FindNextFile();
-        if (!finder.IsDots())
-            found.insert({finder.GetFileName().str(), bool(finder.IsDirectory())});
+        if (!finder.IsDots()) found.insert({finder.GetFileName().str(), bool(finder.IsDirectory())});
     }
     finder.Close();
     return found;
@@ -112,8 +111,7 @@ TEST(CFileFind, SearchesFoldersOfAnyPathLengthAndSaysWhyItFails)
         {
             const std::filesystem::path back = std::filesystem::current_path();
             std::filesystem::current_path(top);
-            for (int i = 0; i < levels; ++i)
-                std::filesystem::current_path(name);
+            for (int i = 0; i < levels; ++i) std::filesystem::current_path(name);
             std::filesystem::remove("Deep.PDL");
             for (int i = 0; i < levels; ++i) {
                 std::filesystem::current_path("..");

@@ -31,8 +31,7 @@ TEST_F(DialogTest, EscAndEnterEndTheDialogUnlessAButtonHasTheFocus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (dialog->IsEnded())
-            SetUp();
+        if (dialog->IsEnded()) SetUp();
         dialog->m_btnGo.EnableWindow(TRUE);
         dialog->failReadBack = c.failReadBack;
         dialog->m_strTag.Empty();
@@ -109,8 +108,7 @@ protected:
     static QString MessageShown()
     {
         auto* box = qobject_cast<QMessageBox*>(AfxMessageBoxWidget());
-        if (!box || !box->isVisible())
-            return {};
+        if (!box || !box->isVisible()) return {};
         const QString text = box->text();
         box->close();
         return text;
@@ -131,13 +129,13 @@ TEST_F(HelpTest, F1OpensTheDialogsTopic)
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->windowTitle().endsWith("The test dialog"));
     auto* browser = qobject_cast<QTextBrowser*>(viewer);
-    if (!browser)
-        browser = viewer->findChild<QTextBrowser*>();
+    if (!browser) browser = viewer->findChild<QTextBrowser*>();
     ASSERT_NE(browser, nullptr);
     const QTextDocument* page = browser->document();
     ASSERT_EQ(page->blockCount(), 3);  // the title and two paragraphs
     EXPECT_EQ(page->findBlockByNumber(0).text(), "The test dialog");
-    EXPECT_EQ(page->findBlockByNumber(1).text(), QString("First paragraph,") + QChar::LineSeparator + "still the first.");
+    EXPECT_EQ(page->findBlockByNumber(1).text(),
+              QString("First paragraph,") + QChar::LineSeparator + "still the first.");
     EXPECT_EQ(page->findBlockByNumber(2).text(), "Second paragraph.");
     EXPECT_FALSE(dialog->IsEnded());
     viewer->close();

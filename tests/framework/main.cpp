@@ -17,8 +17,8 @@ public:
         static constexpr MessageMapEntry<CTestApp> messageMap[] = {
             {WM_COMMAND, 0, ID_HELP, &CWinApp::OnHelp},
         };
-        return DispatchMessageMap<CTestApp>(this, messageMap, message, code, id, result)
-            || CWinApp::OnWndMsg(message, code, id, result);
+        return DispatchMessageMap<CTestApp>(this, messageMap, message, code, id, result) ||
+               CWinApp::OnWndMsg(message, code, id, result);
     }
 };
 
@@ -34,8 +34,7 @@ QtMessageHandler g_defaultHandler;
 
 void QuietOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (!message.startsWith("This plugin does not support"))
-        g_defaultHandler(type, context, message);
+    if (!message.startsWith("This plugin does not support")) g_defaultHandler(type, context, message);
 }
 
 }  // namespace

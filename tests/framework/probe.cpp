@@ -17,8 +17,7 @@ public:
     BOOL InitInstance() override
     {
         if (std::getenv("AFX_PROBE_REPORT")) {
-            std::fprintf(stderr, "arguments %lld, %s\n",
-                         static_cast<long long>(QCoreApplication::arguments().size()),
+            std::fprintf(stderr, "arguments %lld, %s\n", static_cast<long long>(QCoreApplication::arguments().size()),
                          QGuiApplication::isRightToLeft() ? "right to left" : "left to right");
         }
         return FALSE;

@@ -25,9 +25,19 @@ constexpr DialogItemTemplate kItems[] = {
 };
 
 constexpr DialogTemplate kTemplate = {
-    "Test dialog", 0, 0, 267, 128, "MS Sans Serif", 8, 0, FALSE, 0,
+    "Test dialog",
+    0,
+    0,
+    267,
+    128,
+    "MS Sans Serif",
+    8,
+    0,
+    FALSE,
+    0,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    WS_EX_APPWINDOW, kItems,
+    WS_EX_APPWINDOW,
+    kItems,
 };
 
 // A 32 x 32 icon: red, with a transparent top row.
@@ -36,14 +46,12 @@ const char* const* TestIcon()
     static const std::vector<std::string> rows = [] {
         std::vector<std::string> xpm = {"32 32 2 1", "  c None", "r c #FF0000"};
         xpm.emplace_back(32, ' ');
-        for (int i = 1; i < 32; ++i)
-            xpm.emplace_back(32, 'r');
+        for (int i = 1; i < 32; ++i) xpm.emplace_back(32, 'r');
         return xpm;
     }();
     static const std::vector<const char*> lines = [] {
         std::vector<const char*> pointers;
-        for (const std::string& row : rows)
-            pointers.push_back(row.c_str());
+        for (const std::string& row : rows) pointers.push_back(row.c_str());
         return pointers;
     }();
     return lines.data();
@@ -79,14 +87,12 @@ std::vector<BYTE> InitRecord(int id, std::string_view text, WORD command)
 {
     std::vector<BYTE> record;
     const auto put = [&](unsigned value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            record.push_back(BYTE(value >> (8 * i)));
+        for (int i = 0; i < bytes; ++i) record.push_back(BYTE(value >> (8 * i)));
     };
     put(static_cast<unsigned>(id), 2);
     put(command, 2);
     put(static_cast<unsigned>(text.size() + 1), 4);
-    for (const char c : text)
-        record.push_back(BYTE(c));
+    for (const char c : text) record.push_back(BYTE(c));
     record.push_back(0);
     return record;
 }
@@ -119,8 +125,7 @@ BOOL CTestDlg::OnWndMsg(UINT message, UINT code, int id, LRESULT* result)
 void CTestDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
-    if (duringExchange)
-        duringExchange();
+    if (duringExchange) duringExchange();
     DDX_Control(pDX, IDC_SORTED_LIST, m_lbSorted);
     DDX_Control(pDX, IDC_PLAIN_LIST, m_lbPlain);
     DDX_Control(pDX, IDC_GO, m_btnGo);
@@ -129,17 +134,14 @@ void CTestDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_PROGRESS, m_progress);
     DDX_Text(pDX, IDC_LABEL, m_strLabel);
     DDX_Text(pDX, IDC_TAG, m_strTag);
-    if (bindMissingControl)
-        DDX_Text(pDX, 4242, m_strTag);
-    if (failReadBack && pDX->m_bSaveAndValidate)
-        pDX->Fail();
+    if (bindMissingControl) DDX_Text(pDX, 4242, m_strTag);
+    if (failReadBack && pDX->m_bSaveAndValidate) pDX->Fail();
 }
 
 BOOL CTestDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (messageDuringInit)
-        AfxMessageBox(messageDuringInit);
+    if (messageDuringInit) AfxMessageBox(messageDuringInit);
     initRanToEnd = true;
     return TRUE;
 }

@@ -22,7 +22,10 @@ picture "Boiler.PDL"
 picture "Empty.PDL"
 )";
 
-std::string Diagnostic(const char* call) { return std::string("Error in ") + call + ": E1= 0x0000fa11 ; E2= 0x00000000 ; "; }
+std::string Diagnostic(const char* call)
+{
+    return std::string("Error in ") + call + ": E1= 0x0000fa11 ; E2= 0x00000000 ; ";
+}
 
 }  // namespace
 
@@ -121,13 +124,19 @@ picture "L.PDL"
     property "f_dialog6" type 6 cycle 11
     property "g_unknown" type 7 cycle 15
     property "h_nolink"
-    property "i_long" type 1 cycle 4 tag ")" + tag255 + R"("
+    property "i_long" type 1 cycle 4 tag ")" +
+                tag255 + R"("
 )");
     Start();
     Ui().Choose(IDC_PICTURE, "L.PDL");
     Ui().Choose(IDC_OBJECTS, "O");
 
-    const struct { const char* property; const char* type; const char* cycle; std::string tag; } cases[] = {
+    const struct {
+        const char* property;
+        const char* type;
+        const char* cycle;
+        std::string tag;
+    } cases[] = {
         {"a_direct", "Direct tag", "500 ms", "Tag.A"},
         {"b_indirect", "Indirect tag", "Window cycle", "Tag.B"},
         {"c_action", "C action", "Picture cycle", "not a tag"},
@@ -169,7 +178,9 @@ TEST_F(BrowseTest, FailedCallsAreReportedAndBrowsingGoesOn)
         {"PDLCSOpenEx", "PDLCSOpenEx", {"bypass", "Empty", "Valve10", "Valve2", "Ventil_\xE4"}, {"Color", "Speed"}},
         // What was enumerated before the failure stays listed.
         {"PDLCSEnumObjList@2", "PDLCSEnumObjList", {"Valve2", "Ventil_\xE4"}, {"Color", "Speed"}},
-        {"PDLCSEnumPropertyEx@1", "PDLCSEnumPropList", {"bypass", "Empty", "Valve10", "Valve2", "Ventil_\xE4"},
+        {"PDLCSEnumPropertyEx@1",
+         "PDLCSEnumPropList",
+         {"bypass", "Empty", "Valve10", "Valve2", "Ventil_\xE4"},
          {"Speed"}},
     };
     for (const auto& c : cases) {
@@ -193,8 +204,9 @@ TEST_F(BrowseTest, FailedCallsAreReportedAndBrowsingGoesOn)
     Ui().Choose(IDC_PROPERTIES, "Speed");
     const std::vector<std::string> diagnostics = Diagnostics(testing::internal::GetCapturedStderr());
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics[0], Diagnostic("PDLCSGetLink") +
-                                  R"(injected failure in PDLCSGetLink: picture "Boiler.PDL", object "Valve2", property "Speed")");
+    EXPECT_EQ(diagnostics[0],
+              Diagnostic("PDLCSGetLink") +
+                  R"(injected failure in PDLCSGetLink: picture "Boiler.PDL", object "Valve2", property "Speed")");
     EXPECT_EQ(Ui().Text(IDC_LINK_TYPE), "No link");
     EXPECT_EQ(Ui().Text(IDC_CYCLE_TYPE), "When changed");
     EXPECT_EQ(Ui().Text(IDC_TAG_NAME), "");

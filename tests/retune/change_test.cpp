@@ -32,11 +32,12 @@ picture "A.PDL"
 picture "C.PDL"
 )";
 
-std::string SetLink(const std::string& picture, const std::string& object, const std::string& property,
-                    int type, int cycle, const std::string& tag)
+std::string SetLink(const std::string& picture, const std::string& object, const std::string& property, int type,
+                    int cycle, const std::string& tag)
 {
-    return "PDLCSSetLink(P, " + Q(picture) + ", " + Q(object) + ", " + Q(property) + ", {LinkType=" +
-           std::to_string(type) + ", UpdateCycle=" + std::to_string(cycle) + ", TagName=" + Q(tag) + "}, err)";
+    return "PDLCSSetLink(P, " + Q(picture) + ", " + Q(object) + ", " + Q(property) +
+           ", {LinkType=" + std::to_string(type) + ", UpdateCycle=" + std::to_string(cycle) + ", TagName=" + Q(tag) +
+           "}, err)";
 }
 
 // The object names of the property enumerations, in the order they ran.
@@ -46,8 +47,7 @@ std::vector<std::string> Walked(const std::vector<std::string>& enumerations)
     const std::regex call(R"re(PDLCSEnumPropertyEx\(P, "([^"]*)", "([^"]*)")re");
     for (const std::string& line : enumerations) {
         std::smatch match;
-        if (std::regex_search(line, match, call))
-            objects.push_back(match[1].str() + "/" + match[2].str());
+        if (std::regex_search(line, match, call)) objects.push_back(match[1].str() + "/" + match[2].str());
     }
     return objects;
 }
@@ -85,8 +85,7 @@ protected:
         EXPECT_EQ(top, upper);
         EXPECT_EQ(Dialog().m_progress.GetPos(), position);
         std::vector<int> shown;
-        for (int p = 2; p <= position; ++p)
-            shown.push_back(p - 1);
+        for (int p = 2; p <= position; ++p) shown.push_back(p - 1);
         EXPECT_EQ(Ui().RecordedProgress(), shown);
         EXPECT_DOUBLE_EQ(Ui().ProgressShown(IDC_PROGRESS), 0.5);  // half way: 2 of 1..3
     }
@@ -102,31 +101,46 @@ struct ScopeCase {
 
 const ScopeCase kScopeCases[] = {
     {"object_selected", "Object", "Selected Property", {SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed")}, {}},
-    {"object_all", "Object", "All Properties",
+    {"object_all",
+     "Object",
+     "All Properties",
      {SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow"), SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed"),
-      SetLink("B.PDL", "Pump", "speed", 1, 4, "B/Pump.speed"), SetLink("B.PDL", "Pump", "Speed ", 2, 4, "B/Pump.Speed_")},
+      SetLink("B.PDL", "Pump", "speed", 1, 4, "B/Pump.speed"),
+      SetLink("B.PDL", "Pump", "Speed ", 2, 4, "B/Pump.Speed_")},
      {}},
-    {"picture_selected", "Picture", "Selected Property",
+    {"picture_selected",
+     "Picture",
+     "Selected Property",
      {SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"), SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed")},
      {"B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
-    {"picture_all", "Picture", "All Properties",
+    {"picture_all",
+     "Picture",
+     "All Properties",
      {SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"), SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow"),
       SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed"), SetLink("B.PDL", "Pump", "speed", 1, 4, "B/Pump.speed"),
       SetLink("B.PDL", "Pump", "Speed ", 2, 4, "B/Pump.Speed_")},
      {"B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
-    {"project_selected", "PROJECT", "Selected Property",
+    {"project_selected",
+     "PROJECT",
+     "Selected Property",
      {SetLink("A.PDL", "Motor", "Speed", 1, 4, "A/Motor.Speed"), SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"),
       SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed")},
      {"A.PDL/Motor", "B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
-    {"project_all", "PROJECT", "All Properties",
-     {SetLink("A.PDL", "Motor", "Speed", 1, 4, "A/Motor.Speed"), SetLink("A.PDL", "Motor", "Torque", 1, 4, "A/Motor.Torque"),
+    {"project_all",
+     "PROJECT",
+     "All Properties",
+     {SetLink("A.PDL", "Motor", "Speed", 1, 4, "A/Motor.Speed"),
+      SetLink("A.PDL", "Motor", "Torque", 1, 4, "A/Motor.Torque"),
       SetLink("B.PDL", "Fan", "Speed", 2, 4, "B/Fan.Speed"), SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow"),
       SetLink("B.PDL", "Pump", "Speed", 1, 4, "B/Pump.Speed"), SetLink("B.PDL", "Pump", "speed", 1, 4, "B/Pump.speed"),
       SetLink("B.PDL", "Pump", "Speed ", 2, 4, "B/Pump.Speed_")},
      {"A.PDL/Motor", "B.PDL/Fan", "B.PDL/Idle", "B.PDL/Pump"}},
 };
 
-void PrintTo(const ScopeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ScopeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ScopeTest : public ChangeTest, public testing::WithParamInterface<ScopeCase> {};
 
@@ -177,8 +191,7 @@ TEST_P(ScopeTest, WritesWalksAndLeavesTheDialog)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScopesAndFilters, ScopeTest, testing::ValuesIn(kScopeCases),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(ScopesAndFilters, ScopeTest, testing::ValuesIn(kScopeCases), CaseName);
 
 TEST_F(ChangeTest, ObjectScopeShowsTheSelectedLinkAfterEachProperty)
 {
@@ -294,7 +307,8 @@ file "E.PDL" "not a picture database"
     // The failed read is not written back; everything else that matches is.
     const std::vector<std::string> written = Calls("PDLCSSetLink");
     EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("A.PDL", "Motor", "Speed", 1, 4, "A/Motor.Speed")), 0);
-    EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("A.PDL", "Motor", "Torque", 1, 4, "A/Motor.Torque")), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("A.PDL", "Motor", "Torque", 1, 4, "A/Motor.Torque")),
+              1);
     EXPECT_EQ(std::count(written.begin(), written.end(), SetLink("B.PDL", "Pump", "Flow", 2, 4, "B/Pump.Flow")), 1);
     EXPECT_EQ(Dump("D.PDL"), before);
     EXPECT_EQ(Ui().CurrentRow(IDC_PICTURE), -1);
@@ -349,11 +363,15 @@ struct FailureCase {
     const char* diagnostic;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const FailureCase kFailureCases[] = {
     {"read_only_picture", "PROJECT", "All Properties", "", "D.PDL", nullptr, 7, 1, -1, "D.PDL",
-     "PDLCSSetLink: picture \"D.PDL\", object \"Gauge\", property \"Value\": ", "Error in PDLCSSetLink: E1= 0x00000005"},
+     "PDLCSSetLink: picture \"D.PDL\", object \"Gauge\", property \"Value\": ",
+     "Error in PDLCSSetLink: E1= 0x00000005"},
     {"injected_write", "Picture", "All Properties", "PDLCSSetLink:B.PDL:Pump:Flow", nullptr, nullptr, 4, 1, 0, "B.PDL",
      "injected failure in PDLCSSetLink: picture \"B.PDL\", object \"Pump\", property \"Flow\"",
      "Error in PDLCSSetLink: E1= 0x0000fa11"},
@@ -379,8 +397,7 @@ picture "D.PDL"
   object "Gauge"
     property "Value" type 1 cycle 2 tag "D/Gauge"
 )");
-    if (c.readOnly)
-        chmod((m_folder + "/Plant/GraCS/" + c.readOnly).c_str(), 0444);
+    if (c.readOnly) chmod((m_folder + "/Plant/GraCS/" + c.readOnly).c_str(), 0444);
     Start();
     Ui().Choose(IDC_PICTURE, "B.PDL");
     Ui().Choose(IDC_OBJECTS, "Pump");
@@ -405,7 +422,8 @@ picture "D.PDL"
     const std::string text = afxtest::MessageBoxText();
     EXPECT_NE(text.find("Links changed: " + std::to_string(c.changed) + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Links that could not be read or written: " + std::to_string(c.failed) + "\n"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
     const std::string other = "Other failed steps (opening, listing, saving or closing): ";
     if (c.other > 0) {
         EXPECT_NE(text.find(other + std::to_string(c.other) + "\n"), std::string::npos) << text;
@@ -423,5 +441,4 @@ picture "D.PDL"
     afxtest::CloseMessageBoxes();
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, testing::ValuesIn(kFailureCases),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, testing::ValuesIn(kFailureCases), CaseName);

@@ -22,8 +22,7 @@ std::vector<std::string> Diagnostics(const std::string& caught)
     std::vector<std::string> lines;
     std::istringstream in(caught);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("Error in ", 0) == 0)
-            lines.push_back(line);
+        if (line.rfind("Error in ", 0) == 0) lines.push_back(line);
     return lines;
 }
 
@@ -54,8 +53,7 @@ std::string MakeTempFolder()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path folder = fs::temp_directory_path() / ("retune-test-" + std::to_string(random()));
         std::error_code error;
-        if (fs::create_directory(folder, error))
-            return folder.string();
+        if (fs::create_directory(folder, error)) return folder.string();
     }
     return {};
 }
@@ -111,8 +109,7 @@ std::string RetuneTest::MakeProject(const std::string& text, const std::string& 
 {
     const std::string folder = m_folder + "/" + name;
     std::string error;
-    if (!engsim::LoadProjectText(text, folder, &error))
-        ADD_FAILURE() << "bad fixture: " << error;
+    if (!engsim::LoadProjectText(text, folder, &error)) ADD_FAILURE() << "bad fixture: " << error;
     std::smatch match;
     const bool named = std::regex_search(text, match, std::regex("project \"([^\"]+)\""));
     EXPECT_TRUE(named) << "the fixture names no project file";
@@ -128,8 +125,7 @@ void RetuneTest::FailCalls(const std::string& rules)
 
 void RetuneTest::Start()
 {
-    if (m_dialog)
-        m_dialog->DisconnectProject();  // what the last dialog of the test held
+    if (m_dialog) m_dialog->DisconnectProject();  // what the last dialog of the test held
     m_ui.reset();
     m_dialog = std::make_unique<CRetuneDlg>();
     theApp.m_pMainWnd = m_dialog.get();
@@ -143,8 +139,7 @@ std::vector<std::string> RetuneTest::Calls(const std::string& name) const
     const std::string project = Q(m_projectFile);
     std::vector<std::string> calls;
     for (std::string line; std::getline(trace, line);) {
-        if (!name.empty() && line.rfind(name + "(", 0) != 0)
-            continue;
+        if (!name.empty() && line.rfind(name + "(", 0) != 0) continue;
         line = line.substr(0, line.find(") = ") + 1);
         for (std::size_t at; !m_projectFile.empty() && (at = line.find(project)) != std::string::npos;)
             line.replace(at, project.size(), "P");

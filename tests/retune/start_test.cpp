@@ -45,8 +45,7 @@ bool IsMapped(const std::string& file)
 #endif
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
-        if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
-            return true;
+        if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0) return true;
     return false;
 }
 
@@ -62,8 +61,7 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
 
     EXPECT_EQ(ui.Caption(), "Retune");
     EXPECT_EQ(ui.Text(IDC_PROJECT_PATH), m_projectFile);
-    for (int id : {IDC_LINK_TYPE, IDC_CYCLE_TYPE, IDC_TAG_NAME})
-        EXPECT_EQ(ui.Text(id), "") << id;
+    for (int id : {IDC_LINK_TYPE, IDC_CYCLE_TYPE, IDC_TAG_NAME}) EXPECT_EQ(ui.Text(id), "") << id;
 
     EXPECT_EQ(ui.Items(IDC_PICTURE), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
     EXPECT_EQ(ui.CurrentRow(IDC_PICTURE), -1);
@@ -83,10 +81,10 @@ TEST_F(StartTest, OpensWithThePathThePicturesAndTheDefaults)
 
     // The connection, and not one handler's call.
     EXPECT_EQ(Calls(), (std::vector<std::string>{
-        R"(DMConnectA("c:\\", 0, NULL, err))",
-        "DMEnumOpenedProjectsA(count, callback, NULL, err)",
-        "PDLCSGetOleAppPtr(0, err)",
-    }));
+                           R"(DMConnectA("c:\\", 0, NULL, err))",
+                           "DMEnumOpenedProjectsA(count, callback, NULL, err)",
+                           "PDLCSGetOleAppPtr(0, err)",
+                       }));
 }
 
 // A path wider than its field is shortened in the middle: its beginning and
@@ -134,7 +132,10 @@ struct ConnectCase {
     const char* toldAbout;  // a word of the message box, or nullptr for none
 };
 
-void PrintTo(const ConnectCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ConnectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ConnectTest : public RetuneTest, public testing::WithParamInterface<ConnectCase> {
 protected:
@@ -144,8 +145,7 @@ protected:
         fs::create_directories(m_libraries);
         const fs::path bin = LibraryFolder();
         for (const char* library : {"dmclient.dll", "pdlcsapi.dll"})
-            if (which.find(library) != std::string::npos)
-                fs::copy_file(bin / library, fs::path(m_libraries) / library);
+            if (which.find(library) != std::string::npos) fs::copy_file(bin / library, fs::path(m_libraries) / library);
         if (which.find("nosaveas") != std::string::npos) {
             fs::copy_file(bin / "dmclient.dll", fs::path(m_libraries) / "dmclient.dll");
             fs::copy_file(bin / "nosaveas" / "pdlcsapi.dll", fs::path(m_libraries) / "pdlcsapi.dll");
@@ -164,17 +164,34 @@ const std::vector<std::string> kConnected = {
 const ConnectCase kConnectCases[] = {
     {"connected", "dmclient.dll pdlcsapi.dll", "", CONNECT_OK, kConnected, true, true, nullptr},
     {"without_PDLCSSaveAs", "nosaveas", "", CONNECT_OK, kConnected, true, true, nullptr},
-    {"DMConnectA_fails", "dmclient.dll pdlcsapi.dll", "DMConnectA", CONNECT_DMCONNECT_FAILED,
-     {R"(DMConnectA("c:\\", 0, NULL, err))"}, false, false, "refused"},
-    {"enumeration_fails", "dmclient.dll pdlcsapi.dll", "DMEnumOpenedProjectsA", CONNECT_ENUM_PROJECTS_FAILED,
-     {R"(DMConnectA("c:\\", 0, NULL, err))", "DMEnumOpenedProjectsA(count, callback, NULL, err)",
-      "DMDisConnectA(err)"}, false, false, "list"},
+    {"DMConnectA_fails",
+     "dmclient.dll pdlcsapi.dll",
+     "DMConnectA",
+     CONNECT_DMCONNECT_FAILED,
+     {R"(DMConnectA("c:\\", 0, NULL, err))"},
+     false,
+     false,
+     "refused"},
+    {"enumeration_fails",
+     "dmclient.dll pdlcsapi.dll",
+     "DMEnumOpenedProjectsA",
+     CONNECT_ENUM_PROJECTS_FAILED,
+     {R"(DMConnectA("c:\\", 0, NULL, err))", "DMEnumOpenedProjectsA(count, callback, NULL, err)", "DMDisConnectA(err)"},
+     false,
+     false,
+     "list"},
     {"no_pdlcsapi", "dmclient.dll", "", CONNECT_LOAD_PDLCSAPI_FAILED, {}, true, false, "pdlcsapi.dll"},
     {"no_dmclient", "pdlcsapi.dll", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
     {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
-    {"PDLCSGetOleAppPtr_fails", "dmclient.dll pdlcsapi.dll", "PDLCSGetOleAppPtr", CONNECT_GET_OLE_APP_PTR_FAILED,
+    {"PDLCSGetOleAppPtr_fails",
+     "dmclient.dll pdlcsapi.dll",
+     "PDLCSGetOleAppPtr",
+     CONNECT_GET_OLE_APP_PTR_FAILED,
      {R"(DMConnectA("c:\\", 0, NULL, err))", "DMEnumOpenedProjectsA(count, callback, NULL, err)",
-      "PDLCSGetOleAppPtr(0, err)", "DMDisConnectA(err)"}, false, false, "reached"},
+      "PDLCSGetOleAppPtr(0, err)", "DMDisConnectA(err)"},
+     false,
+     false,
+     "reached"},
 };
 
 TEST_P(ConnectTest, StatusAndWhatItLeaves)
@@ -252,8 +269,7 @@ TEST_P(ConnectTest, AFailedConnectionLeavesThePictureListEmpty)
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), enumerated ? m_projectFile : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases), CaseName);
 
 TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
 {
@@ -332,8 +348,7 @@ TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
             Ui().Press(VK_TAB);
             for (int id : {IDC_OBJECTS, IDC_PROPERTIES, IDC_CHANGE, IDC_PICTURE, IDC_FROM_CYCLE, IDC_SCOPE,
                            IDC_TO_CYCLE, IDC_TAG_NAME, IDC_PROPERTY_FILTER})
-                if (Ui().FocusedId() == id)
-                    visited.push_back(id);
+                if (Ui().FocusedId() == id) visited.push_back(id);
         }
         return visited;
     };
@@ -358,8 +373,7 @@ TEST_F(StartTest, TheWheelActsOnlyOnTheFocusedControl)
     EXPECT_EQ(Ui().Current(IDC_SCOPE), "Object");
     EXPECT_EQ(Dialog().m_cbScope.GetCurSel(), 0);
 
-    for (int i = 0; i < 9 && Ui().FocusedId() != IDC_SCOPE; ++i)
-        Ui().Press(VK_TAB);
+    for (int i = 0; i < 9 && Ui().FocusedId() != IDC_SCOPE; ++i) Ui().Press(VK_TAB);
     ASSERT_EQ(Ui().FocusedId(), IDC_SCOPE);
     Ui().Wheel(IDC_SCOPE, -1);
     EXPECT_EQ(Ui().Current(IDC_SCOPE), "Picture");
@@ -372,13 +386,17 @@ TEST_F(StartTest, ControlsAreNamedByTheirLabels)
 {
     MakeProject(kPlant);
     Start();
-    const struct { int id; const char* name; } cases[] = {
-        {IDC_OBJECTS, "Objects:"}, {IDC_PROPERTIES, "Properties:"}, {IDC_PICTURE, "Picture:"},
-        {IDC_FROM_CYCLE, "From"}, {IDC_TO_CYCLE, "To"}, {IDC_PROPERTY_FILTER, "For"}, {IDC_SCOPE, "In"},
-        {IDC_TAG_NAME, "Name:"}, {IDC_PROGRESS, "Progress1"}, {IDC_CHANGE, "Change"},
+    const struct {
+        int id;
+        const char* name;
+    } cases[] = {
+        {IDC_OBJECTS, "Objects:"},   {IDC_PROPERTIES, "Properties:"},
+        {IDC_PICTURE, "Picture:"},   {IDC_FROM_CYCLE, "From"},
+        {IDC_TO_CYCLE, "To"},        {IDC_PROPERTY_FILTER, "For"},
+        {IDC_SCOPE, "In"},           {IDC_TAG_NAME, "Name:"},
+        {IDC_PROGRESS, "Progress1"}, {IDC_CHANGE, "Change"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Ui().AccessibleName(c.id), c.name) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(Ui().AccessibleName(c.id), c.name) << c.id;
     EXPECT_TRUE(Ui().IsAnnouncedAsDialog());
     EXPECT_EQ(Ui().Caption(), "Retune");
 }
@@ -397,7 +415,9 @@ TEST_F(StartTest, RightEdgesLineUpAndTheWindowKeepsItsSize)
 
 TEST(IconPosition, CentredTruncatingTowardZero)
 {
-    const struct { int width, height, x, y; } cases[] = {
+    const struct {
+        int width, height, x, y;
+    } cases[] = {
         {36, 36, 2, 2}, {31, 36, 0, 2}, {30, 36, 0, 2}, {29, 36, -1, 2}, {32, 32, 0, 0}, {36, 29, 2, -1},
     };
     for (const auto& c : cases) {
@@ -442,14 +462,17 @@ TEST_F(CatalogueTest, ListsThePictureFilesOfGraCS)
     const std::string folder = m_folder + "/Plant";
     EXPECT_EQ(CatalogueOf(folder + "/Plant.mcp"), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
 
-    const struct { const char* name; std::string projectFile; Texts pictures; } cases[] = {
+    const struct {
+        const char* name;
+        std::string projectFile;
+        Texts pictures;
+    } cases[] = {
         {"missing project folder", m_folder + "/nowhere/X.mcp", {}},
         {"no separator", "Plant.mcp", {}},
         {"empty path", "", {}},
         {"folder without GraCS", m_folder + "/X.mcp", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CatalogueOf(c.projectFile), c.pictures) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(CatalogueOf(c.projectFile), c.pictures) << c.name;
 }
 
 TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
@@ -499,8 +522,7 @@ public:
     {
         const fs::path back = fs::current_path();
         fs::current_path(m_top);
-        for (int i = 0; i < m_levels; ++i)
-            fs::current_path(m_name);
+        for (int i = 0; i < m_levels; ++i) fs::current_path(m_name);
         fs::remove_all("GraCS");
         for (int i = 0; i < m_levels; ++i) {
             fs::current_path("..");

@@ -6,32 +6,44 @@
 
 TEST(Vocabulary, CycleFromListIndex)
 {
-    const struct { int position; UpdateCycle code; } cases[] = {
-        {0, 0}, {2, 2}, {4, 4}, {15, 15}, {16, 235}, {17, 255},
-        {18, 18}, {-1, -1}, {235, 235},  // not positions: passed through
+    const struct {
+        int position;
+        UpdateCycle code;
+    } cases[] = {
+        {0, 0},    {2, 2},   {4, 4},   {15, 15},   {16, 235},
+        {17, 255}, {18, 18}, {-1, -1}, {235, 235},  // not positions: passed through
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CycleFromListIndex(c.position), c.code) << "position " << c.position;
+    for (const auto& c : cases) EXPECT_EQ(CycleFromListIndex(c.position), c.code) << "position " << c.position;
 }
 
 TEST(Vocabulary, CycleText)
 {
-    const struct { UpdateCycle code; const char* text; } cases[] = {
-        {0, "When changed"}, {1, "250 ms"}, {2, "500 ms"}, {4, "2 s"}, {10, "1 h"},
-        {11, "User cycle 1"}, {15, "User cycle 5"}, {235, "Window cycle"}, {255, "Picture cycle"},
-        {16, "N/A"}, {17, "N/A"}, {234, "N/A"}, {236, "N/A"}, {254, "N/A"}, {256, "N/A"}, {-1, "N/A"},
-        {INT32_MIN, "N/A"},
+    const struct {
+        UpdateCycle code;
+        const char* text;
+    } cases[] = {
+        {0, "When changed"},  {1, "250 ms"},         {2, "500 ms"},
+        {4, "2 s"},           {10, "1 h"},           {11, "User cycle 1"},
+        {15, "User cycle 5"}, {235, "Window cycle"}, {255, "Picture cycle"},
+        {16, "N/A"},          {17, "N/A"},           {234, "N/A"},
+        {236, "N/A"},         {254, "N/A"},          {256, "N/A"},
+        {-1, "N/A"},          {INT32_MIN, "N/A"},
     };
-    for (const auto& c : cases)
-        EXPECT_STREQ(CycleText(c.code), c.text) << "cycle " << c.code;
+    for (const auto& c : cases) EXPECT_STREQ(CycleText(c.code), c.text) << "cycle " << c.code;
 }
 
 TEST(Vocabulary, LinkTypes)
 {
-    const struct { LinkType code; const char* text; bool tagLink; } cases[] = {
-        {0, "No link", false}, {1, "Direct tag", true}, {2, "Indirect tag", true},
-        {3, "C action", false}, {4, "Dynamic dialog", false}, {5, "Direct connection", false},
-        {6, "Dynamic dialog", false}, {7, "N/A", false}, {-1, "N/A", false}, {257, "N/A", false},
+    const struct {
+        LinkType code;
+        const char* text;
+        bool tagLink;
+    } cases[] = {
+        {0, "No link", false},        {1, "Direct tag", true},
+        {2, "Indirect tag", true},    {3, "C action", false},
+        {4, "Dynamic dialog", false}, {5, "Direct connection", false},
+        {6, "Dynamic dialog", false}, {7, "N/A", false},
+        {-1, "N/A", false},           {257, "N/A", false},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(LinkTypeText(c.code), c.text) << "type " << c.code;

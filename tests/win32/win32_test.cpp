@@ -48,8 +48,7 @@ bool IsLoaded(const std::string& path)
     return GetModuleHandleA(path.c_str()) != nullptr;
 #else
     void* probe = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (probe)
-        dlclose(probe);
+    if (probe) dlclose(probe);
     return probe != nullptr;
 #endif
 }
@@ -94,16 +93,11 @@ TEST_F(LibraryLoading, LooksInTheProgramsFolderThenTheChosenOne)
         bool loads;
     };
     std::vector<Case> cases = {
-        {Default, kPlugin, true},
-        {Default, "planted.dll", false},  // in the working directory only
-        {Default, "missing.dll", false},
-        {Default, Path("planted.dll"), true},  // a path is used as given
-        {Chosen, "planted.dll", true},
-        {Chosen, "text.dll", false},
-        {Chosen, "folder.dll", false},
-        {Restored, "planted.dll", false},
-        {Restored, kPlugin, true},
-        {Chosen, kPlugin, true},  // the program's folder comes before the chosen one
+        {Default, kPlugin, true},        {Default, "planted.dll", false},       // in the working directory only
+        {Default, "missing.dll", false}, {Default, Path("planted.dll"), true},  // a path is used as given
+        {Chosen, "planted.dll", true},   {Chosen, "text.dll", false},
+        {Chosen, "folder.dll", false},   {Restored, "planted.dll", false},
+        {Restored, kPlugin, true},       {Chosen, kPlugin, true},  // the program's folder comes before the chosen one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " in folder " + std::to_string(c.folder));
@@ -199,23 +193,21 @@ TEST_F(LibraryLoading, TakesLibrariesFromTheLibraryPathButNeverTheWorkingDirecto
     const Case cases[] = {
         {onPath, "onpath.dll", true},
         {Path("empty") + ":" + onPath, "onpath.dll", true},
-        {"", "onpath.dll", false},                         // not on the path
-        {onPath + ":", "planted_only.dll", false},         // the empty entry means the working directory
+        {"", "onpath.dll", false},                  // not on the path
+        {onPath + ":", "planted_only.dll", false},  // the empty entry means the working directory
         {".:" + onPath, "planted_only.dll", false},
-        {"onpath", "onpath.dll", false},                   // a relative entry, found from the working directory
+        {"onpath", "onpath.dll", false},  // a relative entry, found from the working directory
         {onPath + "::" + folder.string(), "planted_only.dll", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("LD_LIBRARY_PATH=" + c.libraryPath + " " + c.name);
         std::vector<std::string> environment;
         for (char** variable = environ; *variable; ++variable)
-            if (std::string(*variable).rfind("LD_LIBRARY_PATH=", 0) != 0)
-                environment.push_back(*variable);
+            if (std::string(*variable).rfind("LD_LIBRARY_PATH=", 0) != 0) environment.push_back(*variable);
         environment.push_back("LD_LIBRARY_PATH=" + c.libraryPath);
         environment.push_back(std::string("AFX_CHILD_LOAD=") + c.name);
         std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
+        for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
         std::string program = fs::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=LibraryPathChild.*";
@@ -240,8 +232,7 @@ TEST_F(LibraryLoading, TakesLibrariesFromTheLibraryPathButNeverTheWorkingDirecto
 TEST(LibraryPathChild, Loads)
 {
     const char* name = std::getenv("AFX_CHILD_LOAD");
-    if (!name)
-        GTEST_SKIP() << "run by LibraryLoading";
+    if (!name) GTEST_SKIP() << "run by LibraryLoading";
     const HMODULE module = LoadLibraryA(name);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(GetProcAddress(module, "AfxTestPluginAnswer")(), 42);
@@ -258,7 +249,8 @@ TEST(Assertion, ReportsFileLineAndExpressionAndGoesOn)
     const std::string expected;  // nothing in a release build
     (void)line;
 #else
-    const std::string expected = std::string(__FILE__) + ":" + std::to_string(line) + ": assertion failed: 1 + 1 == 3\n";
+    const std::string expected =
+        std::string(__FILE__) + ":" + std::to_string(line) + ": assertion failed: 1 + 1 == 3\n";
 #endif
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
 }

@@ -54,8 +54,7 @@ protected:
     void TearDown() override
     {
         if (m_process.hProcess) {
-            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(m_process.hProcess, 1);
+            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_process.hProcess, 1);
             CloseHandle(m_process.hProcess);
             CloseHandle(m_process.hThread);
         }
@@ -81,8 +80,7 @@ protected:
                  found = FindWindowExA(nullptr, found, nullptr, "Retune")) {
                 DWORD process = 0;
                 GetWindowThreadProcessId(found, &process);
-                if (process == m_process.dwProcessId && IsWindowVisible(found))
-                    m_window = found;
+                if (process == m_process.dwProcessId && IsWindowVisible(found)) m_window = found;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -103,16 +101,12 @@ protected:
                 input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
                 inputs.push_back(input);
             };
-            if (shift)
-                add(VK_SHIFT, false);
-            if (alt)
-                add(VK_MENU, false);
+            if (shift) add(VK_SHIFT, false);
+            if (alt) add(VK_MENU, false);
             add(key, false);
             add(key, true);
-            if (alt)
-                add(VK_MENU, true);
-            if (shift)
-                add(VK_SHIFT, true);
+            if (alt) add(VK_MENU, true);
+            if (shift) add(VK_SHIFT, true);
             SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
@@ -120,18 +114,14 @@ protected:
 
     LRESULT Ask(int id, UINT message) { return SendMessageA(GetDlgItem(m_window, id), message, 0, 0); }
 
-    bool Ends()
-    {
-        return WaitForSingleObject(m_process.hProcess, 20000) == WAIT_OBJECT_0;
-    }
+    bool Ends() { return WaitForSingleObject(m_process.hProcess, 20000) == WAIT_OBJECT_0; }
 
     std::vector<std::string> Calls(const std::string& name) const
     {
         std::vector<std::string> calls;
         std::ifstream trace(m_trace);
         for (std::string line; std::getline(trace, line);) {
-            if (line.rfind(name + "(", 0) == 0)
-                calls.push_back(line);
+            if (line.rfind(name + "(", 0) == 0) calls.push_back(line);
         }
         return calls;
     }
@@ -173,10 +163,10 @@ TEST_F(ProgramTest, AProjectWideChangeByKeyboardThenEscKeepsTheConnection)
     Press(VK_TAB, 4);  // Change, Picture, From, In
     Press(VK_DOWN, 2);
     EXPECT_EQ(Ask(IDC_SCOPE, CB_GETCURSEL), 2);  // "PROJECT"
-    Press(VK_TAB, 3);  // To, Name, For
+    Press(VK_TAB, 3);                            // To, Name, For
     Press(VK_DOWN);
     EXPECT_EQ(Ask(IDC_PROPERTY_FILTER, CB_GETCURSEL), 1);  // "All Properties"
-    Press(VK_TAB, 3);  // Objects, Properties, Change
+    Press(VK_TAB, 3);                                      // Objects, Properties, Change
     Press(VK_RETURN);
 
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -186,8 +176,7 @@ TEST_F(ProgramTest, AProjectWideChangeByKeyboardThenEscKeepsTheConnection)
     EXPECT_EQ(static_cast<int>(Calls("PDLCSClose").size()), Pictures());
     const std::vector<std::string> written = Calls("PDLCSSetLink");
     EXPECT_FALSE(written.empty());
-    for (const std::string& call : written)
-        EXPECT_NE(call.find("UpdateCycle=4"), std::string::npos) << call;  // "2 s"
+    for (const std::string& call : written) EXPECT_NE(call.find("UpdateCycle=4"), std::string::npos) << call;  // "2 s"
 
     Press(VK_ESCAPE);
     EXPECT_TRUE(Ends());

@@ -20,9 +20,7 @@
 
 namespace afx {
 
-void VersionRegistered()
-{
-}
+void VersionRegistered() {}
 
 }  // namespace afx
 
@@ -76,16 +74,15 @@ void WriteDialog(std::ostream& rc, UINT id, const DialogTemplate& dialog)
     rc << "BEGIN\n";
     for (const DialogItemTemplate& item : dialog.items) {
         rc << "    CONTROL " << Quoted(item.text) << ", " << item.id << ", " << Quoted(ClassName(item.kind)) << ", "
-           << Hex(WS_CHILD | WS_VISIBLE | item.style) << ", " << item.x << ", " << item.y << ", " << item.cx
-           << ", " << item.cy << "\n";
+           << Hex(WS_CHILD | WS_VISIBLE | item.style) << ", " << item.x << ", " << item.y << ", " << item.cx << ", "
+           << item.cy << "\n";
     }
     rc << "END\n\n";
 }
 
 void Put(std::string& out, unsigned long value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // One 32 x 32 image of up to 16 colours, with its transparency mask.
@@ -96,14 +93,11 @@ std::optional<std::string> IconFile(const afx::Image& image)
     for (const std::uint32_t pixel : image.pixels) {
         const std::uint32_t colour = (pixel >> 24) ? (pixel & 0xFFFFFF) : 0;
         std::size_t index = 0;
-        while (index < palette.size() && palette[index] != colour)
-            ++index;
-        if (index == palette.size())
-            palette.push_back(colour);
+        while (index < palette.size() && palette[index] != colour) ++index;
+        if (index == palette.size()) palette.push_back(colour);
         indices.push_back(static_cast<int>(index));
     }
-    if (palette.size() > 16 || image.width % 8 != 0)
-        return std::nullopt;
+    if (palette.size() > 16 || image.width % 8 != 0) return std::nullopt;
     palette.resize(16, 0);
     const auto width = static_cast<unsigned long>(image.width);
     const auto height = static_cast<unsigned long>(image.height);
@@ -157,7 +151,7 @@ std::optional<std::string> IconFile(const afx::Image& image)
 
 void WriteVersion(std::ostream& rc, const VersionInfo& v)
 {
-    const auto numbers = [](const WORD (&n)[4]) {
+    const auto numbers = [](const WORD(&n)[4]) {
         return std::to_string(n[0]) + ", " + std::to_string(n[1]) + ", " + std::to_string(n[2]) + ", " +
                std::to_string(n[3]);
     };
@@ -186,8 +180,7 @@ void WriteVersion(std::ostream& rc, const VersionInfo& v)
         {"ProductVersion", v.productVersionText},
         {"SpecialBuild", v.specialBuild},
     };
-    for (const auto& [name, value] : entries)
-        rc << "            VALUE \"" << name << "\", " << Quoted(value) << "\n";
+    for (const auto& [name, value] : entries) rc << "            VALUE \"" << name << "\", " << Quoted(value) << "\n";
     rc << "        END\n    END\n    BLOCK \"VarFileInfo\"\n    BEGIN\n"
        << "        VALUE \"Translation\", " << Hex(v.language) << ", " << v.codePage << "\n"
        << "    END\nEND\n\n";
@@ -196,8 +189,8 @@ void WriteVersion(std::ostream& rc, const VersionInfo& v)
 // Common controls 6, per-monitor DPI awareness and long paths.
 std::string Manifest(const VersionInfo* version)
 {
-    const std::string name = version && version->productName && *version->productName ? version->productName
-                                                                                      : "Program";
+    const std::string name =
+        version && version->productName && *version->productName ? version->productName : "Program";
     std::string number = "1.0.0.0";
     if (version) {
         number = std::to_string(version->fileVersion[0]) + "." + std::to_string(version->fileVersion[1]) + "." +
@@ -205,7 +198,8 @@ std::string Manifest(const VersionInfo* version)
     }
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
-  <assemblyIdentity type="win32" name=")" + name + R"(" version=")" + number + R"(" processorArchitecture="amd64"/>
+  <assemblyIdentity type="win32" name=")" +
+           name + R"(" version=")" + number + R"(" processorArchitecture="amd64"/>
   <dependency>
     <dependentAssembly>
       <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"
@@ -260,22 +254,18 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::string file = name + "-" + std::to_string(id) + ".ico";
-        if (!WriteFile(folder + "/" + file, *ico))
-            return 1;
+        if (!WriteFile(folder + "/" + file, *ico)) return 1;
         rc << id << " ICON " << Quoted(file.c_str()) << "\n\n";
     }
     for (const UINT id : afx::DialogIds()) {
         WriteDialog(rc, id, *AfxFindDialog(id));
         const std::span<const BYTE> init = AfxFindDialogInit(id);
-        if (init.empty())
-            continue;
+        if (init.empty()) continue;
         const std::string file = name + "-dlginit-" + std::to_string(id) + ".bin";
-        if (!WriteFile(folder + "/" + file, std::string(init.begin(), init.end())))
-            return 1;
+        if (!WriteFile(folder + "/" + file, std::string(init.begin(), init.end()))) return 1;
         rc << id << " 240 " << Quoted(file.c_str()) << "\n\n";
     }
-    if (const VersionInfo* version = AfxFindVersion())
-        WriteVersion(rc, *version);
+    if (const VersionInfo* version = AfxFindVersion()) WriteVersion(rc, *version);
     return WriteFile(folder + "/" + name + ".manifest", Manifest(AfxFindVersion())) &&
                    WriteFile(folder + "/" + name + ".rc", rc.str())
                ? 0

@@ -23,8 +23,7 @@ int main(int argc, char** argv)
     }
     afxtest::Driver ui(dlg);
     const int choices[] = {IDC_PICTURE, IDC_OBJECTS, IDC_PROPERTIES};
-    for (int i = 2; i < argc; ++i)
-        ui.Choose(choices[i - 2], argv[i]);
+    for (int i = 2; i < argc; ++i) ui.Choose(choices[i - 2], argv[i]);
 
     const bool saved = ui.SaveImage(argv[1]);
     theApp.m_pMainWnd = nullptr;
