@@ -9,12 +9,12 @@ namespace afx {
 
 namespace {
 
-std::optional<std::uint32_t> Colour(std::string_view spec)
+std::optional<std::uint32_t> Colour(std::string_view entry)
 {
     // "<keys> c <colour>": the colour after the last " c ".
-    const std::size_t at = spec.rfind(" c ");
+    const std::size_t at = entry.rfind(" c ");
     if (at == std::string_view::npos) return std::nullopt;
-    std::string_view value = spec.substr(at + 3);
+    std::string_view value = entry.substr(at + 3);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     if (value == "None" || value == "none") return 0u;
     if (value.size() != 7 || value[0] != '#') return std::nullopt;
