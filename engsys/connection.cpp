@@ -1,6 +1,7 @@
 #include "engsys/connection.h"
 
 #include <span>
+#include <string>
 
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
@@ -11,6 +12,7 @@ namespace {
 
 HMODULE g_hDmClient = nullptr;
 HMODULE g_hPdlcsApi = nullptr;
+DWORD g_dwLoadError = ERROR_SUCCESS;  // why the last library could not be loaded
 
 void LookUp(HMODULE library, std::span<EntryPointRef* const> entryPoints)
 {
@@ -51,10 +53,17 @@ ConnectStatus CRetuneDlg::ConnectProject()
 {
     ApiErrorRecord err;  // passed along, never read
 
+    g_dwLoadError = ERROR_SUCCESS;
     g_hDmClient = LoadLibraryA(kDmClientLibrary);
-    if (!g_hDmClient) return CONNECT_LOAD_DMCLIENT_FAILED;
+    if (!g_hDmClient) {
+        g_dwLoadError = GetLastError();
+        return CONNECT_LOAD_DMCLIENT_FAILED;
+    }
     g_hPdlcsApi = LoadLibraryA(kPdlcsApiLibrary);
-    if (!g_hPdlcsApi) return CONNECT_LOAD_PDLCSAPI_FAILED;
+    if (!g_hPdlcsApi) {
+        g_dwLoadError = GetLastError();
+        return CONNECT_LOAD_PDLCSAPI_FAILED;
+    }
 
     LookUp(g_hDmClient, kDmClientEntryPoints);
     LookUp(g_hPdlcsApi, kPdlcsApiEntryPoints);
@@ -90,26 +99,37 @@ void CRetuneDlg::DisconnectProject()
     ReleasePdlcsApi();
 }
 
-const char* ConnectionProblem(ConnectStatus status)
+namespace {
+
+CString LibraryProblem(const char* library)
+{
+    // Only the word size is worth naming: the user can fetch the other build.
+    const char* cause = "";
+    if (g_dwLoadError == ERROR_BAD_EXE_FORMAT)
+        cause = sizeof(void*) == 8 ? ": a 32-bit library cannot be loaded by the 64-bit Retune"
+                                   : ": a 64-bit library cannot be loaded by the 32-bit Retune";
+    return std::string("The engineering system's library ") + library + " could not be loaded" + cause +
+           ". No project can be browsed or changed.";
+}
+
+}  // namespace
+
+CString ConnectionProblem(ConnectStatus status)
 {
     switch (status) {
     case CONNECT_OK:
         if (g_szProjectFile.IsEmpty())
             return "No project is open in the engineering system. "
                    "Open a project there, then start Retune again.";
-        return nullptr;
+        return {};
     case CONNECT_DMCONNECT_FAILED:
         return "The engineering system refused the connection. "
                "No project can be browsed or changed.";
     case CONNECT_ENUM_PROJECTS_FAILED:
         return "The engineering system could not list its open projects. "
                "No project can be browsed or changed.";
-    case CONNECT_LOAD_PDLCSAPI_FAILED:
-        return "The engineering system's library pdlcsapi.dll could not be loaded. "
-               "No project can be browsed or changed.";
-    case CONNECT_LOAD_DMCLIENT_FAILED:
-        return "The engineering system's library dmclient.dll could not be loaded. "
-               "No project can be browsed or changed.";
+    case CONNECT_LOAD_PDLCSAPI_FAILED: return LibraryProblem(kPdlcsApiLibrary);
+    case CONNECT_LOAD_DMCLIENT_FAILED: return LibraryProblem(kDmClientLibrary);
     case CONNECT_GET_OLE_APP_PTR_FAILED:
         return "The engineering system's picture application could not be reached. "
                "Pictures cannot be opened or changed.";

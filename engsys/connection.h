@@ -23,5 +23,5 @@ extern CString g_szProjectFile;
 
 std::int32_t ENGSIM_CALL EnumProjectsCallback(const char* projectFile, void* user);
 
-// What the user is told once the dialog shows, or nullptr when all is well.
-const char* ConnectionProblem(ConnectStatus status);
+// What the user is told once the dialog shows; empty when all is well.
+CString ConnectionProblem(ConnectStatus status);

@@ -43,10 +43,30 @@ bool FoundRelativeToWorkingDirectory(const std::string& fileName)
     return false;
 }
 
+// The error of a failed load, as Windows tells it: a library of the other
+// word size is a bad image, anything else a module not found.
+thread_local DWORD t_loadError = ERROR_SUCCESS;
+
 void* Open(const std::string& path)
 {
     // dlopen counts the loads of one library itself, as FreeLibrary expects.
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle && t_loadError != ERROR_BAD_EXE_FORMAT) {
+        const char* error = dlerror();
+        t_loadError = error && std::strstr(error, "wrong ELF class") ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND;
+    }
+    return handle;
+}
+
+HMODULE Load(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) return static_cast<HMODULE>(Open(name));
+    for (const std::string& folder : {ProgramFolder(), g_dllDirectory}) {
+        if (folder.empty()) continue;
+        if (void* handle = Open(folder + '/' + name)) return static_cast<HMODULE>(handle);
+    }
+    if (FoundRelativeToWorkingDirectory(name)) return nullptr;
+    return static_cast<HMODULE>(Open(name));
 }
 
 }  // namespace
@@ -64,17 +84,14 @@ int GetSystemMetrics(int index)
 // in the program's own folder, then in the folder SetDllDirectoryA chose,
 // then by the system's search, which honours LD_LIBRARY_PATH; never in the
 // working directory.
+// The last error tells a library of the other word size found anywhere in
+// the search from one found nowhere.
 HMODULE LoadLibraryA(LPCSTR fileName)
 {
-    if (!fileName || !*fileName) return nullptr;
-    const std::string name(fileName);
-    if (name.find('/') != std::string::npos) return static_cast<HMODULE>(Open(name));
-    for (const std::string& folder : {ProgramFolder(), g_dllDirectory}) {
-        if (folder.empty()) continue;
-        if (void* handle = Open(folder + '/' + name)) return static_cast<HMODULE>(handle);
-    }
-    if (FoundRelativeToWorkingDirectory(name)) return nullptr;
-    return static_cast<HMODULE>(Open(name));
+    t_loadError = ERROR_MOD_NOT_FOUND;
+    const HMODULE module = fileName && *fileName ? Load(fileName) : nullptr;
+    if (!module) SetLastError(t_loadError);
+    return module;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName)

@@ -150,6 +150,10 @@ protected:
             fs::copy_file(bin / "dmclient.dll", fs::path(m_libraries) / "dmclient.dll");
             fs::copy_file(bin / "nosaveas" / "pdlcsapi.dll", fs::path(m_libraries) / "pdlcsapi.dll");
         }
+        // A library built for the other word size, as a workstation may hold one.
+        for (const std::string library : {"dmclient", "pdlcsapi"})
+            if (which.find(library + "32") != std::string::npos)
+                fs::copy_file(bin / "afxtest_plugin32.dll", fs::path(m_libraries) / (library + ".dll"));
         SetDllDirectoryA(m_libraries.c_str());
     }
     std::string m_libraries;
@@ -160,6 +164,11 @@ const std::vector<std::string> kConnected = {
     "DMEnumOpenedProjectsA(count, callback, NULL, err)",
     "PDLCSGetOleAppPtr(0, err)",
 };
+
+constexpr const char* k32BitDmClient =
+    "dmclient.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune.";
+constexpr const char* k32BitPdlcsApi =
+    "pdlcsapi.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune.";
 
 const ConnectCase kConnectCases[] = {
     {"connected", "dmclient.dll pdlcsapi.dll", "", CONNECT_OK, kConnected, true, true, nullptr},
@@ -180,9 +189,25 @@ const ConnectCase kConnectCases[] = {
      false,
      false,
      "list"},
-    {"no_pdlcsapi", "dmclient.dll", "", CONNECT_LOAD_PDLCSAPI_FAILED, {}, true, false, "pdlcsapi.dll"},
-    {"no_dmclient", "pdlcsapi.dll", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
+    {"no_pdlcsapi",
+     "dmclient.dll",
+     "",
+     CONNECT_LOAD_PDLCSAPI_FAILED,
+     {},
+     true,
+     false,
+     "pdlcsapi.dll could not be loaded. No"},
+    {"no_dmclient",
+     "pdlcsapi.dll",
+     "",
+     CONNECT_LOAD_DMCLIENT_FAILED,
+     {},
+     false,
+     false,
+     "dmclient.dll could not be loaded. No"},
     {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
+    {"dmclient_32_bit", "dmclient32 pdlcsapi.dll", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, k32BitDmClient},
+    {"pdlcsapi_32_bit", "dmclient.dll pdlcsapi32", "", CONNECT_LOAD_PDLCSAPI_FAILED, {}, true, false, k32BitPdlcsApi},
     {"PDLCSGetOleAppPtr_fails",
      "dmclient.dll pdlcsapi.dll",
      "PDLCSGetOleAppPtr",

@@ -135,6 +135,7 @@ TEST_F(LibraryLoading, FindsLibrariesOnThePath)
     ASSERT_NE(module, nullptr);
     EXPECT_TRUE(FreeLibrary(module));
 }
+#endif
 
 // A 32-bit library cannot be loaded by a 64-bit program: the loader says
 // the image is bad, which is how the cause is told apart from a missing file.
@@ -149,7 +150,6 @@ TEST_F(LibraryLoading, ThirtyTwoBitLibraryIsABadImage)
     EXPECT_EQ(LoadLibraryA("missing.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
-#endif
 
 TEST_F(LibraryLoading, EachLoadNeedsItsOwnFree)
 {
