@@ -1,6 +1,7 @@
 // What Retune's dialog adds to the engineering system's own work, as one table.
 //
 //   retune_bench [--rounds R] [--cells all|change|choose|startup] [--storage disk|memory|both]
+//   retune_bench --cells one --pictures N --objects M --properties K   (one cell of the change)
 //   retune_bench --only raw|dialog|choose [--pictures N] [--objects M] [--properties K]
 //                   (one side alone, e.g. under a profiler or callgrind)
 //
@@ -460,6 +461,10 @@ int main(int argc, char** argv)
             for (const int count : {500, 5000})
                 ChangeCell(root, label, 20, count, 40, rounds);
         }
+    }
+    if (cells == "one") {
+        for (const fs::path& root : roots)
+            ChangeCell(root, root == "/dev/shm" ? "memory" : "disk", pictures, objects, properties, rounds);
     }
     if (cells == "all" || cells == "choose") {
         for (const int count : {5000, 20000, 50000})
