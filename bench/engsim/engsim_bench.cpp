@@ -214,13 +214,20 @@ struct Totals {
 };
 Totals rawTotals, floorTotals;
 
+// The whole process's CPU time: the stand-in ends idle reads on a thread of its own.
+int64_t ProcessCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 template <typename Walk>
 void Timed(Totals* totals, Walk walk) {
-    int64_t cpuStart = CpuNanoseconds();
+    int64_t cpuStart = ProcessCpuNanoseconds();
     auto start = std::chrono::steady_clock::now();
     walk();
     totals->wall += Nanoseconds(start);
-    totals->cpu += CpuNanoseconds() - cpuStart;
+    totals->cpu += ProcessCpuNanoseconds() - cpuStart;
 }
 
 void BM_Floor(benchmark::State& state) {
