@@ -24,11 +24,11 @@ namespace afx {
 namespace {
 
 // Repaints asked for during a long run come at most ten times a second, and
-// painting takes at most a twentieth of the run whatever the load of the
+// painting takes at most a fiftieth of the run whatever the load of the
 // machine: the progress still moves visibly. Those asked for in between are
 // left to the event loop, which paints the final state.
 constexpr std::chrono::milliseconds kFrame(100);
-constexpr int kPaintShare = 20;
+constexpr int kPaintShare = 50;
 
 QEvent::Type PublishEvent()
 {
