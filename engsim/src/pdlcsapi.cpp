@@ -1,6 +1,8 @@
 // pdlcsapi.dll: the calls on the pictures of an open project. Built twice:
 // once complete and once without the export PDLCSSaveAs.
 #include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
 #include <link.h>
 #include <strings.h>
 
@@ -50,7 +52,7 @@ struct OpenPicture {
 };
 
 struct Library {
-    Library() { Folder::SqliteVfs(); }  // made first, so that it is gone only after the pictures
+    Library();
     ~Library();
 
     std::mutex mutex;
@@ -64,7 +66,9 @@ struct Library {
 
     // Ends the read transactions that pictures keep between calls once they
     // are kSharedReadMs old, also while the caller does nothing.
-    std::thread closer;
+    // Made by this process: a child made by fork has no such thread.
+    std::unique_ptr<std::thread> closer;
+    pid_t closerProcess = 0;
     std::condition_variable wake;
     bool closerWaits = false;  // without a time limit: no read is kept
     bool stopping = false;
@@ -92,21 +96,40 @@ void EndOldReads(Library& library) {
     }
 }
 
+Library& Lib();
+
+// A fork while the thread holds the lock would leave the child's lock held
+// for ever: the lock is taken around every fork.
+void BeforeFork() { Lib().mutex.lock(); }
+void AfterForkInParent() { Lib().mutex.unlock(); }
+void AfterForkInChild() { Lib().mutex.unlock(); }
+
+Library::Library() {
+    Folder::SqliteVfs();  // made first, so that it is gone only after the pictures
+    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+}
+
 Library::~Library() {
     {
         std::lock_guard lock(mutex);
         stopping = true;
     }
     wake.notify_all();
-    if (closer.joinable()) closer.join();
+    if (closer && closerProcess == getpid())
+        closer->join();
+    else
+        (void)closer.release();  // a thread of the parent: nothing to join here
 }
 
 // After a call: a read the picture keeps is watched, so that it ends.
 void Watch(Library& library, OpenPicture& open) {
     if (!open.file->keepsRead()) return;
-    if (!library.closer.joinable()) {
+    if (!library.closer || library.closerProcess != getpid()) {
+        (void)library.closer.release();  // after a fork: the parent's thread is not here
         try {
-            library.closer = std::thread(EndOldReads, std::ref(library));
+            library.closer = std::make_unique<std::thread>(EndOldReads, std::ref(library));
+            library.closerProcess = getpid();
+            library.closerWaits = false;
         } catch (const std::system_error&) {
             open.file->EndRead();  // no thread: each call reads on its own
         }

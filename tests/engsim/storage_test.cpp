@@ -117,6 +117,27 @@ TEST_F(EngsimTest, ReadsSeeOtherCommitsAtOnceAndLetOthersCheckpoint) {
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 9);
 }
 
+// A child made by fork after its parent read keeps using the library.
+TEST_F(EngsimTest, ForkedChildReadsAfterItsParent) {
+    MakeProject(kProjectText);
+    Connect();
+    Open("Boiler.PDL");
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 2);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ApiErrorRecord err{};
+        LinkRecord link{};
+        bool read = api->PDLCSGetLink(project.c_str(), "Boiler.PDL", "Pump1", "Speed", &link, &err) &&
+                    link.UpdateCycle == 2;
+        _exit(read ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 2);
+}
+
 // A change over many links of a picture that stays locked waits once, not once per link.
 TEST_F(EngsimTest, PictureThatStaysLockedIsWaitedForOnce) {
     setenv("ENGSIM_BUSY_MS", "200", 1);
