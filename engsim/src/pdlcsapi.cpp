@@ -2,7 +2,6 @@
 // once complete and once without the export PDLCSSaveAs.
 #include <dlfcn.h>
 #include <pthread.h>
-#include <unistd.h>
 #include <link.h>
 #include <strings.h>
 
@@ -66,9 +65,7 @@ struct Library {
 
     // Ends the read transactions that pictures keep between calls once they
     // are kSharedReadMs old, also while the caller does nothing.
-    // Made by this process: a child made by fork has no such thread.
     std::unique_ptr<std::thread> closer;
-    pid_t closerProcess = 0;
     std::condition_variable wake;
     bool closerWaits = false;  // without a time limit: no read is kept
     bool stopping = false;
@@ -102,7 +99,13 @@ Library& Lib();
 // for ever: the lock is taken around every fork.
 void BeforeFork() { Lib().mutex.lock(); }
 void AfterForkInParent() { Lib().mutex.unlock(); }
-void AfterForkInChild() { Lib().mutex.unlock(); }
+// A child made by fork has no such thread: it starts its own when it needs one.
+void AfterForkInChild() {
+    Library& library = Lib();
+    (void)library.closer.release();  // the parent's: nothing to join here
+    library.closerWaits = false;
+    library.mutex.unlock();
+}
 
 Library::Library() {
     Folder::SqliteVfs();  // made first, so that it is gone only after the pictures
@@ -115,20 +118,15 @@ Library::~Library() {
         stopping = true;
     }
     wake.notify_all();
-    if (closer && closerProcess == getpid())
-        closer->join();
-    else
-        (void)closer.release();  // a thread of the parent: nothing to join here
+    if (closer) closer->join();
 }
 
 // After a call: a read the picture keeps is watched, so that it ends.
 void Watch(Library& library, OpenPicture& open) {
     if (!open.file->keepsRead()) return;
-    if (!library.closer || library.closerProcess != getpid()) {
-        (void)library.closer.release();  // after a fork: the parent's thread is not here
+    if (!library.closer) {
         try {
             library.closer = std::make_unique<std::thread>(EndOldReads, std::ref(library));
-            library.closerProcess = getpid();
             library.closerWaits = false;
         } catch (const std::system_error&) {
             open.file->EndRead();  // no thread: each call reads on its own
