@@ -1,6 +1,7 @@
 // What the stand-in costs: a full walk over a generated project through the
 // two libraries, per call kind, against the same statements run straight on
-// SQLite; ends with a table of the two and their ratio. Options of our own
+// SQLite; ends with a table of the two and their ratio, and the whole raw walk
+// beside its floor (BM_Floor). Options of our own
 // come before the benchmark library's:
 //   --folder F   where to generate the project (/tmp)
 //   --pictures N --objects M --properties K   its size (200 x 50 x 40)
@@ -59,8 +60,12 @@ void Bind(sqlite3_stmt* statement, int index, const std::string& bytes)
                       SQLITE_STATIC);
 }
 
-// The stand-in's statements for one picture, run bare: the yardstick.
-void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCycle, WalkCounts* counts)
+// The stand-in's statements for one picture, run bare: the yardstick. Each
+// changed link is committed on its own; with shareReads, the reads between two
+// writes share one read transaction (the least that promise needs), else each
+// read is a transaction of its own.
+void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCycle, WalkCounts* counts,
+                       bool shareReads = false)
 {
     sqlite3* db = nullptr;
     enum { kObjectsSql, kPropertiesSql, kGetLinkSql, kSetLinkSql, kCheckpointSql, kStatements };
@@ -85,8 +90,17 @@ void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCyc
         return rc == SQLITE_OK && picture &&
                sqlite3_exec(db, engsim::schema::kConnectionSettings, nullptr, nullptr, nullptr) == SQLITE_OK;
     });
+    bool reading = false;
+    auto read = [&] {
+        if (shareReads && !reading) reading = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    auto write = [&] {
+        if (reading) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        reading = false;
+    };
     std::vector<std::string> objects, properties;
     Count(kEnumObjects, counts, [&] {
+        read();
         sqlite3_stmt* s = prepare(kObjectsSql);
         while (sqlite3_step(s) == SQLITE_ROW) objects.emplace_back(Column(s, 0));
         return sqlite3_reset(s) == SQLITE_OK;
@@ -94,6 +108,7 @@ void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCyc
     for (const std::string& object : objects) {
         properties.clear();
         Count(kEnumProperties, counts, [&] {
+            read();
             sqlite3_stmt* s = prepare(kPropertiesSql);
             Bind(s, 1, object);
             while (sqlite3_step(s) == SQLITE_ROW) properties.emplace_back(Column(s, 0));
@@ -102,6 +117,7 @@ void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCyc
         for (const std::string& property : properties) {
             LinkRecord link{};
             Count(kGetLink, counts, [&] {
+                read();
                 sqlite3_stmt* s = prepare(kGetLinkSql);
                 Bind(s, 1, object);
                 Bind(s, 2, property);
@@ -118,6 +134,7 @@ void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCyc
             });
             if (link.UpdateCycle != fromCycle || (link.LinkType != 1 && link.LinkType != 2)) continue;
             Count(kSetLink, counts, [&] {
+                write();
                 sqlite3_stmt* s = prepare(kSetLinkSql);
                 Bind(s, 1, object);
                 Bind(s, 2, property);
@@ -132,6 +149,7 @@ void SqliteWalkPicture(const std::string& file, int32_t fromCycle, int32_t toCyc
         }
     }
     Count(kSave, counts, [&] {
+        write();
         sqlite3_stmt* s = prepare(kCheckpointSql);
         bool done = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0;
         sqlite3_reset(s);
@@ -158,6 +176,15 @@ int32_t From(int iteration)
 int32_t To(int iteration)
 {
     return iteration % 2 ? kFromCycle : kToCycle;
+}
+
+// The time this thread ran, in the process and in the system: steadier than
+// the wall clock on a machine busy with other work.
+int64_t CpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 WalkCounts standInCounts, sqliteCounts;
@@ -193,8 +220,79 @@ void BM_PerCall(benchmark::State& state)
     state.counters["failures"] = static_cast<double>(standInCounts.failures + sqliteCounts.failures);
 }
 
+// The whole raw walk against its floor: the same work straight on SQLite,
+// one commit per changed link, the reads between two writes sharing one read
+// transaction. Picture by picture in turns, the side that goes first changing
+// every picture; wall and CPU time of each side, added up.
+struct Totals {
+    int64_t wall = 0, cpu = 0;
+};
+Totals rawTotals, floorTotals;
+
+// The whole process's CPU time: the stand-in ends idle reads on a thread of its own.
+int64_t ProcessCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+template <typename Walk>
+void Timed(Totals* totals, Walk walk)
+{
+    int64_t cpuStart = ProcessCpuNanoseconds();
+    auto start = std::chrono::steady_clock::now();
+    walk();
+    totals->wall += Nanoseconds(start);
+    totals->cpu += ProcessCpuNanoseconds() - cpuStart;
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    RawWalker walker(kBinDir);
+    if (!walker.ok()) return state.SkipWithError(walker.error().c_str());
+    std::string folder = walker.project().substr(0, walker.project().rfind('/')) + "/GraCS/";
+    std::vector<std::string> pictures = walker.Pictures();
+    WalkCounts raw, bare;
+    int turn = 0;
+    for (auto _ : state) {
+        for (const std::string& picture : pictures) {
+            auto rawWalk = [&](int32_t from, int32_t to) {
+                Timed(&rawTotals, [&] { walker.WalkPicture(picture, from, to, &raw); });
+            };
+            auto floorWalk = [&](int32_t from, int32_t to) {
+                Timed(&floorTotals, [&] { SqliteWalkPicture(folder + picture, from, to, &bare, true); });
+            };
+            if (turn++ % 2 == 0) {
+                rawWalk(kFromCycle, kToCycle);
+                floorWalk(kToCycle, kFromCycle);
+            } else {
+                floorWalk(kFromCycle, kToCycle);
+                rawWalk(kToCycle, kFromCycle);
+            }
+        }
+    }
+    state.counters["failures"] = static_cast<double>(raw.failures + bare.failures);
+    state.counters["changed"] = static_cast<double>(raw.changed);
+}
+
+void PrintFloor()
+{
+    if (rawTotals.wall == 0) return;
+    auto seconds = [](int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; };
+    std::printf("\n%-44s %10s %10s\n", "whole walk, all iterations", "wall s", "CPU s");
+    std::printf("%-44s %10.3f %10.3f\n", "raw walk through the libraries", seconds(rawTotals.wall),
+                seconds(rawTotals.cpu));
+    std::printf("%-44s %10.3f %10.3f\n", "floor: SQLite, a commit per changed link", seconds(floorTotals.wall),
+                seconds(floorTotals.cpu));
+    std::printf("%-44s %10.2f %10.2f\n", "raw walk / floor",
+                static_cast<double>(rawTotals.wall) / static_cast<double>(floorTotals.wall),
+                static_cast<double>(rawTotals.cpu) / static_cast<double>(floorTotals.cpu));
+}
+
 void PrintPerCall()
 {
+    if (standInCounts.calls[kGetLink] == 0 && browsePictures == 0) return;
     std::printf("\n%-16s %12s %14s %12s %8s\n", "call kind", "calls", "stand-in ns", "SQLite ns", "ratio");
     for (int kind = 0; kind < kCallKinds && standInCounts.calls[kGetLink] != 0; ++kind) {
         double standIn =
@@ -215,15 +313,6 @@ void PrintPerCall()
                     "give back", static_cast<long long>(browsePictures),
                     static_cast<double>(giveBackNanoseconds) / static_cast<double>(browsePictures),
                     static_cast<double>(giveBackCpuNanoseconds) / static_cast<double>(browsePictures));
-}
-
-// The time this thread ran, in the process and in the system: steadier than
-// the wall clock on a machine busy with other work.
-int64_t CpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 long OpenFiles()
@@ -335,11 +424,13 @@ int main(int argc, char** argv)
                 options.properties, static_cast<double>(engsim_bench::Nanoseconds(start)) / 1e9);
     setenv("ENGSIM_PROJECTS", (folder + "/Generated.mcp").c_str(), 1);
 
+    benchmark::RegisterBenchmark("BM_Floor", engsim_bench::BM_Floor)->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PerCall", engsim_bench::BM_PerCall)->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Browse", engsim_bench::BM_Browse)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RawWalk", engsim_bench::BM_RawWalk)->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     engsim_bench::PrintPerCall();
+    engsim_bench::PrintFloor();
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

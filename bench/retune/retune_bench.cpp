@@ -1,23 +1,32 @@
-// What Retune's dialog adds to the engineering system's own work.
+// What Retune's dialog adds to the engineering system's own work, as one table.
 //
-//   retune_bench [--pictures N] [--objects M] [--properties K] [--rounds R] [--only raw|dialog|choose]
+//   retune_bench [--rounds R] [--cells all|change|choose|startup] [--storage disk|memory|both]
+//   retune_bench --cells one --pictures N --objects M --properties K   (one cell of the change)
+//   retune_bench --only raw|dialog|choose [--pictures N] [--objects M] [--properties K]
+//                   (one side alone, e.g. under a profiler or callgrind)
 //
-// Generates a project (a fifth of the links tag links at "500 ms"), then, on
-// fresh copies of it:
-//   raw     the walk of a PROJECT-wide change straight through the two libraries;
-//   dialog  Retune's live dialog, a PROJECT-scope "All Properties" change
-//           started by a click on "Change";
-//   choose  choosing a picture of 5,000 objects against the raw enumeration
-//           of those objects.
-// Each figure is printed with the peak memory of the process at that point.
+// Rows of the table:
+//   change   a PROJECT-wide "All Properties" change from "500 ms" to "2 s":
+//            the raw walk straight through the two libraries against Retune's
+//            live dialog (started by a click on "Change", ended when the final
+//            state is painted), on disk (/tmp) and in a memory folder (/dev/shm);
+//   choose   choosing a picture of N objects (the handler, the list filled and
+//            painted) against the raw enumeration of those objects;
+//   startup  Retune started as a process of its own until its window shows,
+//            and the peak memory of that process.
+// Both sides of a row run in turns, on fresh copies of one generated project,
+// the side that goes first changing every round. Each cell shows the median
+// of the per-round ratios and their range; wall time and CPU time (of the
+// process for a change, of the thread for choosing) are both shown, since the
+// machine may be busy with other work.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "app/RetuneApp.h"
@@ -25,39 +34,167 @@
 #include "dialog/RetuneDlg.h"
 #include "framework/afxtest.h"
 
+#ifdef _WIN32
+#include <malloc.h>
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
+#endif
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const fs::path kBin = fs::read_symlink("/proc/self/exe").parent_path();
+// ---- What differs between the platforms: a few small functions.
+
+#ifdef _WIN32
+double ToSeconds(const FILETIME& time)
+{
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) *
+           1e-7;
+}
+// User and system time of the whole process.
+double ProcessCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    return ToSeconds(kernel) + ToSeconds(user);
+}
+// User and system time of the calling thread.
+double ThreadCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    return ToSeconds(kernel) + ToSeconds(user);
+}
+double PeakMemoryMiB()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+// The heap keeps what it was given; nothing to set.
+void KeepHeapMemory() {}
+std::vector<fs::path> StorageRoots(bool disk, bool memory)
+{
+    std::vector<fs::path> roots;
+    if (disk || memory) roots.push_back(fs::temp_directory_path());
+    return roots;
+}
+FILE* StartProcess(const std::string& command)
+{
+    return _popen(command.c_str(), "r");
+}
+int EndProcess(FILE* pipe)
+{
+    return _pclose(pipe);
+}
+int ProcessId()
+{
+    return static_cast<int>(GetCurrentProcessId());
+}
+void SetVariable(const char* name, const std::string& value)
+{
+    _putenv_s(name, value.c_str());
+}
+void UnsetVariable(const char* name)
+{
+    _putenv_s(name, "");
+}
+#else
+double CpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+double ProcessCpuSeconds()
+{
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+double ThreadCpuSeconds()
+{
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+double PeakMemoryMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+// The heap keeps what it was given and serves large blocks from itself, so
+// that neither side of a comparison pays page faults for memory the other
+// side's allocations just gave back to the system.
+void KeepHeapMemory()
+{
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+}
+// Disk and a memory folder.
+std::vector<fs::path> StorageRoots(bool disk, bool memory)
+{
+    std::vector<fs::path> roots;
+    if (disk) roots.push_back(fs::temp_directory_path());
+    if (memory && fs::is_directory("/dev/shm")) roots.push_back("/dev/shm");
+    return roots;
+}
+FILE* StartProcess(const std::string& command)
+{
+    return popen(command.c_str(), "r");
+}
+int EndProcess(FILE* pipe)
+{
+    return pclose(pipe);
+}
+int ProcessId()
+{
+    return static_cast<int>(getpid());
+}
+void SetVariable(const char* name, const std::string& value)
+{
+    setenv(name, value.c_str(), 1);
+}
+void UnsetVariable(const char* name)
+{
+    unsetenv(name);
+}
+#endif
+
+fs::path g_bin;
 
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-long PeakMemoryMiB()
+std::string Quote(const std::string& text)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    return "\"" + text + "\"";
 }
 
 // A generated project in a folder of its own; returns its project file.
 std::string Generate(const fs::path& folder, int pictures, int objects, int properties)
 {
     fs::remove_all(folder);
-    const std::string command = (kBin / "engsim").string() + " generate " + folder.string() + " --pictures " +
-                                std::to_string(pictures) + " --objects " + std::to_string(objects) + " --properties " +
-                                std::to_string(properties) + " --seed 7 > /dev/null";
+    const std::string command = Quote((g_bin / "engsim").string()) + " generate " + Quote(folder.string()) +
+                                " --pictures " + std::to_string(pictures) + " --objects " + std::to_string(objects) +
+                                " --properties " + std::to_string(properties) + " --seed 7 > " +
+#ifdef _WIN32
+                                "NUL";
+#else
+                                "/dev/null";
+#endif
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "could not generate a project with: %s\n", command.c_str());
         std::exit(1);
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".mcp") return entry.path().string();
-    std::fprintf(stderr, "no project file in %s\n", folder.c_str());
+    std::fprintf(stderr, "no project file in %s\n", folder.string().c_str());
     std::exit(1);
 }
 
@@ -69,27 +206,44 @@ std::string FreshCopy(const std::string& projectFile, const fs::path& folder)
     return (folder / fs::path(projectFile).filename()).string();
 }
 
-double RawWalk(const std::string& projectFile)
+// Wall and CPU time of one side of one round.
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename Work>
+Cost Measure(double (*cpuClock)(), Work work)
 {
-    setenv("ENGSIM_PROJECTS", projectFile.c_str(), 1);
-    engsim_bench::RawWalker walker(kBin.string());
+    const double cpuStart = cpuClock();
+    const Clock::time_point start = Clock::now();
+    work();
+    return {Seconds(start), cpuClock() - cpuStart};
+}
+
+Cost RawWalk(const std::string& projectFile)
+{
+    SetVariable("ENGSIM_PROJECTS", projectFile);
+    engsim_bench::RawWalker walker(g_bin.string());
     if (!walker.ok()) {
         std::fprintf(stderr, "raw walk: %s\n", walker.error().c_str());
         std::exit(1);
     }
-    const Clock::time_point start = Clock::now();
-    const engsim_bench::WalkCounts counts = walker.Walk(2, 4);
-    const double seconds = Seconds(start);
-    std::printf("raw walk:       %8.3f s  (%lld links changed, %lld failures)\n", seconds,
-                static_cast<long long>(counts.changed), static_cast<long long>(counts.failures));
-    return seconds;
+    engsim_bench::WalkCounts counts;
+    const Cost cost = Measure(ProcessCpuSeconds, [&] { counts = walker.Walk(2, 4); });
+    if (counts.failures != 0 || counts.changed == 0) {
+        std::fprintf(stderr, "raw walk: %lld links changed, %lld failures\n", static_cast<long long>(counts.changed),
+                     static_cast<long long>(counts.failures));
+        std::exit(1);
+    }
+    return cost;
 }
 
 // Opens the dialog on the project with a picture, an object and a property chosen.
 struct LiveDialog {
     explicit LiveDialog(const std::string& projectFile)
     {
-        setenv("ENGSIM_PROJECTS", projectFile.c_str(), 1);
+        SetVariable("ENGSIM_PROJECTS", projectFile);
         theApp.m_pMainWnd = &dialog;
         dialog.Create();
         ui = std::make_unique<afxtest::Driver>(dialog);
@@ -99,14 +253,14 @@ struct LiveDialog {
         dialog.DisconnectProject();
         theApp.m_pMainWnd = nullptr;
     }
+    LiveDialog(const LiveDialog&) = delete;
+    LiveDialog& operator=(const LiveDialog&) = delete;
     CRetuneDlg dialog;
     std::unique_ptr<afxtest::Driver> ui;
 };
 
-double DialogRun(const std::string& projectFile)
+void PrepareChange(afxtest::Driver& ui)
 {
-    LiveDialog live(projectFile);
-    afxtest::Driver& ui = *live.ui;
     ui.Choose(IDC_PICTURE, ui.Items(IDC_PICTURE).front());
     ui.Choose(IDC_OBJECTS, ui.Items(IDC_OBJECTS).front());
     ui.Choose(IDC_PROPERTIES, ui.Items(IDC_PROPERTIES).front());
@@ -114,94 +268,248 @@ double DialogRun(const std::string& projectFile)
     ui.Choose(IDC_TO_CYCLE, "2 s");
     ui.Choose(IDC_SCOPE, "PROJECT");
     ui.Choose(IDC_PROPERTY_FILTER, "All Properties");
+}
 
-    const Clock::time_point start = Clock::now();
-    ui.Click(IDC_CHANGE);
-    const double seconds = Seconds(start);
-    afxtest::ProcessEvents();  // the final state is painted
-    std::printf("dialog run:     %8.3f s  peak memory %ld MiB\n", seconds, PeakMemoryMiB());
-    return seconds;
+Cost DialogRun(const std::string& projectFile)
+{
+    LiveDialog live(projectFile);
+    afxtest::Driver& ui = *live.ui;
+    PrepareChange(ui);
+    return Measure(ProcessCpuSeconds, [&] {
+        ui.Click(IDC_CHANGE);
+        afxtest::ProcessEvents();  // the final state is painted
+    });
 }
 
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void ChoosePicture(const fs::path& work)
-{
-    const std::string projectFile = Generate(work / "wide", 1, 5000, 1);
-    setenv("ENGSIM_PROJECTS", projectFile.c_str(), 1);
-    constexpr int kRounds = 31;
+// The ratios of the rounds (Retune's side over the raw side), for wall and CPU time.
+struct Ratios {
+    std::vector<double> wall, cpu;
+    std::vector<double> rawWall, retuneWall;
+    void Add(const Cost& raw, const Cost& retune)
+    {
+        wall.push_back(retune.wall / raw.wall);
+        cpu.push_back(retune.cpu / raw.cpu);
+        rawWall.push_back(raw.wall);
+        retuneWall.push_back(retune.wall);
+    }
+};
 
-    // Each side repeated in a block of its own, so that each runs warm.
+std::string Spread(const std::vector<double>& values)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", Median(values),
+                  *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+    return text;
+}
+
+void PrintHeader()
+{
+    std::printf("%-34s %12s %12s %24s %24s\n", "cell", "raw (s)", "Retune (s)", "wall ratio (range)",
+                "CPU ratio (range)");
+}
+
+void PrintRow(const std::string& cell, const Ratios& ratios, double scale, const char* unit)
+{
+    char raw[32], retune[32];
+    std::snprintf(raw, sizeof raw, "%.3f%s", Median(ratios.rawWall) * scale, unit);
+    std::snprintf(retune, sizeof retune, "%.3f%s", Median(ratios.retuneWall) * scale, unit);
+    std::printf("%-34s %12s %12s %24s %24s\n", cell.c_str(), raw, retune, Spread(ratios.wall).c_str(),
+                Spread(ratios.cpu).c_str());
+    std::fflush(stdout);
+}
+
+// Both sides in turns, the one that goes first changing every round.
+Ratios InTurns(int rounds, const std::function<Cost()>& raw, const std::function<Cost()>& retune)
+{
+    Ratios ratios;
+    for (int round = 0; round < rounds; ++round) {
+        Cost rawCost, retuneCost;
+        if (round % 2 == 0) {
+            rawCost = raw();
+            retuneCost = retune();
+        } else {
+            retuneCost = retune();
+            rawCost = raw();
+        }
+        ratios.Add(rawCost, retuneCost);
+    }
+    return ratios;
+}
+
+void ChangeCell(const fs::path& root, const std::string& label, int pictures, int objects, int properties, int rounds)
+{
+    const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
+    const std::string project = Generate(work / "generated", pictures, objects, properties);
+    int copy = 0;
+    const Ratios ratios = InTurns(
+        rounds, [&] { return RawWalk(FreshCopy(project, work / ("raw" + std::to_string(copy++)))); },
+        [&] { return DialogRun(FreshCopy(project, work / ("dialog" + std::to_string(copy++)))); });
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "change %s %dx%dx%d", label.c_str(), pictures, objects, properties);
+    PrintRow(cell, ratios, 1, "");
+    fs::remove_all(work);
+}
+
+void ChooseCell(const fs::path& root, int objects, int rounds)
+{
+    const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
+    const std::string projectFile = Generate(work / "wide", 1, objects, 1);
     LiveDialog live(projectFile);
     live.dialog.m_cbPicture.SetCurSel(0);
-    engsim_bench::RawWalker walker(kBin.string());
+    engsim_bench::RawWalker walker(g_bin.string());
     const std::string picture = walker.Pictures().front();
+    // Once each beforehand, so that both sides meet an open, cached picture.
+    std::vector<std::string> names;
+    walker.ListObjects(picture, &names);
+    live.dialog.OnSelchangePicture();
+    afxtest::ProcessEvents();
 
-    std::vector<double> raw, chosen;
-    for (int i = 0; i < kRounds; ++i) {
+    const Ratios ratios = InTurns(
+        rounds,
+        [&] {
+            return Measure(ThreadCpuSeconds, [&] {
+                std::vector<std::string> listed;
+                walker.ListObjects(picture, &listed);
+            });
+        },
+        [&] {
+            // The handler, then the list brought up to date and painted.
+            return Measure(ThreadCpuSeconds, [&] {
+                live.dialog.OnSelchangePicture();
+                afxtest::ProcessEvents();
+            });
+        });
+    PrintRow("choose a picture of " + std::to_string(objects) + " objects", ratios, 1e3, " ms");
+    fs::remove_all(work);
+}
+
+// The start-up of Retune in a process of its own: this program again, which
+// reports when its window shows and its peak memory then.
+int StartupChild(const std::string& projectFile)
+{
+    LiveDialog live(projectFile);
+    while (!live.ui->IsOpen()) afxtest::ProcessEvents();
+    afxtest::ProcessEvents();
+    std::printf("shown %.1f\n", PeakMemoryMiB());
+    std::fflush(stdout);
+    return 0;
+}
+
+void StartupCell(const fs::path& root, const std::string& self, int pictures, int rounds)
+{
+    const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
+    const std::string project = Generate(work / "generated", pictures, 10, 4);
+    std::vector<double> seconds, peaks;
+    for (int round = 0; round < rounds; ++round) {
         const Clock::time_point start = Clock::now();
-        std::vector<std::string> names;
-        walker.ListObjects(picture, &names);
-        raw.push_back(Seconds(start));
+        FILE* child = StartProcess(Quote(self) + " --startup-child " + Quote(project));
+        double peak = 0;
+        if (!child || std::fscanf(child, "shown %lf", &peak) != 1) {
+            std::fprintf(stderr, "the start-up of Retune on %s did not show its window\n", project.c_str());
+            std::exit(1);
+        }
+        seconds.push_back(Seconds(start));
+        peaks.push_back(peak);
+        EndProcess(child);
     }
-    for (int i = 0; i < kRounds; ++i) {
-        // The handler, then the list brought up to date and painted.
-        const Clock::time_point start = Clock::now();
+    std::printf("%-34s %12.3f %12s %24s %24s\n", ("start-up, " + std::to_string(pictures) + " pictures").c_str(),
+                Median(seconds), "", ("range " + Spread(seconds)).c_str(), ("peak MiB " + Spread(peaks)).c_str());
+    std::fflush(stdout);
+    fs::remove_all(work);
+}
+
+// One side alone, for a profiler.
+int OnlyOneSide(const std::string& side, int pictures, int objects, int properties)
+{
+    const fs::path work = fs::temp_directory_path() / ("retune-bench-" + std::to_string(ProcessId()));
+    if (side == "choose") {
+        const std::string projectFile = Generate(work / "wide", 1, objects, 1);
+        LiveDialog live(projectFile);
+        live.dialog.m_cbPicture.SetCurSel(0);
+        engsim_bench::RawWalker walker(g_bin.string());
+        std::vector<std::string> names;
+        walker.ListObjects(walker.Pictures().front(), &names);
         live.dialog.OnSelchangePicture();
         afxtest::ProcessEvents();
-        chosen.push_back(Seconds(start));
+        std::printf("chose a picture of %zu objects\n", names.size());
+    } else {
+        const std::string project = Generate(work / "generated", pictures, objects, properties);
+        const Cost cost =
+            side == "raw" ? RawWalk(FreshCopy(project, work / "copy")) : DialogRun(FreshCopy(project, work / "copy"));
+        std::printf("%s: %.3f s wall, %.3f s CPU, peak memory %.1f MiB\n", side.c_str(), cost.wall, cost.cpu,
+                    PeakMemoryMiB());
     }
-    std::printf("5,000 objects: raw enumeration %.2f ms, choosing the picture and painting it %.2f ms (ratio %.2f)\n",
-                Median(raw) * 1e3, Median(chosen) * 1e3, Median(chosen) / Median(raw));
+    fs::remove_all(work);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int pictures = 200, objects = 50, properties = 40, rounds = 3;
-    std::string only;
+    KeepHeapMemory();
+    g_bin = fs::absolute(fs::path(argv[0])).parent_path();
+    int pictures = 200, objects = 50, properties = 40, rounds = 5;
+    std::string only, cells = "all", storage = "both", startupProject;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        const int value = std::atoi(argv[i + 1]);
+        const std::string value = argv[i + 1];
         if (option == "--pictures")
-            pictures = value;
+            pictures = std::atoi(value.c_str());
         else if (option == "--objects")
-            objects = value;
+            objects = std::atoi(value.c_str());
         else if (option == "--properties")
-            properties = value;
+            properties = std::atoi(value.c_str());
         else if (option == "--rounds")
-            rounds = std::max(value, 1);
+            rounds = std::max(std::atoi(value.c_str()), 1);
         else if (option == "--only")
-            only = argv[i + 1];
+            only = value;
+        else if (option == "--cells")
+            cells = value;
+        else if (option == "--storage")
+            storage = value;
+        else if (option == "--startup-child")
+            startupProject = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
         }
     }
     AfxInitForTests(argc, argv);
-    unsetenv("ENGSIM_TRACE");
-    unsetenv("ENGSIM_FAIL");
+    UnsetVariable("ENGSIM_TRACE");
+    UnsetVariable("ENGSIM_FAIL");
+    if (!startupProject.empty()) return StartupChild(startupProject);
+    if (!only.empty()) return OnlyOneSide(only, pictures, objects, properties);
 
-    const fs::path work = fs::temp_directory_path() / ("retune-bench-" + std::to_string(getpid()));
-    std::printf("project: %d pictures x %d objects x %d properties\n", pictures, objects, properties);
-    if (only.empty() || only == "raw" || only == "dialog") {
-        // Taking turns on fresh copies, so that both see the same machine.
-        const std::string project = Generate(work / "generated", pictures, objects, properties);
-        std::vector<double> raw, dialog;
-        for (int round = 0; round < rounds; ++round) {
-            const fs::path copy = work / ("copy" + std::to_string(round));
-            if (only.empty() || only == "raw") raw.push_back(RawWalk(FreshCopy(project, copy / "raw")));
-            if (only.empty() || only == "dialog") dialog.push_back(DialogRun(FreshCopy(project, copy / "dialog")));
+    const std::vector<fs::path> roots = StorageRoots(storage != "memory", storage != "disk");
+    std::printf("%d rounds per cell, in turns; medians of the per-round ratios Retune / raw, with their range\n",
+                rounds);
+    PrintHeader();
+    if (cells == "all" || cells == "change") {
+        for (const fs::path& root : roots) {
+            const std::string label = root == "/dev/shm" ? "memory" : "disk";
+            for (const int count : {20, 200, 1000}) ChangeCell(root, label, count, 50, 40, rounds);
+            for (const int count : {500, 5000}) ChangeCell(root, label, 20, count, 40, rounds);
         }
-        if (!raw.empty() && !dialog.empty())
-            std::printf("dialog / raw:   %8.2f  (medians of %d runs each)\n", Median(dialog) / Median(raw), rounds);
     }
-    if (only.empty() || only == "choose") ChoosePicture(work);
-    fs::remove_all(work);
+    if (cells == "one") {
+        for (const fs::path& root : roots)
+            ChangeCell(root, root == "/dev/shm" ? "memory" : "disk", pictures, objects, properties, rounds);
+    }
+    if (cells == "all" || cells == "choose") {
+        for (const int count : {5000, 20000, 50000}) ChooseCell(fs::temp_directory_path(), count, std::max(rounds, 11));
+    }
+    if (cells == "all" || cells == "startup") {
+        for (const int count : {20, 1000, 5000})
+            StartupCell(fs::temp_directory_path(), fs::absolute(fs::path(argv[0])).string(), count, rounds);
+    }
+    std::printf("peak memory of this process: %.1f MiB\n", PeakMemoryMiB());
     return 0;
 }

@@ -3,12 +3,16 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,7 +47,8 @@ struct OpenPicture {
 };
 
 struct Library {
-    Library() { Folder::SqliteVfs(); }  // made first, so that it is gone only after the pictures
+    Library();
+    ~Library();
 
     std::mutex mutex;
     int appPointers = 0;
@@ -53,7 +58,91 @@ struct Library {
     OpenPicture* last = nullptr;                                         // the picture used last
     RecentList recent;  // the pictures used last, newest first: the ones that stay connected
     std::string key;
+
+    // Ends the read transactions that pictures keep between calls once they
+    // are kSharedReadMs old, also while the caller does nothing.
+    std::unique_ptr<std::thread> closer;
+    std::condition_variable wake;
+    bool closerWaits = false;  // without a time limit: no read is kept
+    bool stopping = false;
 };
+
+void EndOldReads(Library& library)
+{
+    std::unique_lock lock(library.mutex);
+    while (!library.stopping) {
+        bool kept = false;
+        const auto now = std::chrono::steady_clock::now();
+        for (OpenPicture* open : library.recent) {
+            Picture& file = *open->file;
+            if (!file.keepsRead()) continue;
+            const auto started = std::chrono::steady_clock::time_point(std::chrono::milliseconds(file.readStartMs()));
+            if (now - started >= std::chrono::milliseconds(kSharedReadMs))
+                file.EndRead();
+            else
+                kept = true;
+        }
+        library.closerWaits = !kept;
+        if (kept)
+            library.wake.wait_for(lock, std::chrono::milliseconds(kSharedReadMs));
+        else
+            library.wake.wait(lock);
+    }
+}
+
+Library& Lib();
+
+// A fork while the thread holds the lock would leave the child's lock held
+// for ever: the lock is taken around every fork.
+void BeforeFork()
+{
+    Lib().mutex.lock();
+}
+void AfterForkInParent()
+{
+    Lib().mutex.unlock();
+}
+// A child made by fork has no such thread: it starts its own when it needs one.
+void AfterForkInChild()
+{
+    Library& library = Lib();
+    (void)library.closer.release();  // the parent's: nothing to join here
+    library.closerWaits = false;
+    library.mutex.unlock();
+}
+
+Library::Library()
+{
+    Folder::SqliteVfs();  // made first, so that it is gone only after the pictures
+    platform::AtFork(BeforeFork, AfterForkInParent, AfterForkInChild);
+}
+
+Library::~Library()
+{
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (closer) closer->join();
+}
+
+// After a call: a read the picture keeps is watched, so that it ends.
+void Watch(Library& library, OpenPicture& open)
+{
+    if (!open.file->keepsRead()) return;
+    if (!library.closer) {
+        try {
+            library.closer = std::make_unique<std::thread>(EndOldReads, std::ref(library));
+            library.closerWaits = false;
+        } catch (const std::system_error&) {
+            open.file->EndRead();  // no thread: each call reads on its own
+        }
+    } else if (library.closerWaits) {
+        library.closerWaits = false;
+        library.wake.notify_one();
+    }
+}
 
 Library& Lib()
 {
@@ -218,7 +307,9 @@ int32_t OnOpenPicture(Call& call, const char* project, const char* picture, Work
     std::lock_guard lock(library.mutex);
     OpenPicture* open = Reach(call, library, project, picture);
     if (!open) return 0;
-    return work(library, *open);
+    int32_t result = work(library, *open);
+    Watch(library, *open);
+    return result;
 }
 
 int32_t GetOleAppPtr(Call& call, ApiErrorRecord* err)
@@ -278,6 +369,7 @@ int32_t OpenEx(Call& call, const char* project, const char* picture, ApiErrorRec
     auto& open = library.open[PictureKey(library, project, picture)];
     open.reset(new OpenPicture{project, picture, std::move(file), false, {}});
     Touch(library, *open);
+    Watch(library, *open);
     return 1;
 }
 
@@ -341,7 +433,9 @@ int32_t Enumerate(Call& call, const char* project, const char* picture, ENGSIM_E
         OpenPicture* open = Reach(call, library, project, picture);
         if (!open) return 0;
         Failure failure;
-        if (!collect(*open->file, &names, &failure)) return call.Fail(failure);
+        bool collected = collect(*open->file, &names, &failure);
+        Watch(library, *open);
+        if (!collected) return call.Fail(failure);
     }
     size_t count = names.size();
     if (injected) count = std::min(count, static_cast<size_t>(std::max(deliver, 0L)));

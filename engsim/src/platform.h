@@ -15,10 +15,15 @@ namespace engsim::platform {
 inline constexpr char kPathSeparator = '\\';
 inline constexpr const char* kPathSeparators = "\\/";
 inline constexpr char kListSeparator = ';';  // as in PATH
+// A read that outlasts its call is ended by the library's own thread once the
+// caller goes idle, and a library cannot wait for its thread while Windows
+// unloads it: there each call reads on its own.
+inline constexpr bool kReadsOutlastCalls = false;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr const char* kPathSeparators = "/";
 inline constexpr char kListSeparator = ':';
+inline constexpr bool kReadsOutlastCalls = true;
 #endif
 
 // The position of the last path separator, or npos.
@@ -37,6 +42,9 @@ void* HoldLoadedDmClient(const void* own);
 void* LoadLibraryFile(const std::string& file, std::string* error);
 void* Symbol(void* library, const char* name);
 void Release(void* library);
+
+// Runs the three around every fork of the process; Windows has no fork.
+void AtFork(void (*prepare)(), void (*parent)(), void (*child)());
 
 // Why a file name may not be used on this system beyond the separators and
 // "..", or nullptr.

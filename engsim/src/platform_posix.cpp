@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,11 @@ void Release(void* library)
 const char* ReservedInName(const char*)
 {
     return nullptr;
+}
+
+void AtFork(void (*prepare)(), void (*parent)(), void (*child)())
+{
+    pthread_atfork(prepare, parent, child);
 }
 
 bool ExplainOpenFailure(const std::string&, Failure*)

@@ -142,6 +142,8 @@ void* LoadLibraryFile(const std::string& file, std::string* error)
     return library;
 }
 
+void AtFork(void (*)(), void (*)(), void (*)()) {}
+
 void* Symbol(void* library, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));

@@ -162,6 +162,7 @@ bool Picture::Connect(Failure* failure)
 
 void Picture::Release()
 {
+    EndRead();
     for (sqlite3_stmt*& statement : statements_) {
         sqlite3_finalize(statement);
         statement = nullptr;
@@ -175,7 +176,62 @@ bool Picture::Begin(bool writing, Failure* failure)
 {
     writing_ = writing;
     waitedMs_ = 0;
-    return db_ || Connect(failure);
+    if (!db_ && !Connect(failure)) return false;
+    if (reading_) {
+        // Another connection's commit, or a write of this one, ends the shared
+        // read: every call sees every commit made before it.
+        uint32_t header[12];
+        if (writing || !ReadLogHeader(header) || std::memcmp(header, logHeader_, sizeof header) != 0 ||
+            NowMs() - readStartMs_ >= kSharedReadMs)
+            EndRead();
+    }
+    if (!writing && !reading_ && platform::kReadsOutlastCalls) StartRead();
+    return true;
+}
+
+bool Picture::ReadLogHeader(uint32_t (&header)[12]) const
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return false;
+    volatile void* memory = nullptr;
+    // Region 0 is mapped by the first transaction; asking again costs no system call.
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &memory) != SQLITE_OK || !memory) return false;
+    // The first copy of the header: another connection's commit changes its
+    // frame count, checksums or salts.
+    const volatile uint32_t* words = static_cast<const volatile uint32_t*>(memory);
+    for (int i = 0; i < 12; ++i) header[i] = words[i];
+    return true;
+}
+
+// The header is taken before the transaction begins: a commit in between
+// only makes the next call begin anew.
+void Picture::StartRead()
+{
+    if (!ReadLogHeader(logHeader_)) {
+        // Not mapped yet: this call reads on its own, and maps it.
+        return;
+    }
+    Failure ignored;
+    sqlite3_stmt* begin = Prepare(kBegin, &ignored);
+    reading_ = begin && sqlite3_step(begin) == SQLITE_DONE;
+    if (begin) sqlite3_reset(begin);
+    readStartMs_ = NowMs();
+}
+
+void Picture::EndRead()
+{
+    if (!reading_) return;
+    reading_ = false;
+    if (sqlite3_get_autocommit(db_)) return;
+    for (sqlite3_stmt* statement : statements_)
+        if (statement) sqlite3_reset(statement);
+    Failure ignored;
+    sqlite3_stmt* commit = Prepare(kCommit, &ignored);
+    int rc = commit ? sqlite3_step(commit) : SQLITE_ERROR;
+    if (commit) sqlite3_reset(commit);
+    if (rc != SQLITE_DONE) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 int Picture::Step(sqlite3_stmt* statement)
@@ -210,9 +266,9 @@ Picture::~Picture()
 sqlite3_stmt* Picture::Prepare(Statement which, Failure* failure)
 {
     if (statements_[which]) return statements_[which];
-    static const char* const kText[kCount] = {schema::kObjects,  schema::kObjectId,  schema::kProperties,
-                                              schema::kGetLink,  schema::kSetLink,   schema::kGetValue,
-                                              schema::kSetValue, schema::kCheckpoint};
+    static const char* const kText[kCount] = {
+        schema::kObjects,  schema::kObjectId, schema::kProperties, schema::kGetLink, schema::kSetLink,
+        schema::kGetValue, schema::kSetValue, schema::kCheckpoint, "BEGIN",          "COMMIT"};
     int rc = sqlite3_prepare_v3(db_, kText[which], -1, SQLITE_PREPARE_PERSISTENT, &statements_[which], nullptr);
     if (rc != SQLITE_OK) {
         StepFailed(rc, failure);
@@ -225,6 +281,7 @@ sqlite3_stmt* Picture::Prepare(Statement which, Failure* failure)
 
 bool Picture::StepFailed(int rc, Failure* failure)
 {
+    if (db_) EndRead();
     int primary = rc & 0xFF;
     if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) return FailFromSqlite(db_, rc, failure);
     std::string wait = "waited " + std::to_string(waitedMs_) + " ms";
@@ -380,6 +437,7 @@ bool Picture::Checkpoint(Failure* failure)
 bool Picture::CopyTo(const std::string& name, Failure* failure)
 {
     if (!Begin(false, failure) || !RefuseExisting(folder_, name, failure)) return false;
+    EndRead();  // VACUUM runs outside a transaction
     const std::string file = folder_.SqlitePath(name);
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db_, schema::kCopyTo, -1, &statement, nullptr);

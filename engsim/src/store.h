@@ -21,6 +21,9 @@ namespace engsim {
 // ENGSIM_BUSY_MS says otherwise.
 inline constexpr int kBusyTimeoutMs = 2000;
 
+// How long the reads of a picture may share one read transaction, at most.
+inline constexpr int kSharedReadMs = 10;
+
 // Why something failed: E1 and E2 of an error record and a readable cause.
 struct Failure {
     uint32_t cls = 0;
@@ -69,6 +72,13 @@ public:
     bool readOnly() const { return readOnly_; }
     bool connected() const { return db_ != nullptr; }
     void Release();
+    // Reads share one read transaction until the next write, as long as no
+    // other connection commits (each call looks, without a system call) and
+    // for kSharedReadMs at most. A caller that goes idle ends it, so that
+    // other connections may complete their checkpoints.
+    bool keepsRead() const { return reading_; }
+    int64_t readStartMs() const { return readStartMs_; }
+    void EndRead();
     // How long later calls may wait for the picture.
     void SetBusyWait(int milliseconds) { busyWaitMs_ = milliseconds; }
 
@@ -87,7 +97,19 @@ public:
     bool ReadAll(std::vector<ObjectData>* objects, Failure* failure);
 
 private:
-    enum Statement { kObjects, kObjectId, kProperties, kGetLink, kSetLink, kGetValue, kSetValue, kCheckpoint, kCount };
+    enum Statement {
+        kObjects,
+        kObjectId,
+        kProperties,
+        kGetLink,
+        kSetLink,
+        kGetValue,
+        kSetValue,
+        kCheckpoint,
+        kBegin,
+        kCommit,
+        kCount
+    };
     // How far another connection holds the picture, as far as this one found out.
     enum class Busy { kFree, kForWriting, kForReading };
 
@@ -103,6 +125,10 @@ private:
     bool Missing(std::string_view object, bool property, Failure* failure);
     bool Refuse(Failure* failure) const;
     bool StepFailed(int rc, Failure* failure);
+    // The write-ahead log's index header, as SQLite's shared memory holds it
+    // now; false while the memory is not mapped yet.
+    bool ReadLogHeader(uint32_t (&header)[12]) const;
+    void StartRead();
 
     std::string folderPath_;
     std::string name_;
@@ -115,6 +141,9 @@ private:
     int busyWaitMs_;
     Busy busy_ = Busy::kFree;
     bool writing_ = false;
+    bool reading_ = false;         // a read transaction is kept open between calls
+    uint32_t logHeader_[12] = {};  // as it was before that read began
+    int64_t readStartMs_ = 0;
     int64_t waitStartMs_ = 0;
     int64_t waitedMs_ = 0;      // by the current call
     int64_t failedWaitMs_ = 0;  // by the call that marked the picture busy

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "engsim/src/platform.h"
 #include "engsim/src/store.h"
@@ -36,7 +37,23 @@ std::string_view Trim(std::string_view text)
 
 }  // namespace
 
-Environment ReadEnvironment()
+namespace {
+
+// Whether the environment's entries are other strings than when last seen;
+// remembers them. Comparing the pointers touches no string: setenv, putenv
+// and unsetenv all change an entry's pointer, the array, or its length.
+bool EnvironmentMoved(std::vector<const char*>& seen)
+{
+    size_t count = 0;
+    bool moved = false;
+    for (char** entry = environ; entry && *entry; ++entry, ++count)
+        if (count >= seen.size() || seen[count] != *entry) moved = true;
+    if (!moved && count == seen.size()) return false;
+    seen.assign(environ, environ + count);
+    return true;
+}
+
+Environment ScanEnvironment()
 {
     Environment found;
     for (char** entry = environ; entry && *entry; ++entry) {
@@ -53,6 +70,20 @@ Environment ReadEnvironment()
         else if (!found.busyMs && std::strncmp(text, "BUSY_MS=", 8) == 0)
             found.busyMs = text + 8;
     }
+    return found;
+}
+
+}  // namespace
+
+// Every call reads the switches: they are scanned again only when the
+// environment changed since.
+Environment ReadEnvironment()
+{
+    static std::mutex mutex;
+    static std::vector<const char*> seen;
+    static Environment found;
+    std::lock_guard lock(mutex);
+    if (EnvironmentMoved(seen)) found = ScanEnvironment();
     return found;
 }
 

@@ -19,7 +19,8 @@ struct Environment {
     const char* busyMs = nullptr;
 };
 
-// One pass over the environment (the calls are frequent; getenv thrice is not free).
+// The switches of the environment, scanned again only when one of its entries
+// changed (a string given to putenv and then changed in place is not seen).
 Environment ReadEnvironment();
 
 // ENGSIM_PROJECTS: project files separated as in PATH (':', on Windows ';');

@@ -24,9 +24,12 @@ namespace afx {
 
 namespace {
 
-// Repaints asked for faster than a display shows frames are left to the
-// event loop.
-constexpr std::chrono::milliseconds kFrame(16);
+// Repaints asked for during a long run come at most ten times a second, and
+// painting takes at most a fiftieth of the run whatever the load of the
+// machine: the progress still moves visibly. Those asked for in between are
+// left to the event loop, which paints the final state.
+constexpr std::chrono::milliseconds kFrame(100);
+constexpr int kPaintShare = 50;
 
 QEvent::Type PublishEvent()
 {
@@ -371,11 +374,12 @@ void DialogWindow::PublishAll()
 // own update request, the only event taken from the queue, is carried out.
 void DialogWindow::UpdateNow()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (m_lastUpdate && now - *m_lastUpdate < kFrame) return;
+    const auto start = std::chrono::steady_clock::now();
+    if (m_nextUpdate && start < *m_nextUpdate) return;
     PublishAll();
     QCoreApplication::sendPostedEvents(Widget(), QEvent::UpdateRequest);
-    m_lastUpdate = std::chrono::steady_clock::now();
+    const auto end = std::chrono::steady_clock::now();
+    m_nextUpdate = end + std::max<std::chrono::steady_clock::duration>(kFrame, (end - start) * kPaintShare);
 }
 
 HICON DialogWindow::SetIcon(HICON icon, bool big)

@@ -22,13 +22,13 @@ bool KeyLess(std::string_view a, std::string_view b)
 std::string_view ItemList::Item(std::uint32_t index) const
 {
     const auto [offset, length] = m_spans[index];
-    return std::string_view(m_bytes).substr(offset, length);
+    return std::string_view(m_bytes.data() + offset, length);
 }
 
 std::string_view ItemList::Key(std::uint32_t index) const
 {
     const auto [offset, length] = m_spans[index];
-    return std::string_view(m_keys).substr(offset, length);
+    return std::string_view(m_keys.data() + offset, length);
 }
 
 ItemList::Place ItemList::SortedPlace(std::string_view key) const
@@ -44,8 +44,11 @@ ItemList::Place ItemList::SortedPlace(std::string_view key) const
     if (m_count == 0 || !KeyLess(key, Key(lastBlock.back()))) return {m_blocks.size() - 1, lastBlock.size()};
     // The first block whose last item sorts after it holds its place.
     const auto less = [this](std::string_view a, std::uint32_t b) { return KeyLess(a, Key(b)); };
-    const auto block = std::partition_point(m_blocks.begin(), m_blocks.end(),
-                                            [&](const std::vector<std::uint32_t>& b) { return !less(key, b.back()); });
+    const auto block =
+        m_blocks.size() == 1
+            ? m_blocks.begin()
+            : std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                   [&](const std::vector<std::uint32_t>& b) { return !less(key, b.back()); });
     const auto offset = std::upper_bound(block->begin(), block->end(), key, less);
     return {static_cast<std::size_t>(block - m_blocks.begin()), static_cast<std::size_t>(offset - block->begin())};
 }

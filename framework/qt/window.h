@@ -191,7 +191,7 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_painting = false;
     bool m_publishPosted = false;
-    std::optional<std::chrono::steady_clock::time_point> m_lastUpdate;
+    std::optional<std::chrono::steady_clock::time_point> m_nextUpdate;  // repaints asked for earlier are merged
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
 };

@@ -97,6 +97,57 @@ TEST_F(EngsimTest, PictureHeldByAnotherConnectionFailsAfterABoundedWait)
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed"), (Link{1, 4, "X"}));
 }
 
+// Reads in a row share a read transaction: another connection's commit is
+// seen by the very next call all the same, and a caller that stops calling
+// keeps no other connection from completing its checkpoint.
+TEST_F(EngsimTest, ReadsSeeOtherCommitsAtOnceAndLetOthersCheckpoint)
+{
+    MakeProject(kProjectText);
+    Connect();
+    Open("Boiler.PDL");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((pictures + "/Boiler.PDL").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    for (int cycle : {7, 9}) {
+        EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Color").cycle, 5);
+        EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, cycle == 7 ? 2 : 7);
+        const std::string update = "UPDATE property SET update_cycle = " + std::to_string(cycle) +
+                                   " WHERE name = CAST('Speed' AS BLOB)"
+                                   " AND object = (SELECT id FROM object WHERE name = CAST('Pump1' AS BLOB))";
+        ASSERT_EQ(sqlite3_exec(other, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, cycle);
+    }
+    sqlite3_stmt* checkpoint = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &checkpoint, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(checkpoint), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(checkpoint, 0), 0) << "the checkpoint was kept from completing";
+    sqlite3_finalize(checkpoint);
+    sqlite3_close(other);
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 9);
+}
+
+// A child made by fork after its parent read keeps using the library.
+TEST_F(EngsimTest, ForkedChildReadsAfterItsParent)
+{
+    MakeProject(kProjectText);
+    Connect();
+    Open("Boiler.PDL");
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 2);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ApiErrorRecord err{};
+        LinkRecord link{};
+        bool read =
+            api->PDLCSGetLink(project.c_str(), "Boiler.PDL", "Pump1", "Speed", &link, &err) && link.UpdateCycle == 2;
+        _exit(read ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 2);
+}
+
 // A change over many links of a picture that stays locked waits once, not once per link.
 TEST_F(EngsimTest, PictureThatStaysLockedIsWaitedForOnce)
 {
