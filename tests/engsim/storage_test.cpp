@@ -126,6 +126,7 @@ TEST_F(EngsimTest, ReadsSeeOtherCommitsAtOnceAndLetOthersCheckpoint)
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 9);
 }
 
+#ifndef _WIN32
 // A child made by fork after its parent read keeps using the library.
 TEST_F(EngsimTest, ForkedChildReadsAfterItsParent)
 {
@@ -147,6 +148,7 @@ TEST_F(EngsimTest, ForkedChildReadsAfterItsParent)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     EXPECT_EQ(GetLink("Boiler.PDL", "Pump1", "Speed").cycle, 2);
 }
+#endif  // Windows has no fork
 
 // A change over many links of a picture that stays locked waits once, not once per link.
 TEST_F(EngsimTest, PictureThatStaysLockedIsWaitedForOnce)
