@@ -66,6 +66,12 @@ int ItemModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_spans.size());
 }
 
+QModelIndex ItemModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const bool inside = row >= 0 && column == 0 && !parent.isValid() && row < static_cast<int>(m_spans.size());
+    return inside ? createIndex(row, column) : QModelIndex();
+}
+
 QVariant ItemModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(m_spans.size())) return {};

@@ -1,6 +1,7 @@
 #include "framework/qt/itemlist.h"
 
 #include <algorithm>
+#include <span>
 
 #include "framework/fold.h"
 
@@ -56,9 +57,9 @@ ItemList::Place ItemList::SortedPlace(std::string_view key) const
 int ItemList::Add(std::string_view item, bool sorted)
 {
     const std::size_t start = m_keys.size();
-    m_keys.resize(start + item.size());
-    std::transform(item.begin(), item.end(), m_keys.begin() + static_cast<std::ptrdiff_t>(start), FoldCase);
-    const std::string_view key = std::string_view(m_keys).substr(start);
+    m_keys.append(item);
+    for (char& c : std::span(m_keys).subspan(start)) c = FoldCase(c);
+    const std::string_view key(m_keys.data() + start, item.size());
     Place place = sorted ? SortedPlace(key) : Place{m_blocks.size() - 1, m_blocks.back().size()};
     const auto index = static_cast<std::uint32_t>(m_spans.size());
     m_spans.emplace_back(static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(item.size()));

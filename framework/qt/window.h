@@ -69,6 +69,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
     void Show(const ItemList& items);
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The view asks for every row's index on each layout: answered without
+    // the base's virtual round trips.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
