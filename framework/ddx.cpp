@@ -1,11 +1,7 @@
 // Data exchange: the same on every port, over its windows.
 #include "framework/afxwin.h"
 
-#ifdef _WIN32
-#include "framework/win/window.h"
-#else
-#include "framework/qt/window.h"
-#endif
+#include "framework/port.h"
 
 namespace {
 

@@ -5,23 +5,6 @@
 #include "framework/afxwin.h"
 #include "framework/qt/window.h"
 
-namespace {
-
-afx::DialogWindow* Realisation(afx::Window* window)
-{
-    return static_cast<afx::DialogWindow*>(window);
-}
-
-}  // namespace
-
-CDialog::CDialog(UINT templateId, CWnd*) : m_nIDHelp(templateId), m_templateId(templateId) {}
-
-CDialog::~CDialog()
-{
-    DestroyDialogWindow();
-    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-}
-
 void CDialog::CreateWindowFromTemplate()
 {
     const DialogTemplate* dialog = AfxFindDialog(m_templateId);
@@ -30,13 +13,6 @@ void CDialog::CreateWindowFromTemplate()
     if (!dialog || !QApplication::instance()) return;
     m_dialogWindow = new afx::DialogWindow(*this, *dialog);
     m_window = m_dialogWindow;
-}
-
-void CDialog::DestroyDialogWindow()
-{
-    delete m_dialogWindow;
-    m_dialogWindow = nullptr;
-    m_window = nullptr;
 }
 
 BOOL CDialog::Create()
@@ -50,7 +26,7 @@ BOOL CDialog::Create()
         EndDialog(-1);
         return FALSE;
     }
-    afx::DialogWindow* dialog = Realisation(m_dialogWindow);
+    afx::DialogWindow* dialog = static_cast<afx::DialogWindow*>(m_dialogWindow);
     const bool focusFirstControl = dialog->Send(WM_INITDIALOG) != 0;
     if (dialog->initFailed && !m_ended) EndDialog(-1);
     if (m_ended) {
@@ -58,34 +34,5 @@ BOOL CDialog::Create()
         return FALSE;
     }
     dialog->Show(focusFirstControl);
-    return TRUE;
-}
-
-int CDialog::DoModal()
-{
-    if (Create()) {
-        if (!m_ended) Realisation(m_dialogWindow)->RunModalLoop();
-        DestroyDialogWindow();
-    }
-    return m_endCode;
-}
-
-void CDialog::EndDialog(int result)
-{
-    m_ended = TRUE;
-    m_endCode = result;
-    if (m_dialogWindow) Realisation(m_dialogWindow)->End();
-}
-
-BOOL CDialog::OnInitDialog()
-{
-    afx::DialogWindow* dialog = Realisation(m_dialogWindow);
-    if (!dialog) return TRUE;
-    const std::span<const BYTE> initData = AfxFindDialogInit(m_templateId);
-    const bool listsFilled = initData.empty() || dialog->LoadInitData(initData);
-    // Exchanged even after bad data: the fields are then attached for the
-    // rest of the initialisation, which runs to its end.
-    const bool exchanged = UpdateData(FALSE);
-    if (!listsFilled || !exchanged) dialog->initFailed = true;
     return TRUE;
 }

@@ -2,8 +2,10 @@
 // Qt objects, the windows the framework itself owns, and the start of Qt.
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "framework/afxres.h"
 #include "framework/afxwin.h"
 
 class QPixmap;
@@ -12,6 +14,12 @@ class QWidget;
 namespace afx {
 
 std::string ProgramPath();
+
+// The initialisation data registered for a dialog template; empty when there is none.
+inline std::span<const BYTE> DialogInitData(UINT id)
+{
+    return AfxFindDialogInit(id);
+}
 
 // Icons registered by number; a handle is valid for the whole run.
 HICON FindIcon(UINT id);

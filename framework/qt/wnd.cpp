@@ -35,25 +35,6 @@ BOOL CWnd::EnableWindow(BOOL enable)
     return !wasEnabled;
 }
 
-void CWnd::SetWindowText(LPCSTR text)
-{
-    ASSERT(m_window != nullptr);
-    if (m_window) m_window->SetText(text ? text : "");
-}
-
-CWnd* CWnd::GetDlgItem(int id) const
-{
-    const afx::DialogWindow* dialog = afx::DialogOf(*this);
-    afx::Window* control = dialog ? dialog->FindControl(id) : nullptr;
-    return control ? control->Wrapper() : nullptr;
-}
-
-HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
-{
-    const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    return reinterpret_cast<HICON>(previous);
-}
-
 BOOL CWnd::IsIconic() const
 {
     return m_window && m_window->Widget()->isMinimized();
