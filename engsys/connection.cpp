@@ -12,7 +12,15 @@ namespace {
 
 HMODULE g_hDmClient = nullptr;
 HMODULE g_hPdlcsApi = nullptr;
-DWORD g_dwLoadError = ERROR_SUCCESS;  // why the last library could not be loaded
+BOOL g_bOtherWordSize = FALSE;  // the library that could not be loaded is of the other word size
+
+// Loads one of the system's libraries; remembers whether it failed for its word size.
+HMODULE Load(const char* library)
+{
+    const HMODULE module = LoadLibraryA(library);
+    g_bOtherWordSize = !module && GetLastError() == ERROR_BAD_EXE_FORMAT && IsLibraryOfOtherWordSize(library);
+    return module;
+}
 
 void LookUp(HMODULE library, std::span<EntryPointRef* const> entryPoints)
 {
@@ -53,17 +61,10 @@ ConnectStatus CRetuneDlg::ConnectProject()
 {
     ApiErrorRecord err;  // passed along, never read
 
-    g_dwLoadError = ERROR_SUCCESS;
-    g_hDmClient = LoadLibraryA(kDmClientLibrary);
-    if (!g_hDmClient) {
-        g_dwLoadError = GetLastError();
-        return CONNECT_LOAD_DMCLIENT_FAILED;
-    }
-    g_hPdlcsApi = LoadLibraryA(kPdlcsApiLibrary);
-    if (!g_hPdlcsApi) {
-        g_dwLoadError = GetLastError();
-        return CONNECT_LOAD_PDLCSAPI_FAILED;
-    }
+    g_hDmClient = Load(kDmClientLibrary);
+    if (!g_hDmClient) return CONNECT_LOAD_DMCLIENT_FAILED;
+    g_hPdlcsApi = Load(kPdlcsApiLibrary);
+    if (!g_hPdlcsApi) return CONNECT_LOAD_PDLCSAPI_FAILED;
 
     LookUp(g_hDmClient, kDmClientEntryPoints);
     LookUp(g_hPdlcsApi, kPdlcsApiEntryPoints);
@@ -105,7 +106,7 @@ CString LibraryProblem(const char* library)
 {
     // Only the word size is worth naming: the user can fetch the other build.
     const char* cause = "";
-    if (g_dwLoadError == ERROR_BAD_EXE_FORMAT)
+    if (g_bOtherWordSize)
         cause = sizeof(void*) == 8 ? ": a 32-bit library cannot be loaded by the 64-bit Retune"
                                    : ": a 64-bit library cannot be loaded by the 32-bit Retune";
     return std::string("The engineering system's library ") + library + " could not be loaded" + cause +

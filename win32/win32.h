@@ -177,6 +177,12 @@ inline constexpr int ID_HELP = 0xE146;  // 57670
 // This layer's own error: a folder could not be listed for any other reason.
 inline constexpr DWORD ERROR_CANNOT_LIST_FOLDER = 0x20000001;
 
+// This layer's own: whether the file that LoadLibraryA takes for this name is
+// a library built for the other word size (32-bit in a 64-bit program, or the
+// reverse). The loader reports it as it reports a damaged file, with
+// ERROR_BAD_EXE_FORMAT; only the file's header tells them apart.
+BOOL IsLibraryOfOtherWordSize(LPCSTR fileName);
+
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);
 #ifdef NDEBUG

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,28 +45,41 @@ bool FoundRelativeToWorkingDirectory(const std::string& fileName)
     return false;
 }
 
-// The error of a failed load, as Windows tells it: a library of the other
-// word size is a bad image, anything else a module not found.
+// The error of a failed load, as Windows tells it: a file that is no library
+// for this program is a bad image, a folder is denied, anything else is a
+// module not found. The first file found in the search is the one told of.
 thread_local DWORD t_loadError = ERROR_SUCCESS;
+
+DWORD LoadErrorOf(const char* reason)
+{
+    if (!reason) return ERROR_MOD_NOT_FOUND;
+    for (const char* badImage : {"wrong ELF class", "invalid ELF header", "file too short"})
+        if (std::strstr(reason, badImage)) return ERROR_BAD_EXE_FORMAT;
+    if (std::strstr(reason, "Is a directory")) return ERROR_ACCESS_DENIED;
+    return ERROR_MOD_NOT_FOUND;
+}
 
 void* Open(const std::string& path)
 {
     // dlopen counts the loads of one library itself, as FreeLibrary expects.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle && t_loadError != ERROR_BAD_EXE_FORMAT) {
-        const char* error = dlerror();
-        t_loadError = error && std::strstr(error, "wrong ELF class") ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND;
-    }
+    if (!handle && t_loadError == ERROR_MOD_NOT_FOUND) t_loadError = LoadErrorOf(dlerror());
     return handle;
+}
+
+// The folders a bare name is looked for in, in order, before the system's own.
+std::vector<std::string> SearchedFolders()
+{
+    std::vector<std::string> folders = {ProgramFolder(), g_dllDirectory};
+    std::erase(folders, std::string());
+    return folders;
 }
 
 HMODULE Load(const std::string& name)
 {
     if (name.find('/') != std::string::npos) return static_cast<HMODULE>(Open(name));
-    for (const std::string& folder : {ProgramFolder(), g_dllDirectory}) {
-        if (folder.empty()) continue;
+    for (const std::string& folder : SearchedFolders())
         if (void* handle = Open(folder + '/' + name)) return static_cast<HMODULE>(handle);
-    }
     if (FoundRelativeToWorkingDirectory(name)) return nullptr;
     return static_cast<HMODULE>(Open(name));
 }
@@ -115,6 +130,30 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
     std::memcpy(fileName, path, copied);
     fileName[copied] = '\0';
     return copied;
+}
+
+BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
+{
+    if (!fileName || !*fileName) return FALSE;
+    const std::string name(fileName);
+    std::vector<std::string> candidates;
+    if (name.find('/') != std::string::npos)
+        candidates.push_back(name);
+    else
+        for (const std::string& folder : SearchedFolders()) candidates.push_back(folder + '/' + name);
+    for (const std::string& candidate : candidates) {
+        std::ifstream file(candidate, std::ios::binary);
+        unsigned char ident[5] = {};
+        if (!file.read(reinterpret_cast<char*>(ident), sizeof ident)) continue;
+        if (std::memcmp(ident,
+                        "\x7f"
+                        "ELF",
+                        4) != 0)
+            return FALSE;
+        const unsigned char ownClass = sizeof(void*) == 8 ? 2 : 1;  // ELFCLASS64 or ELFCLASS32
+        return (ident[4] == 1 || ident[4] == 2) && ident[4] != ownClass;
+    }
+    return FALSE;
 }
 
 BOOL SetDllDirectoryA(LPCSTR folder)

@@ -1,10 +1,20 @@
 // On Windows the layer is the system itself; only the library search order
-// is set here, before main runs.
+// is set here, before main runs, and a library's word size is read here.
 #include "win32/win32.h"
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 
 // The program's own folder as the DLL directory takes the current directory
 // out of the search, on Windows and under Wine alike (Wine keeps it for the
@@ -14,12 +24,74 @@ BOOL SearchProgramFolderNotCurrentDirectory()
     std::string path(32768, '\0');
     const DWORD size = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
     path.resize(size);
-    const std::string::size_type slash = path.find_last_of("\\/");
-    if (size == 0 || slash == std::string::npos) return SetDllDirectoryA("");
-    return SetDllDirectoryA(path.substr(0, slash).c_str());
+    const std::string folder = FolderOf(path);
+    return SetDllDirectoryA(folder.c_str());
+}
+
+// Where the system looks for a bare library name once the current directory
+// is out of the search: the program's folder, the DLL directory, the system's
+// folders, PATH.
+std::vector<std::string> SearchedFolders()
+{
+    std::string buffer(32768, '\0');
+    std::vector<std::string> folders;
+    const auto add = [&](DWORD size) {
+        if (size > 0 && size < buffer.size()) folders.push_back(buffer.substr(0, size));
+    };
+    const DWORD program = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (program > 0 && program < buffer.size()) folders.push_back(FolderOf(buffer.substr(0, program)));
+    add(GetDllDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data()));
+    add(GetSystemDirectoryA(buffer.data(), static_cast<UINT>(buffer.size())));
+    add(GetWindowsDirectoryA(buffer.data(), static_cast<UINT>(buffer.size())));
+    const DWORD path = GetEnvironmentVariableA("PATH", buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (path > 0 && path < buffer.size()) {
+        const std::string entries = buffer.substr(0, path);
+        for (std::size_t start = 0; start <= entries.size();) {
+            std::size_t end = entries.find(';', start);
+            if (end == std::string::npos) end = entries.size();
+            if (end > start) folders.push_back(entries.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    return folders;
+}
+
+// The machine a Windows image is built for, from its PE header; 0 when the
+// file is no such image.
+WORD MachineOf(const std::string& file)
+{
+    std::ifstream image(file, std::ios::binary);
+    char dos[64] = {};
+    if (!image.read(dos, sizeof dos) || std::memcmp(dos, "MZ", 2) != 0) return 0;
+    std::uint32_t peOffset = 0;
+    std::memcpy(&peOffset, dos + 0x3C, sizeof peOffset);
+    char pe[6] = {};
+    if (!image.seekg(peOffset) || !image.read(pe, sizeof pe) || std::memcmp(pe, "PE\0\0", 4) != 0) return 0;
+    WORD machine = 0;
+    std::memcpy(&machine, pe + 4, sizeof machine);
+    return machine;
 }
 
 }  // namespace
+
+BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
+{
+    if (!fileName || !*fileName) return FALSE;
+    const std::string name(fileName);
+    std::vector<std::string> candidates;
+    if (name.find_first_of("\\/") != std::string::npos)
+        candidates.push_back(name);
+    else
+        for (const std::string& folder : SearchedFolders()) candidates.push_back(folder + '\\' + name);
+    for (const std::string& candidate : candidates) {
+        const DWORD attributes = GetFileAttributesA(candidate.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        const WORD machine = MachineOf(candidate);
+        const WORD own = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+        return (machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386) && machine != own;
+    }
+    return FALSE;
+}
 
 // Kept in every program by the linker (see CMakeLists.txt), so that the
 // search order is safe before any code of the program loads a library.

@@ -150,10 +150,14 @@ protected:
             fs::copy_file(bin / "dmclient.dll", fs::path(m_libraries) / "dmclient.dll");
             fs::copy_file(bin / "nosaveas" / "pdlcsapi.dll", fs::path(m_libraries) / "pdlcsapi.dll");
         }
-        // A library built for the other word size, as a workstation may hold one.
-        for (const std::string library : {"dmclient", "pdlcsapi"})
+        // A library built for the other word size, as a workstation may hold
+        // one, and a file that is no library at all.
+        for (const std::string library : {"dmclient", "pdlcsapi"}) {
             if (which.find(library + "32") != std::string::npos)
                 fs::copy_file(bin / "afxtest_plugin32.dll", fs::path(m_libraries) / (library + ".dll"));
+            if (which.find(library + "_text") != std::string::npos)
+                std::ofstream(fs::path(m_libraries) / (library + ".dll")) << "not a library\n";
+        }
         SetDllDirectoryA(m_libraries.c_str());
     }
     std::string m_libraries;
@@ -208,6 +212,14 @@ const ConnectCase kConnectCases[] = {
     {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
     {"dmclient_32_bit", "dmclient32 pdlcsapi.dll", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, k32BitDmClient},
     {"pdlcsapi_32_bit", "dmclient.dll pdlcsapi32", "", CONNECT_LOAD_PDLCSAPI_FAILED, {}, true, false, k32BitPdlcsApi},
+    {"dmclient_not_a_library",
+     "dmclient_text pdlcsapi.dll",
+     "",
+     CONNECT_LOAD_DMCLIENT_FAILED,
+     {},
+     false,
+     false,
+     "dmclient.dll could not be loaded. No"},
     {"PDLCSGetOleAppPtr_fails",
      "dmclient.dll pdlcsapi.dll",
      "PDLCSGetOleAppPtr",

@@ -137,18 +137,31 @@ TEST_F(LibraryLoading, FindsLibrariesOnThePath)
 }
 #endif
 
-// A 32-bit library cannot be loaded by a 64-bit program: the loader says
-// the image is bad, which is how the cause is told apart from a missing file.
-TEST_F(LibraryLoading, ThirtyTwoBitLibraryIsABadImage)
+// A library of the other word size and a file that is no library fail alike,
+// as a bad image; only the file's header tells the first apart. A folder is
+// denied, a missing name not found.
+TEST_F(LibraryLoading, TellsWhyALibraryCannotBeLoaded)
 {
-    const HMODULE module = LoadLibraryA("afxtest_plugin32.dll");
-    const DWORD error = GetLastError();
-    EXPECT_EQ(module, nullptr);
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
-
-    SetLastError(0);
-    EXPECT_EQ(LoadLibraryA("missing.dll"), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    SetDllDirectoryA(folder.string().c_str());
+    struct Case {
+        const char* name;
+        DWORD error;
+        BOOL otherWordSize;
+    };
+    const Case cases[] = {
+        {"afxtest_plugin32.dll", ERROR_BAD_EXE_FORMAT, TRUE},
+        {"text.dll", ERROR_BAD_EXE_FORMAT, FALSE},
+        {"folder.dll", ERROR_ACCESS_DENIED, FALSE},
+        {"missing.dll", ERROR_MOD_NOT_FOUND, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryA(c.name), nullptr);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(IsLibraryOfOtherWordSize(c.name), c.otherWordSize);
+    }
+    EXPECT_FALSE(IsLibraryOfOtherWordSize(kPlugin));
 }
 
 TEST_F(LibraryLoading, EachLoadNeedsItsOwnFree)
