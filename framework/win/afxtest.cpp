@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <thread>
 #include <utility>
 
@@ -302,15 +303,16 @@ std::string Driver::ToolTip(int id) const
     const afx::Window* control = Control(m_dialog, id);
     const auto tip = control ? static_cast<HWND>(GetPropA(control->Handle(), afx::kToolTipProperty)) : nullptr;
     if (!tip) return {};
-    std::string text(32768, '\0');
-    TTTOOLINFOA tool{};
+    // Wide: the 8-bit message gives no more than 80 bytes.
+    std::wstring text(32768, L'\0');
+    TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = GetParent(control->Handle());
     tool.uId = reinterpret_cast<UINT_PTR>(control->Handle());
     tool.lpszText = text.data();
-    SendMessageA(tip, TTM_GETTEXTA, text.size(), reinterpret_cast<LPARAM>(&tool));
-    text.resize(std::strlen(text.c_str()));
-    return Utf8FromAnsi(text);
+    SendMessageW(tip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(std::wcslen(text.c_str()));
+    return Utf8(text);
 }
 
 // The system's dialog class is what screen readers announce as a dialog.
@@ -491,8 +493,8 @@ void Driver::Click(int id)
     if (const afx::Window* control = Control(m_dialog, id)) ClickAt(Centre(control->Handle()));
 }
 
-// Posted to the control under the pointer: the system would send the wheel
-// to the control with the focus.
+// Posted to the control under the pointer, as Windows 10 and later deliver
+// it ("scroll inactive windows"); Wine would send it to the focus instead.
 void Driver::Wheel(int id, int notches)
 {
     const afx::Window* control = Control(m_dialog, id);

@@ -208,6 +208,13 @@ void DialogWindow::End()
 void DispatchOne(MSG& msg)
 {
     const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    // The wheel acts on the control with the focus only. Windows 10 sends it
+    // to the window under the pointer ("scroll inactive windows"): turned over
+    // a list on the way elsewhere, it must not change that list's choice.
+    if ((msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL) && DialogWindow::FromHandle(root)) {
+        const HWND focus = GetFocus();
+        if (msg.hwnd != focus && !IsChild(msg.hwnd, focus)) return;
+    }
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 &&
         GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
         if (DialogWindow* dialog = DialogWindow::FromHandle(root)) {
