@@ -56,34 +56,23 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
-// Text in the ANSI code page, as controls hold it, in UTF-8.
-std::string Utf8FromAnsi(const std::string& bytes)
+// A control's text as it is drawn in the control's client area: a static
+// text with a path ellipsis is shortened in the middle.
+std::wstring DrawnText(HWND hwnd, SIZE* extent)
 {
-    if (bytes.empty()) return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
-    return Utf8(wide);
-}
-
-// A control's text as the system draws it in the control's client area: a
-// static text with a path ellipsis is shortened in the middle.
-std::string DrawnText(HWND hwnd, SIZE* extent)
-{
-    std::string text = TextOf(hwnd);
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    // Drawn off screen, with the control's font.
+    std::wstring text;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+    if ((style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS) {
+        text = afx::ShownPath(hwnd);
+    } else {
+        text.resize(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
+        text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    }
+    // Measured off screen, with the control's font.
     HDC screen = GetDC(hwnd);
     HDC dc = CreateCompatibleDC(screen);
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
-    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
-    if ((style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS) {
-        text.append(4, '\0');  // room for the ellipsis
-        DrawTextA(dc, text.data(), -1, &client, DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_SINGLELINE | DT_NOPREFIX);
-        text.resize(std::strlen(text.c_str()));
-    }
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), extent);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), extent);
     SelectObject(dc, oldFont);
     DeleteDC(dc);
     ReleaseDC(hwnd, screen);
@@ -284,7 +273,7 @@ std::string Driver::ShownText(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
     SIZE extent{};
-    return control ? Utf8FromAnsi(DrawnText(control->Handle(), &extent)) : std::string();
+    return control ? Utf8(DrawnText(control->Handle(), &extent)) : std::string();
 }
 
 bool Driver::ShownTextFits(int id) const

@@ -131,6 +131,9 @@ void DialogWindow::FindControls()
     for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const int id = static_cast<int>(static_cast<short>(GetDlgCtrlID(child)));
         m_controls.push_back(std::make_unique<Window>(*this, child, id, KindOfClass(child)));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
+        if (m_controls.back()->Is(ControlKind::StaticText) && (style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS)
+            DrawPathShortened(child);
     }
 }
 

@@ -30,6 +30,11 @@ void ClosePlatformWindows();
 HWND NewestMessageBox();
 inline constexpr int kMessageTextId = 100;  // the text of a message box
 std::vector<HWND> MessageBoxes();
+// A static text with SS_PATHELLIPSIS draws a path wider than itself
+// shortened in the middle: its beginning, "\u2026" and the file name. The text
+// it draws, and the drawing made its own once the control exists.
+std::wstring ShownPath(HWND control);
+void DrawPathShortened(HWND control);
 // The window property that holds a control's tooltip.
 inline constexpr const char* kToolTipProperty = "afxToolTip";
 HWND HelpViewer();
