@@ -17,6 +17,7 @@
 #include "framework/win/window.h"
 
 #include <commctrl.h>  // after <windows.h>
+#include <oleacc.h>
 
 namespace {
 
@@ -349,20 +350,23 @@ std::string Driver::Text(int id) const
     return control ? TextOf(control->Handle()) : std::string();
 }
 
-// As the system's accessibility layer names a control: by its own text, or
-// for a list, a drop-down list or an edit field by the label before it.
+// Asked of the system's accessibility layer, as a screen reader asks it.
 std::string Driver::AccessibleName(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control) return {};
-    if (control->Is(ControlKind::PushButton) || control->Is(ControlKind::StaticText)) return TextOf(control->Handle());
-    for (HWND previous = GetWindow(control->Handle(), GW_HWNDPREV); previous;
-         previous = GetWindow(previous, GW_HWNDPREV)) {
-        char name[16] = {};
-        GetClassNameA(previous, name, sizeof name);
-        if (lstrcmpiA(name, "Static") == 0) return TextOf(previous);
-    }
-    return {};
+    IAccessible* accessible = nullptr;
+    if (!control || FAILED(AccessibleObjectFromWindow(control->Handle(), static_cast<DWORD>(OBJID_CLIENT),
+                                                      __uuidof(IAccessible), reinterpret_cast<void**>(&accessible))))
+        return {};
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string text;
+    if (accessible->get_accName(self, &name) == S_OK && name) text = Utf8(std::wstring(name, SysStringLen(name)));
+    SysFreeString(name);
+    accessible->Release();
+    return text;
 }
 
 bool Driver::IsEnabled(int id) const

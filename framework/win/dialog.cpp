@@ -72,6 +72,7 @@ bool DialogWindow::Create(UINT templateId)
 {
     const std::vector<BYTE> bytes = DialogTemplateBytes(templateId);
     if (bytes.empty()) return false;
+    m_templateId = templateId;
     // The window procedure learns of this object with WM_INITDIALOG.
     const HWND hwnd = CreateDialogIndirectParamA(ProgramInstance(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
                                                  nullptr, &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
@@ -134,6 +135,13 @@ void DialogWindow::FindControls()
         const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
         if (m_controls.back()->Is(ControlKind::StaticText) && (style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS)
             DrawPathShortened(child);
+    }
+    // The layout is read from the template the controls were made from.
+    const DialogTemplate* dialog = AfxFindDialog(m_templateId);
+    if (dialog && dialog->items.size() == m_controls.size()) {
+        std::vector<HWND> handles;
+        for (const std::unique_ptr<Window>& control : m_controls) handles.push_back(control->Handle());
+        NameByLabels(*dialog, handles);
     }
 }
 

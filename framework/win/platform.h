@@ -1,6 +1,7 @@
 // What the Win32 realisation's parts share behind the public headers.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ std::vector<HWND> MessageBoxes();
 // it draws, and the drawing made its own once the control exists.
 std::wstring ShownPath(HWND control);
 void DrawPathShortened(HWND control);
+// Controls that show no name of their own are announced by their labels;
+// controls in template order.
+void NameByLabels(const DialogTemplate& dialog, std::span<const HWND> controls);
 // The window property that holds a control's tooltip.
 inline constexpr const char* kToolTipProperty = "afxToolTip";
 HWND HelpViewer();
