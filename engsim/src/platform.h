@@ -64,10 +64,12 @@ std::string Utf8(const std::wstring& text);  // as SQLite wants its file names
 int ErrnoOf(unsigned long error);            // the errno value nearest to a system error
 #endif
 
-// For the tool: a new folder (errno set on failure), the flags every open
-// adds, and a look at a name without following a link.
+// For the tool, at any path length: a new folder (errno set on failure),
+// whether a folder has the name, a file opened as open() would (with the
+// flags every open adds), and a look at a name without following a link.
 int MakeFolder(const std::string& path);
-extern const int kOpenFlags;
+bool IsFolder(const std::string& path);
+int OpenFile(const std::string& path, int flags, int mode = 0);
 int StatNoFollow(const std::string& path, struct stat* info);
 // Standard output writes bytes as they are, without line-end translation.
 void BinaryStandardOutput();

@@ -113,7 +113,16 @@ int MakeFolder(const std::string& path)
     return mkdir(path.c_str(), 0755);
 }
 
-const int kOpenFlags = O_CLOEXEC;
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int OpenFile(const std::string& path, int flags, int mode)
+{
+    return open(path.c_str(), flags | O_CLOEXEC, mode);
+}
 
 int StatNoFollow(const std::string& path, struct stat* info)
 {

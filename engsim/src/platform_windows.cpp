@@ -180,12 +180,25 @@ bool Exists(const std::string& path)
     return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The wide functions in the long form: the 8-bit ones stop at 260 characters.
 int MakeFolder(const std::string& path)
 {
-    return _mkdir(path.c_str());
+    if (CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return 0;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ALREADY_EXISTS ? EEXIST : ErrnoOf(error);
+    return -1;
 }
 
-const int kOpenFlags = O_BINARY | O_NOINHERIT;
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int OpenFile(const std::string& path, int flags, int mode)
+{
+    return _wopen(SystemPath(path).c_str(), flags | O_BINARY | O_NOINHERIT, mode);
+}
 
 int StatNoFollow(const std::string& path, struct stat* info)
 {

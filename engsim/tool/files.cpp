@@ -1,7 +1,6 @@
 #include "engsim/tool/files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +19,7 @@ bool MakeFolders(const std::string& path, std::string* error)
     size_t first = path.size() > 2 && path[1] == ':' ? 3 : 1;
     for (size_t slash = path.find_first_of(separators, first);; slash = path.find_first_of(separators, slash + 1)) {
         std::string part = path.substr(0, slash);
-        struct stat info;
-        if (platform::MakeFolder(part) != 0 &&
-            !(errno == EEXIST && stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        if (platform::MakeFolder(part) != 0 && !(errno == EEXIST && platform::IsFolder(part))) {
             if (error) *error = "cannot create the folder " + Quoted(part) + ": " + std::strerror(errno);
             return false;
         }
@@ -49,7 +46,7 @@ bool WriteAll(int fd, const std::string& content)
 
 bool WriteNewFile(const std::string& path, const std::string& content, std::string* error)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | platform::kOpenFlags, 0644);
+    int fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) {
         if (error) *error = "cannot create " + Quoted(path) + ": " + std::strerror(errno);
         return false;
@@ -63,7 +60,7 @@ bool WriteNewFile(const std::string& path, const std::string& content, std::stri
 
 bool ReadFile(const std::string& path, std::string* content, std::string* error)
 {
-    int fd = open(path.c_str(), O_RDONLY | platform::kOpenFlags);
+    int fd = platform::OpenFile(path, O_RDONLY);
     if (fd < 0) {
         if (error) *error = "cannot read " + Quoted(path) + ": " + std::strerror(errno);
         return false;

@@ -26,6 +26,15 @@ namespace {
 // after their tests, and Qt cannot be taken down safely at exit.
 QApplication* g_testApplication = nullptr;
 
+// The offscreen platform says so whenever a window is raised or grabs the
+// keyboard; only that is left out.
+QtMessageHandler g_defaultHandler;
+
+void QuietOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith("This plugin does not support")) g_defaultHandler(type, context, message);
+}
+
 Qt::Key QtKey(UINT virtualKey)
 {
     switch (virtualKey) {
@@ -89,6 +98,7 @@ void AfxInitForTests(int& argc, char** argv)
     // QApplication keeps a reference to the count for its whole life.
     static int s_argc = argc;
     g_testApplication = new QApplication(s_argc, argv);
+    g_defaultHandler = qInstallMessageHandler(QuietOffscreenNotices);
     afx::PlatformStarted();
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <thread>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "framework/win/window.h"
 
 #include <commctrl.h>  // after <windows.h>
+#include <oleacc.h>
 
 namespace {
 
@@ -55,34 +57,23 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
-// Text in the ANSI code page, as controls hold it, in UTF-8.
-std::string Utf8FromAnsi(const std::string& bytes)
+// A control's text as it is drawn in the control's client area: a static
+// text with a path ellipsis is shortened in the middle.
+std::wstring DrawnText(HWND hwnd, SIZE* extent)
 {
-    if (bytes.empty()) return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
-    return Utf8(wide);
-}
-
-// A control's text as the system draws it in the control's client area: a
-// static text with a path ellipsis is shortened in the middle.
-std::string DrawnText(HWND hwnd, SIZE* extent)
-{
-    std::string text = TextOf(hwnd);
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    // Drawn off screen, with the control's font.
+    std::wstring text;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+    if ((style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS) {
+        text = afx::ShownPath(hwnd);
+    } else {
+        text.resize(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1);
+        text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    }
+    // Measured off screen, with the control's font.
     HDC screen = GetDC(hwnd);
     HDC dc = CreateCompatibleDC(screen);
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0)));
-    const auto style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
-    if ((style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS) {
-        text.append(4, '\0');  // room for the ellipsis
-        DrawTextA(dc, text.data(), -1, &client, DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_SINGLELINE | DT_NOPREFIX);
-        text.resize(std::strlen(text.c_str()));
-    }
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), extent);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), extent);
     SelectObject(dc, oldFont);
     DeleteDC(dc);
     ReleaseDC(hwnd, screen);
@@ -283,7 +274,7 @@ std::string Driver::ShownText(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
     SIZE extent{};
-    return control ? Utf8FromAnsi(DrawnText(control->Handle(), &extent)) : std::string();
+    return control ? Utf8(DrawnText(control->Handle(), &extent)) : std::string();
 }
 
 bool Driver::ShownTextFits(int id) const
@@ -302,15 +293,16 @@ std::string Driver::ToolTip(int id) const
     const afx::Window* control = Control(m_dialog, id);
     const auto tip = control ? static_cast<HWND>(GetPropA(control->Handle(), afx::kToolTipProperty)) : nullptr;
     if (!tip) return {};
-    std::string text(32768, '\0');
-    TTTOOLINFOA tool{};
+    // Wide: the 8-bit message gives no more than 80 bytes.
+    std::wstring text(32768, L'\0');
+    TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = GetParent(control->Handle());
     tool.uId = reinterpret_cast<UINT_PTR>(control->Handle());
     tool.lpszText = text.data();
-    SendMessageA(tip, TTM_GETTEXTA, text.size(), reinterpret_cast<LPARAM>(&tool));
-    text.resize(std::strlen(text.c_str()));
-    return Utf8FromAnsi(text);
+    SendMessageW(tip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(std::wcslen(text.c_str()));
+    return Utf8(text);
 }
 
 // The system's dialog class is what screen readers announce as a dialog.
@@ -358,20 +350,23 @@ std::string Driver::Text(int id) const
     return control ? TextOf(control->Handle()) : std::string();
 }
 
-// As the system's accessibility layer names a control: by its own text, or
-// for a list, a drop-down list or an edit field by the label before it.
+// Asked of the system's accessibility layer, as a screen reader asks it.
 std::string Driver::AccessibleName(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
-    if (!control) return {};
-    if (control->Is(ControlKind::PushButton) || control->Is(ControlKind::StaticText)) return TextOf(control->Handle());
-    for (HWND previous = GetWindow(control->Handle(), GW_HWNDPREV); previous;
-         previous = GetWindow(previous, GW_HWNDPREV)) {
-        char name[16] = {};
-        GetClassNameA(previous, name, sizeof name);
-        if (lstrcmpiA(name, "Static") == 0) return TextOf(previous);
-    }
-    return {};
+    IAccessible* accessible = nullptr;
+    if (!control || FAILED(AccessibleObjectFromWindow(control->Handle(), static_cast<DWORD>(OBJID_CLIENT),
+                                                      __uuidof(IAccessible), reinterpret_cast<void**>(&accessible))))
+        return {};
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string text;
+    if (accessible->get_accName(self, &name) == S_OK && name) text = Utf8(std::wstring(name, SysStringLen(name)));
+    SysFreeString(name);
+    accessible->Release();
+    return text;
 }
 
 bool Driver::IsEnabled(int id) const
@@ -491,8 +486,8 @@ void Driver::Click(int id)
     if (const afx::Window* control = Control(m_dialog, id)) ClickAt(Centre(control->Handle()));
 }
 
-// Posted to the control under the pointer: the system would send the wheel
-// to the control with the focus.
+// Posted to the control under the pointer, as Windows 10 and later deliver
+// it ("scroll inactive windows"); Wine would send it to the focus instead.
 void Driver::Wheel(int id, int notches)
 {
     const afx::Window* control = Control(m_dialog, id);

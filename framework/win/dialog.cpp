@@ -72,6 +72,7 @@ bool DialogWindow::Create(UINT templateId)
 {
     const std::vector<BYTE> bytes = DialogTemplateBytes(templateId);
     if (bytes.empty()) return false;
+    m_templateId = templateId;
     // The window procedure learns of this object with WM_INITDIALOG.
     const HWND hwnd = CreateDialogIndirectParamA(ProgramInstance(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
                                                  nullptr, &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
@@ -131,6 +132,16 @@ void DialogWindow::FindControls()
     for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const int id = static_cast<int>(static_cast<short>(GetDlgCtrlID(child)));
         m_controls.push_back(std::make_unique<Window>(*this, child, id, KindOfClass(child)));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
+        if (m_controls.back()->Is(ControlKind::StaticText) && (style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS)
+            DrawPathShortened(child);
+    }
+    // The layout is read from the template the controls were made from.
+    const DialogTemplate* dialog = AfxFindDialog(m_templateId);
+    if (dialog && dialog->items.size() == m_controls.size()) {
+        std::vector<HWND> handles;
+        for (const std::unique_ptr<Window>& control : m_controls) handles.push_back(control->Handle());
+        NameByLabels(*dialog, handles);
     }
 }
 
@@ -208,6 +219,13 @@ void DialogWindow::End()
 void DispatchOne(MSG& msg)
 {
     const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    // The wheel acts on the control with the focus only. Windows 10 sends it
+    // to the window under the pointer ("scroll inactive windows"): turned over
+    // a list on the way elsewhere, it must not change that list's choice.
+    if ((msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL) && DialogWindow::FromHandle(root)) {
+        const HWND focus = GetFocus();
+        if (msg.hwnd != focus && !IsChild(msg.hwnd, focus)) return;
+    }
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 &&
         GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
         if (DialogWindow* dialog = DialogWindow::FromHandle(root)) {

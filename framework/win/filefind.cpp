@@ -49,6 +49,39 @@ std::wstring SystemPath(const std::string& pattern)
     return L"\\\\?\\" + full;
 }
 
+// The longest name of one folder or file that NTFS, FAT and exFAT take.
+constexpr std::size_t kLongestName = 255;
+
+// Whether a folder named in the pattern is longer than any file system takes:
+// the system may tell such a path as merely missing.
+bool HasOverlongName(const std::wstring& pattern)
+{
+    const std::size_t last = pattern.find_last_of(L"\\/");
+    if (last == std::wstring::npos) return false;
+    std::size_t start = pattern.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
+    while (start < last) {
+        std::size_t end = pattern.find_first_of(L"\\/", start);
+        if (end - start > kLongestName) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The system's reason for a failed search, as the framework tells it.
+DWORD SearchError(const std::wstring& pattern, DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_NO_MORE_FILES: return ERROR_FILE_NOT_FOUND;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_FILENAME_EXCED_RANGE: return error;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY: return HasOverlongName(pattern) ? ERROR_FILENAME_EXCED_RANGE : ERROR_PATH_NOT_FOUND;
+    default: return ERROR_CANNOT_LIST_FOLDER;
+    }
+}
+
 }  // namespace
 
 CFileFind::CFileFind() : m_impl(new Impl) {}
@@ -62,9 +95,14 @@ CFileFind::~CFileFind()
 BOOL CFileFind::FindFile(LPCSTR pattern)
 {
     Close();
-    if (!pattern) return FALSE;
-    m_impl->search = FindFirstFileW(SystemPath(pattern).c_str(), &m_impl->next);
+    if (!pattern || !*pattern) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::wstring path = SystemPath(pattern);
+    m_impl->search = FindFirstFileW(path.c_str(), &m_impl->next);
     m_impl->hasNext = m_impl->search != INVALID_HANDLE_VALUE;
+    if (!m_impl->hasNext) SetLastError(SearchError(path, GetLastError()));
     return m_impl->hasNext;
 }
 

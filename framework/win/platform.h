@@ -1,6 +1,7 @@
 // What the Win32 realisation's parts share behind the public headers.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ void ClosePlatformWindows();
 HWND NewestMessageBox();
 inline constexpr int kMessageTextId = 100;  // the text of a message box
 std::vector<HWND> MessageBoxes();
+// A static text with SS_PATHELLIPSIS draws a path wider than itself
+// shortened in the middle: its beginning, "\u2026" and the file name. The text
+// it draws, and the drawing made its own once the control exists.
+std::wstring ShownPath(HWND control);
+void DrawPathShortened(HWND control);
+// Controls that show no name of their own are announced by their labels;
+// controls in template order.
+void NameByLabels(const DialogTemplate& dialog, std::span<const HWND> controls);
 // The window property that holds a control's tooltip.
 inline constexpr const char* kToolTipProperty = "afxToolTip";
 HWND HelpViewer();

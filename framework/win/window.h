@@ -89,6 +89,7 @@ private:
     std::vector<std::unique_ptr<Window>> m_controls;
     std::vector<CWnd*> m_fields;
     bool m_focusFirstControl = true;
+    UINT m_templateId = 0;
 };
 
 // The dialog realisation behind a CWnd, or nullptr.

@@ -44,7 +44,119 @@ void ShowWholeInToolTip(HWND control, const std::string& bytes)
     }
 }
 
+// Measured with the control's font, as it draws.
+class TextMeasure {
+public:
+    explicit TextMeasure(HWND control)
+        : m_control(control), m_screen(GetDC(control)), m_dc(CreateCompatibleDC(m_screen)),
+          m_oldFont(SelectObject(m_dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0))))
+    {}
+    ~TextMeasure()
+    {
+        SelectObject(m_dc, m_oldFont);
+        DeleteDC(m_dc);
+        ReleaseDC(m_control, m_screen);
+    }
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+
+    LONG Width(const std::wstring& text) const
+    {
+        SIZE extent{};
+        GetTextExtentPoint32W(m_dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        return extent.cx;
+    }
+
+private:
+    HWND m_control;
+    HDC m_screen;
+    HDC m_dc;
+    HGDIOBJ m_oldFont;
+};
+
+// The longest beginning of text that fits before end, found by halving.
+std::wstring LongestFitting(const std::wstring& text, const std::wstring& end, LONG room, const TextMeasure& measure)
+{
+    std::size_t fits = 0;
+    std::size_t tooLong = text.size() + 1;
+    while (tooLong - fits > 1) {
+        const std::size_t middle = (fits + tooLong) / 2;
+        (measure.Width(text.substr(0, middle) + end) <= room ? fits : tooLong) = middle;
+    }
+    return text.substr(0, fits) + end;
+}
+
+void DrawPath(HWND control, HDC dc)
+{
+    RECT client{};
+    GetClientRect(control, &client);
+    // The colours the dialog gives its static texts.
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        GetParent(control), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    if (!IsWindowEnabled(control)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
+    UINT format = DT_SINGLELINE | DT_NOPREFIX | ((style & SS_CENTERIMAGE) ? DT_VCENTER : DT_TOP);
+    if ((style & SS_TYPEMASK) == SS_CENTER) format |= DT_CENTER;
+    if ((style & SS_TYPEMASK) == SS_RIGHT) format |= DT_RIGHT;
+    std::wstring shown = ShownPath(control);
+    DrawTextW(dc, shown.data(), static_cast<int>(shown.size()), &client, format);
+    SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK PathProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(hwnd, &paint);
+        DrawPath(hwnd, dc);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT: DrawPath(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+    case WM_SETFONT:
+    case WM_SIZE: {
+        // The system's static may draw at once in its own way: drawn again.
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return result;
+    }
+    case WM_NCDESTROY: RemoveWindowSubclass(hwnd, &PathProcedure, 0); break;
+    default: break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
+
+std::wstring ShownPath(HWND control)
+{
+    std::wstring path(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    path.resize(static_cast<std::size_t>(GetWindowTextW(control, path.data(), static_cast<int>(path.size()))));
+    RECT client{};
+    GetClientRect(control, &client);
+    const LONG room = client.right - client.left;
+    const TextMeasure measure(control);
+    if (measure.Width(path) <= room) return path;
+    const std::wstring ellipsis = L"\u2026";
+    // Both separators count, as the system takes both.
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return LongestFitting(path, ellipsis, room, measure);
+    const std::wstring kept = ellipsis + path.substr(separator);  // the file name with its separator
+    // Not even the file name fits: as much of it as fits.
+    if (measure.Width(kept) > room) return LongestFitting(kept, ellipsis, room, measure);
+    return LongestFitting(path.substr(0, separator), kept, room, measure);
+}
+
+void DrawPathShortened(HWND control)
+{
+    SetWindowSubclass(control, &PathProcedure, 0, 0);
+}
 
 void Window::SetText(const std::string& bytes)
 {

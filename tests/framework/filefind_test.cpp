@@ -1,16 +1,46 @@
 // File search: the entries of one folder whose names match a wildcard.
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include "framework/afxwin.h"
 
 namespace {
+
+// A fresh folder of the test's own, removed with what it holds.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        const auto base = std::filesystem::temp_directory_path();
+        for (unsigned n = std::random_device()();; ++n) {
+            m_path = base / ("afx-test-" + std::to_string(n));
+            if (std::filesystem::create_directory(m_path)) break;
+        }
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    std::string path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Whether a backslash separates folders here, as on Windows.
+bool BackslashSeparates()
+{
+    return AfxFindLastFolderSeparator("a\\b") != std::string::npos;
+}
 
 struct Found {
     std::string name;
@@ -37,9 +67,8 @@ std::set<Found> FindAll(const std::string& pattern, bool* foundAny)
 
 TEST(CFileFind, ListsMatchingEntriesOfOneFolderIgnoringCase)
 {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const std::filesystem::path root = temp.path().toStdString();
+    const TemporaryFolder temp;
+    const std::filesystem::path root = temp.path();
     for (const char* file : {"One.PDL", "two.pdl", "Three.Pdl", "four.txt", "GraCS/five.PDL", "back\\slash/six.PDL"}) {
         std::filesystem::create_directories((root / file).parent_path());
         std::ofstream(root / file) << "x";
@@ -53,17 +82,22 @@ TEST(CFileFind, ListsMatchingEntriesOfOneFolderIgnoringCase)
     };
     const std::set<Found> pictures = {
         {"Folder.PDL", true}, {"One.PDL", false}, {"Three.Pdl", false}, {"two.pdl", false}};
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {folder + "/*.PDL", pictures},
-        // Only '/' separates folders: a backslash is part of a name.
-        {folder + "\\*.pdl", {}},
         {folder + "/back\\slash/*.PDL", {{"six.PDL", false}}},
-        {folder + "/back\\*", {{"back\\slash", true}}},
         {folder + "/t??.PDL", {{"two.pdl", false}}},
         {folder + "/gracs", {{"GraCS", true}}},
         {folder + "/*.xyz", {}},
         {folder + "/missing/*.PDL", {}},
     };
+    if (BackslashSeparates()) {
+        cases.push_back({folder + "\\*.pdl", pictures});
+        cases.push_back({folder + "/back\\*", {{"slash", true}}});
+    } else {
+        // Only '/' separates folders: a backslash is part of a name.
+        cases.push_back({folder + "\\*.pdl", {}});
+        cases.push_back({folder + "/back\\*", {{"back\\slash", true}}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         bool foundAny = false;
@@ -74,9 +108,9 @@ TEST(CFileFind, ListsMatchingEntriesOfOneFolderIgnoringCase)
 
 TEST(CFileFind, ReportsTheDotsOfAFolder)
 {
-    QTemporaryDir temp;
+    const TemporaryFolder temp;
     CFileFind finder;
-    BOOL more = finder.FindFile((temp.path() + "/*").toStdString().c_str());
+    BOOL more = finder.FindFile((temp.path() + "/*").c_str());
     int dots = 0;
     while (more) {
         more = finder.FindNextFile();
@@ -89,12 +123,11 @@ TEST(CFileFind, ReportsTheDotsOfAFolder)
 // failure says why.
 TEST(CFileFind, SearchesFoldersOfAnyPathLengthAndSaysWhyItFails)
 {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
+    const TemporaryFolder temp;
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(temp.path().toStdString());
+    std::filesystem::current_path(temp.path());
     const std::string name(200, 'd');
-    std::string deep = temp.path().toStdString();
+    std::string deep = temp.path();
     int levels = 0;
     for (; deep.size() < 6000; ++levels) {  // made step by step: the system takes no such path whole
         std::filesystem::create_directory(name);
@@ -119,7 +152,7 @@ TEST(CFileFind, SearchesFoldersOfAnyPathLengthAndSaysWhyItFails)
             }
             std::filesystem::current_path(back);
         }
-    } cleanup{temp.path().toStdString(), name, levels};
+    } cleanup{temp.path(), name, levels};
 
     bool foundAny = false;
     EXPECT_EQ(FindAll(deep + "/*.PDL", &foundAny), (std::set<Found>{{"Deep.PDL", false}}));
@@ -132,7 +165,7 @@ TEST(CFileFind, SearchesFoldersOfAnyPathLengthAndSaysWhyItFails)
         {deep + "/*.xyz", ERROR_FILE_NOT_FOUND},
         {deep + "/missing/*.PDL", ERROR_PATH_NOT_FOUND},
         {deep + "/Deep.PDL/*", ERROR_PATH_NOT_FOUND},
-        {temp.path().toStdString() + "/" + std::string(300, 'n') + "/*.PDL", ERROR_FILENAME_EXCED_RANGE},
+        {temp.path() + "/" + std::string(300, 'n') + "/*.PDL", ERROR_FILENAME_EXCED_RANGE},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.pattern.substr(f.pattern.size() - 20));

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <QtGlobal>
-
 #include "framework/afxtest.h"
-#include "framework/qt/widgets.h"
 
 namespace {
 
@@ -26,23 +22,9 @@ public:
 
 CTestApp theApp;
 
-namespace {
-
-// The offscreen platform says so whenever a window is raised or grabs the
-// keyboard; only that is left out.
-QtMessageHandler g_defaultHandler;
-
-void QuietOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (!message.startsWith("This plugin does not support")) g_defaultHandler(type, context, message);
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     AfxInitForTests(argc, argv);
-    g_defaultHandler = qInstallMessageHandler(QuietOffscreenNotices);
     return RUN_ALL_TESTS();
 }

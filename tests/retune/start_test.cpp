@@ -576,15 +576,19 @@ private:
     int m_levels = 0;
 };
 
+TEST_F(CatalogueTest, VeryDeepProjectFoldersAreKeptWhole)
+{
+    MakeProject(kPlant);
+    Start();
+    const DeepFolder deep(m_folder, 5000);
+    EXPECT_EQ(CatalogueOf(deep.Path() + "/Deep.mcp"), Texts({"Deep.PDL"}));
+    EXPECT_EQ(afxtest::MessageBoxText(), "");
+}
+
 TEST_F(CatalogueTest, LongProjectFoldersAreKeptWhole)
 {
     MakeProject(kPlant);
     Start();
-    {
-        const DeepFolder deep(m_folder, 5000);
-        EXPECT_EQ(CatalogueOf(deep.Path() + "/Deep.mcp"), Texts({"Deep.PDL"}));
-        EXPECT_EQ(afxtest::MessageBoxText(), "");
-    }
     for (std::size_t length : {136u, 200u, 600u}) {
         std::string folder = m_folder + "/";
         while (folder.size() < length)

@@ -5,7 +5,7 @@ cmake_policy(VERSION 3.25)
 # Libraries that every Windows has. The stand-in's libraries are loaded at
 # run time by name, so no file imports them.
 set(system_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll advapi32.dll shell32.dll
-    ole32.dll comdlg32.dll msvcrt.dll ucrtbase.dll)
+    ole32.dll oleaut32.dll oleacc.dll comdlg32.dll msvcrt.dll ucrtbase.dll)
 set(system_prefixes "api-ms-win-crt-")
 
 set(dmclient_exports DMConnectA DMDisConnectA DMEnumOpenedProjectsA engsim_dmclient_session)
