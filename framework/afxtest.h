@@ -60,9 +60,9 @@ public:
     std::vector<std::string> ShownItems(int id) const;  // those items as drawn (UTF-8)
     bool IsListOpen(int id) const;                      // a drop-down list shows its list
     int CaretPosition(int id) const;                    // in an edit field's text, from 0
-    int CurrentRow(int id) const;                  // -1 when no item is current
-    std::string Current(int id) const;             // the current item's text, empty when none
-    double ProgressShown(int id) const;            // how full the bar shows, 0 to 1
+    int CurrentRow(int id) const;                       // -1 when no item is current
+    std::string Current(int id) const;                  // the current item's text, empty when none
+    double ProgressShown(int id) const;                 // how full the bar shows, 0 to 1
     // From now on, each position the bar is set to, in order.
     void RecordProgress(int id);
     std::vector<int> RecordedProgress() const;

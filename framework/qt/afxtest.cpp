@@ -80,7 +80,8 @@ Qt::Key QtKey(UINT virtualKey, unsigned modifiers)
 void PressOn(QWidget* target, UINT virtualKey, unsigned modifiers)
 {
     // The open list of a drop-down list has the keyboard while it is shown.
-    if (QWidget* popup = QApplication::activePopupWidget()) target = popup->focusWidget() ? popup->focusWidget() : popup;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        target = popup->focusWidget() ? popup->focusWidget() : popup;
     if (target) QTest::keyClick(target, QtKey(virtualKey, modifiers), QtModifiers(modifiers));
 }
 

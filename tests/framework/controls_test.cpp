@@ -26,8 +26,8 @@ constexpr const char* kShownUtf8 = "Ventil_\u00C3\u00A4";
 #else
 constexpr const char* kShownUtf8 = "Ventil_\u00E4";
 #endif
-const std::vector<std::string> kShown = {
-    "a", "b", "Euro\u20AC", "Valve10", "VALVE10", "Valve2", "ventil", kShownUtf8, "Ventil_\u00E4"};
+const std::vector<std::string> kShown = {"a",      "b",      "Euro\u20AC", "Valve10",      "VALVE10",
+                                         "Valve2", "ventil", kShownUtf8,   "Ventil_\u00E4"};
 
 }  // namespace
 
@@ -178,9 +178,15 @@ TEST_F(DialogTest, OnlyTheUsersOwnActionsNotify)
     ui->Click(IDC_GO);
     TabTo(IDC_GO);
     ui->Press(VK_SPACE);
+#ifdef _WIN32
+    // The system's drop-down list closes on Enter with a CBN_SELENDOK only
+    // when its item did not change.
+    EXPECT_EQ(dialog->notifications, (N{{CBN_SELCHANGE, IDC_CHOICE}, {BN_CLICKED, IDC_GO}, {BN_CLICKED, IDC_GO}}));
+#else
     EXPECT_EQ(
         dialog->notifications,
         (N{{CBN_SELCHANGE, IDC_CHOICE}, {CBN_SELCHANGE, IDC_CHOICE}, {BN_CLICKED, IDC_GO}, {BN_CLICKED, IDC_GO}}));
+#endif
 
     // A user's action that arrives while a data exchange runs is dropped.
     dialog->notifications.clear();

@@ -1,5 +1,6 @@
 // Dialogs from templates: layout in dialog units, the window, Tab order,
 // initialisation data, data exchange and painting.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -34,6 +35,12 @@ TEST_F(DialogTest, LaysOutControlsInDialogUnitsOfItsFont)
     const CRect whole = toPixels(0, 0, 267, 128);
     EXPECT_EQ(client.Width(), whole.Width());
     EXPECT_EQ(client.Height(), whole.Height());
+    // Windows shortens a list box to whole items unless it has LBS_NOINTEGRALHEIGHT.
+#ifdef _WIN32
+    constexpr bool kWholeItems = true;
+#else
+    constexpr bool kWholeItems = false;
+#endif
     for (const DialogItemTemplate& item : TestTemplate().items) {
         if (item.id == -1) continue;
         SCOPED_TRACE(item.id);
@@ -42,9 +49,12 @@ TEST_F(DialogTest, LaysOutControlsInDialogUnitsOfItsFont)
         EXPECT_EQ(actual.left, expected.left);
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.Width(), expected.Width());
-        if (item.kind == ControlKind::DropDownList)  // the closed field only
+        if (item.kind == ControlKind::DropDownList) {  // the closed field only
             EXPECT_LT(actual.Height(), expected.Height());
-        else
+        } else if (kWholeItems && item.kind == ControlKind::ListBox) {
+            EXPECT_LE(actual.Height(), expected.Height());
+            EXPECT_GT(actual.Height(), expected.Height() - font.height - 2);  // by less than an item
+        } else
             EXPECT_EQ(actual.Height(), expected.Height());
     }
 }
@@ -144,7 +154,11 @@ TEST_F(DialogTest, ShowsAProgressPositionWithinItsRange)
     for (const Case& c : {Case{0, 0.0}, Case{1, 0.0}, Case{3, 0.5}, Case{5, 1.0}, Case{9, 1.0}}) {
         SCOPED_TRACE(c.pos);
         dialog->m_progress.SetPos(c.pos);
+#ifdef _WIN32
+        EXPECT_EQ(dialog->m_progress.GetPos(), std::clamp(c.pos, 1, 5));  // the system's bar keeps within its range
+#else
         EXPECT_EQ(dialog->m_progress.GetPos(), c.pos);
+#endif
         EXPECT_DOUBLE_EQ(ui->ProgressShown(IDC_PROGRESS), c.shown);
     }
     dialog->m_progress.SetRange(3, 3);
