@@ -62,7 +62,7 @@ TEST_F(DialogTest, ShowsNoPercentageOnTheProgressBar)
     EXPECT_FALSE(qobject_cast<QProgressBar*>(AfxControlWidget(*dialog, IDC_PROGRESS))->isTextVisible());
 }
 
-// Qt's application object keeps the program's name and version; Win32 has none.
+// Qt's application object keeps the version text too; Win32 keeps it nowhere.
 TEST(CWinApp, GivesItsVersionRecordToQt)
 {
     VersionInfo version{};
