@@ -5,6 +5,7 @@
 // running test and leaves the dialog as it was.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,18 @@ void AfxInitForTests(int& argc, char** argv);
 
 namespace afxtest {
 
-enum Modifiers : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4 };
+// kKeypad: the key of that name on the numeric keypad (Enter there).
+enum Modifiers : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4, kKeypad = 8 };
+
+// The font a window shows its texts in; the pixel sizes are what dialog units
+// are measured in: the average width of the letters A-Z and a-z, and the
+// height of a line.
+struct ShownFont {
+    std::string family;
+    int pointSize = 0;
+    int averageWidth = 0;
+    int height = 0;
+};
 
 class Driver {
 public:
@@ -27,6 +39,13 @@ public:
     bool IsOpen() const;          // the window is shown
     std::string Caption() const;  // the window's title
     DWORD WindowStyle() const;    // its frame: WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, ...
+    CRect FrameBounds() const;    // the window with its frame, on the screen
+    bool HasTaskbarEntry() const;
+    bool HasIcon() const;  // in its title bar and task bar entry
+    ShownFont Font() const;
+    // The colour shown at a point of the client area, as 0xRRGGBB, the window painted afresh.
+    std::uint32_t PixelColor(int x, int y) const;
+    bool OwnsMessageBox() const;  // the newest message box shown belongs to this window
     bool Has(int id) const;
     CRect Bounds(int id) const;                // in the window's client area, pixels
     std::string Text(int id) const;            // a static text's, an edit field's or a button's text
@@ -37,10 +56,13 @@ public:
     bool IsAnnouncedAsDialog() const;          // the window's accessible role
     bool IsEnabled(int id) const;
     bool IsVisible(int id) const;
-    std::vector<std::string> Items(int id) const;  // a list's or drop-down list's items, in order
-    int CurrentRow(int id) const;                  // -1 when no item is current
-    std::string Current(int id) const;             // the current item's text, empty when none
-    double ProgressShown(int id) const;            // how full the bar shows, 0 to 1
+    std::vector<std::string> Items(int id) const;       // a list's or drop-down list's items, in order
+    std::vector<std::string> ShownItems(int id) const;  // those items as drawn (UTF-8)
+    bool IsListOpen(int id) const;                      // a drop-down list shows its list
+    int CaretPosition(int id) const;                    // in an edit field's text, from 0
+    int CurrentRow(int id) const;                       // -1 when no item is current
+    std::string Current(int id) const;                  // the current item's text, empty when none
+    double ProgressShown(int id) const;                 // how full the bar shows, 0 to 1
     // From now on, each position the bar is set to, in order.
     void RecordProgress(int id);
     std::vector<int> RecordedProgress() const;
@@ -66,6 +88,14 @@ private:
 // Lets the platform handle what is waiting, as the modal loop would.
 void ProcessEvents();
 
+// The primary screen less its task bar: where windows are placed.
+CRect WorkArea();
+
+// Presses the key in the dialog once it is shown and active, as the modal
+// loop that is about to start runs; ends the dialog with -2 when it is not
+// shown within seconds, so that a test fails rather than waits for ever.
+void PressOnceShown(CDialog& dialog, UINT virtualKey);
+
 // The texts of the message boxes still shown; the newest one's, or "" when
 // none; closing dismisses them all.
 std::vector<std::string> MessageBoxes();
@@ -75,6 +105,8 @@ void CloseMessageBoxes();
 // The help viewer: whether it is shown, and the title of the topic it shows.
 bool HelpViewerShown();
 std::string HelpViewerTopic();
+// What it shows: the topic's title, then its paragraphs, the lines of one joined by "\n".
+std::vector<std::string> HelpViewerParagraphs();
 
 // Top-level windows of the program still open (shown or hidden); a test ends with none.
 int OpenTopLevelWindows();

@@ -10,9 +10,14 @@
 #include <QListView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "framework/afxtest.h"
@@ -62,7 +67,22 @@ Qt::KeyboardModifiers QtModifiers(unsigned modifiers)
     if (modifiers & afxtest::kShift) result |= Qt::ShiftModifier;
     if (modifiers & afxtest::kControl) result |= Qt::ControlModifier;
     if (modifiers & afxtest::kAlt) result |= Qt::AltModifier;
+    if (modifiers & afxtest::kKeypad) result |= Qt::KeypadModifier;
     return result;
+}
+
+Qt::Key QtKey(UINT virtualKey, unsigned modifiers)
+{
+    if (virtualKey == VK_RETURN && (modifiers & afxtest::kKeypad)) return Qt::Key_Enter;
+    return QtKey(virtualKey);
+}
+
+void PressOn(QWidget* target, UINT virtualKey, unsigned modifiers)
+{
+    // The open list of a drop-down list has the keyboard while it is shown.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        target = popup->focusWidget() ? popup->focusWidget() : popup;
+    if (target) QTest::keyClick(target, QtKey(virtualKey, modifiers), QtModifiers(modifiers));
 }
 
 afx::Window* Control(const CDialog& dialog, int id)
@@ -149,6 +169,50 @@ bool Driver::IsOpen() const
     return window && window->isVisible();
 }
 
+CRect Driver::FrameBounds() const
+{
+    const QWidget* window = AfxDialogWidget(m_dialog);
+    if (!window) return {};
+    const QRect r = window->frameGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool Driver::HasTaskbarEntry() const
+{
+    const QWidget* window = AfxDialogWidget(m_dialog);
+    return window && (window->windowFlags() & Qt::WindowType_Mask) == Qt::Window;
+}
+
+bool Driver::HasIcon() const
+{
+    const QWidget* window = AfxDialogWidget(m_dialog);
+    return window && !window->windowIcon().isNull();
+}
+
+ShownFont Driver::Font() const
+{
+    const QWidget* window = AfxDialogWidget(m_dialog);
+    if (!window) return {};
+    const QFont font = window->font();
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return {font.family().toStdString(), font.pointSize(), (letters + 26) / 52, metrics.height()};
+}
+
+std::uint32_t Driver::PixelColor(int x, int y) const
+{
+    QWidget* window = AfxDialogWidget(m_dialog);
+    if (!window) return 0;
+    const QImage image = window->grab().toImage();
+    return image.pixel(x, y) & 0xFFFFFFu;
+}
+
+bool Driver::OwnsMessageBox() const
+{
+    const QMessageBox* box = NewestMessageBox();
+    return box && box->parentWidget() == AfxDialogWidget(m_dialog);
+}
+
 DWORD Driver::WindowStyle() const
 {
     const QWidget* window = AfxDialogWidget(m_dialog);
@@ -156,7 +220,8 @@ DWORD Driver::WindowStyle() const
     const Qt::WindowFlags flags = window->windowFlags();
     DWORD style = 0;
     if (flags & Qt::WindowTitleHint) style |= WS_CAPTION;
-    if (flags & Qt::WindowSystemMenuHint) style |= WS_SYSMENU;
+    // A window menu with its close box, as WS_SYSMENU gives on Windows.
+    if ((flags & Qt::WindowSystemMenuHint) && (flags & Qt::WindowCloseButtonHint)) style |= WS_SYSMENU;
     if (flags & Qt::WindowMinimizeButtonHint) style |= WS_MINIMIZEBOX;
     if (flags & Qt::WindowMaximizeButtonHint) style |= WS_MAXIMIZEBOX;
     if (window->minimumSize() != window->maximumSize()) style |= WS_THICKFRAME;
@@ -249,6 +314,34 @@ std::vector<std::string> Driver::Items(int id) const
         for (int i = 0; i < list->Count(); ++i) items.push_back(list->Item(i));
     }
     return items;
+}
+
+std::vector<std::string> Driver::ShownItems(int id) const
+{
+    std::vector<std::string> shown;
+    const afx::Window* control = List(m_dialog, id) ? Control(m_dialog, id) : nullptr;
+    const QAbstractItemModel* model = nullptr;
+    if (auto* combo = control ? qobject_cast<QComboBox*>(control->Widget()) : nullptr)
+        model = combo->model();
+    else if (auto* view = control ? qobject_cast<QAbstractItemView*>(control->Widget()) : nullptr)
+        model = view->model();
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        shown.push_back(model->index(row, 0).data().toString().toStdString());
+    return shown;
+}
+
+bool Driver::IsListOpen(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    const auto* combo = control ? qobject_cast<QComboBox*>(control->Widget()) : nullptr;
+    return combo && combo->view()->isVisible();
+}
+
+int Driver::CaretPosition(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    const auto* edit = control ? qobject_cast<QLineEdit*>(control->Widget()) : nullptr;
+    return edit ? edit->cursorPosition() : -1;
 }
 
 int Driver::CurrentRow(int id) const
@@ -359,7 +452,7 @@ void Driver::Press(UINT virtualKey, unsigned modifiers)
 {
     QWidget* target = QApplication::focusWidget();
     if (!target) target = AfxDialogWidget(m_dialog);
-    QTest::keyClick(target, QtKey(virtualKey), QtModifiers(modifiers));
+    PressOn(target, virtualKey, modifiers);
 }
 
 void Driver::QueueKey(UINT virtualKey)
@@ -384,6 +477,23 @@ bool Driver::SaveImage(const std::string& pngFile) const
 void ProcessEvents()
 {
     QApplication::processEvents();
+}
+
+CRect WorkArea()
+{
+    const QRect r = QGuiApplication::primaryScreen()->availableGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void PressOnceShown(CDialog& dialog, UINT virtualKey)
+{
+    QTimer::singleShot(0, [&dialog, virtualKey] {
+        QWidget* window = AfxDialogWidget(dialog);
+        if (window && QTest::qWaitForWindowActive(window))
+            PressOn(QApplication::focusWidget() ? QApplication::focusWidget() : window, virtualKey, kNoModifier);
+        else
+            dialog.EndDialog(-2);
+    });
 }
 
 std::vector<std::string> MessageBoxes()
@@ -419,6 +529,18 @@ std::string HelpViewerTopic()
 {
     const QWidget* viewer = AfxHelpViewer();
     return viewer ? viewer->windowTitle().toStdString() : std::string();
+}
+
+std::vector<std::string> HelpViewerParagraphs()
+{
+    QWidget* viewer = AfxHelpViewer();
+    auto* browser = qobject_cast<QTextBrowser*>(viewer);
+    if (!browser && viewer) browser = viewer->findChild<QTextBrowser*>();
+    std::vector<std::string> paragraphs;
+    if (!browser) return paragraphs;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        paragraphs.push_back(block.text().replace(QChar::LineSeparator, QLatin1Char('\n')).toStdString());
+    return paragraphs;
 }
 
 int OpenTopLevelWindows()

@@ -120,6 +120,14 @@ INPUT Key(UINT virtualKey, bool up)
     return input;
 }
 
+// Enter on the numeric keypad is Enter as an extended key.
+INPUT KeypadKey(UINT virtualKey, bool up)
+{
+    INPUT input = Key(virtualKey, up);
+    input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    return input;
+}
+
 std::vector<INPUT> KeyPress(UINT virtualKey, unsigned modifiers)
 {
     const std::pair<unsigned, UINT> held[] = {
@@ -128,8 +136,9 @@ std::vector<INPUT> KeyPress(UINT virtualKey, unsigned modifiers)
     for (const auto& [flag, key] : held) {
         if (modifiers & flag) inputs.push_back(Key(key, false));
     }
-    inputs.push_back(Key(virtualKey, false));
-    inputs.push_back(Key(virtualKey, true));
+    const auto press = modifiers & afxtest::kKeypad ? &KeypadKey : &Key;
+    inputs.push_back(press(virtualKey, false));
+    inputs.push_back(press(virtualKey, true));
     for (const auto& [flag, key] : held) {
         if (modifiers & flag) inputs.push_back(Key(key, true));
     }
@@ -314,6 +323,73 @@ bool Driver::IsAnnouncedAsDialog() const
     return std::strcmp(name, "#32770") == 0;
 }
 
+CRect Driver::FrameBounds() const
+{
+    RECT rect{};
+    if (HWND hwnd = DialogHandle(m_dialog)) GetWindowRect(hwnd, &rect);
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// As the task bar decides: a window of its own, or one that asks for an entry.
+bool Driver::HasTaskbarEntry() const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    if (!hwnd) return false;
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE));
+    if (exStyle & WS_EX_APPWINDOW) return true;
+    return !GetWindow(hwnd, GW_OWNER) && !(exStyle & WS_EX_TOOLWINDOW);
+}
+
+bool Driver::HasIcon() const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    return hwnd && (SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0) || SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0));
+}
+
+// Measured as the system measures dialog units.
+ShownFont Driver::Font() const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    if (!hwnd) return {};
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+    LOGFONTW logFont{};
+    if (!font || !GetObjectW(font, sizeof logFont, &logFont)) return {};
+    HDC screen = GetDC(hwnd);
+    HDC dc = CreateCompatibleDC(screen);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, letters, 52, &extent);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int pixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    ReleaseDC(hwnd, screen);
+    const int height = logFont.lfHeight < 0 ? -logFont.lfHeight : logFont.lfHeight;
+    return {Utf8(logFont.lfFaceName), MulDiv(height, 72, pixelsPerInch), (extent.cx + 26) / 52,
+            static_cast<int>(metrics.tmHeight)};
+}
+
+std::uint32_t Driver::PixelColor(int x, int y) const
+{
+    HWND hwnd = DialogHandle(m_dialog);
+    if (!hwnd) return 0;
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Settle();
+    HDC dc = GetDC(hwnd);
+    const COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return (std::uint32_t{GetRValue(color)} << 16) | (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
+}
+
+bool Driver::OwnsMessageBox() const
+{
+    Settle();
+    HWND box = afx::NewestMessageBox();
+    return box && IsWindowVisible(box) && GetWindow(box, GW_OWNER) == DialogHandle(m_dialog);
+}
+
 std::string Driver::Caption() const
 {
     HWND hwnd = DialogHandle(m_dialog);
@@ -401,6 +477,35 @@ std::vector<std::string> Driver::Items(int id) const
         items.push_back(std::move(item));
     }
     return items;
+}
+
+// The system draws an item's bytes in its code page.
+std::vector<std::string> Driver::ShownItems(int id) const
+{
+    std::vector<std::string> shown;
+    for (const std::string& item : Items(id)) {
+        std::wstring wide(item.size(), L'\0');
+        wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, item.data(), static_cast<int>(item.size()),
+                                                                 wide.data(), static_cast<int>(wide.size()))));
+        shown.push_back(Utf8(wide));
+    }
+    return shown;
+}
+
+bool Driver::IsListOpen(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    return IsKind(control, ControlKind::DropDownList) && SendMessageA(control->Handle(), CB_GETDROPPEDSTATE, 0, 0);
+}
+
+int Driver::CaretPosition(int id) const
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!IsKind(control, ControlKind::EditField)) return -1;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageA(control->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end);
 }
 
 int Driver::CurrentRow(int id) const
@@ -531,6 +636,51 @@ void ProcessEvents()
     Settle();
 }
 
+CRect WorkArea()
+{
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return {area.left, area.top, area.right, area.bottom};
+}
+
+namespace {
+
+struct PendingPress {
+    CDialog* dialog = nullptr;
+    UINT virtualKey = 0;
+    std::chrono::steady_clock::time_point giveUp;
+};
+PendingPress g_pendingPress;
+
+// Runs in the modal loop until the dialog is shown and active.
+void CALLBACK PressWhenActive(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    CDialog* dialog = g_pendingPress.dialog;
+    HWND hwnd = dialog ? DialogHandle(*dialog) : nullptr;
+    if (hwnd && IsWindowVisible(hwnd) && GetForegroundWindow() == hwnd) {
+        KillTimer(nullptr, timer);
+        g_pendingPress.dialog = nullptr;
+        SendInputs(KeyPress(g_pendingPress.virtualKey, kNoModifier));
+    } else if (!dialog || std::chrono::steady_clock::now() >= g_pendingPress.giveUp) {
+        KillTimer(nullptr, timer);
+        g_pendingPress.dialog = nullptr;
+        if (dialog) dialog->EndDialog(-2);
+    } else if (hwnd && IsWindowVisible(hwnd)) {
+        SetForegroundWindow(hwnd);
+    }
+}
+
+}  // namespace
+
+void PressOnceShown(CDialog& dialog, UINT virtualKey)
+{
+    g_pendingPress = {&dialog, virtualKey, std::chrono::steady_clock::now() + std::chrono::seconds(5)};
+    if (!SetTimer(nullptr, 0, 20, &PressWhenActive)) {
+        ADD_FAILURE() << "no timer for the key press";
+        g_pendingPress.dialog = nullptr;
+    }
+}
+
 std::string MessageBoxText()
 {
     Settle();
@@ -571,6 +721,32 @@ std::string HelpViewerTopic()
     std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(viewer)) + 1, L'\0');
     title.resize(static_cast<std::size_t>(GetWindowTextW(viewer, title.data(), static_cast<int>(title.size()))));
     return Utf8(title);
+}
+
+// The viewer shows the topic as plain text: its title, an empty line, and
+// the paragraphs, each ended by an empty line.
+std::vector<std::string> HelpViewerParagraphs()
+{
+    std::vector<std::string> paragraphs;
+    HWND viewer = afx::HelpViewer();
+    HWND text = viewer && IsWindowVisible(viewer) ? GetWindow(viewer, GW_CHILD) : nullptr;
+    if (!text) return paragraphs;
+    std::wstring wide(static_cast<std::size_t>(GetWindowTextLengthW(text)) + 1, L'\0');
+    wide.resize(static_cast<std::size_t>(GetWindowTextW(text, wide.data(), static_cast<int>(wide.size()))));
+    std::string all;
+    for (const char c : Utf8(wide)) {
+        if (c != '\r') all += c;
+    }
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find("\n\n", start);
+        if (end == std::string::npos) end = all.size();
+        std::string paragraph = all.substr(start, end - start);
+        while (!paragraph.empty() && paragraph.back() == '\n') paragraph.pop_back();
+        while (!paragraph.empty() && paragraph.front() == '\n') paragraph.erase(0, 1);
+        if (!paragraph.empty()) paragraphs.push_back(paragraph);
+        start = end + 2;
+    }
+    return paragraphs;
 }
 
 namespace {

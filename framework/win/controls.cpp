@@ -100,7 +100,11 @@ int CItemContainer::GetCurSel() const
 
 int CItemContainer::SetCurSel(int index)
 {
-    return AsInt(Send(*this, MessagesOf(*this).setCurrent, static_cast<WPARAM>(index)));
+    const ListMessages& list = MessagesOf(*this);
+    // A combo box clears its selection for a position outside the list, as
+    // Windows documents; Wine keeps it.
+    if (&list == &kComboBox && (index < 0 || index >= GetCount())) index = -1;
+    return AsInt(Send(*this, list.setCurrent, static_cast<WPARAM>(index)));
 }
 
 int CItemContainer::GetCount() const

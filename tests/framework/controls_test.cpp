@@ -4,10 +4,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QListView>
-
 #include "testdialog.h"
 
 namespace {
@@ -23,23 +19,15 @@ constexpr Added kAdded[] = {
 };
 const std::vector<std::string> kSorted = {"a",      "b",      "Euro\x80",        "Valve10",    "VALVE10",
                                           "Valve2", "ventil", "Ventil_\xC3\xA4", "Ventil_\xE4"};
-// How they show: UTF-8 where valid, Windows-1252 otherwise.
-const QStringList kShown = {"a",
-                            "b",
-                            QString::fromUtf8("Euro\u20AC"),
-                            "Valve10",
-                            "VALVE10",
-                            "Valve2",
-                            "ventil",
-                            QString::fromUtf8("Ventil_\u00E4"),
-                            QString::fromUtf8("Ventil_\u00E4")};
-
-QStringList Shown(const QAbstractItemModel* model)
-{
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row) shown.append(model->index(row, 0).data().toString());
-    return shown;
-}
+// How they show: Windows draws every byte in its code page (Windows-1252
+// here); Linux, whose texts are UTF-8, takes valid UTF-8 as such.
+#ifdef _WIN32
+constexpr const char* kShownUtf8 = "Ventil_\u00C3\u00A4";
+#else
+constexpr const char* kShownUtf8 = "Ventil_\u00E4";
+#endif
+const std::vector<std::string> kShown = {"a",      "b",      "Euro\u20AC", "Valve10",      "VALVE10",
+                                         "Valve2", "ventil", kShownUtf8,   "Ventil_\u00E4"};
 
 }  // namespace
 
@@ -49,7 +37,7 @@ TEST_F(DialogTest, SortedListsSortOnInsertionAndKeepTheBytes)
         const char* name;
         std::function<int(const char*)> add;
         std::function<std::string(int)> text;
-        const QAbstractItemModel* model;
+        int id;
     };
     CListBox& listBox = dialog->m_lbSorted;
     CComboBox& combo = dialog->m_cbSorted;
@@ -61,14 +49,14 @@ TEST_F(DialogTest, SortedListsSortOnInsertionAndKeepTheBytes)
              listBox.GetText(i, t);
              return t.str();
          },
-         qobject_cast<QListView*>(Control(IDC_SORTED_LIST))->model()},
+         IDC_SORTED_LIST},
         {"drop-down list", [&](const char* s) { return combo.AddString(s); },
          [&](int i) {
              CString t;
              combo.GetLBText(i, t);
              return t.str();
          },
-         qobject_cast<QComboBox*>(Control(IDC_SORTED_COMBO))->model()},
+         IDC_SORTED_COMBO},
     };
     for (const List& list : lists) {
         SCOPED_TRACE(list.name);
@@ -76,8 +64,7 @@ TEST_F(DialogTest, SortedListsSortOnInsertionAndKeepTheBytes)
         std::vector<std::string> texts;
         for (std::size_t i = 0; i < kSorted.size(); ++i) texts.push_back(list.text(int(i)));
         EXPECT_EQ(texts, kSorted);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(Shown(list.model), kShown);
+        EXPECT_EQ(ui->ShownItems(list.id), kShown);
     }
 }
 
@@ -148,10 +135,8 @@ TEST_F(DialogTest, SelectionFollowsItsItemAndStaysWithinTheList)
     list.ResetContent();
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetCurSel(), -1);
-    QCoreApplication::processEvents();
-    auto* view = qobject_cast<QListView*>(Control(IDC_SORTED_LIST));
-    EXPECT_EQ(view->model()->rowCount(), 0);
-    EXPECT_FALSE(view->selectionModel()->hasSelection());
+    EXPECT_TRUE(ui->Items(IDC_SORTED_LIST).empty());
+    EXPECT_EQ(ui->CurrentRow(IDC_SORTED_LIST), -1);
 }
 
 TEST_F(DialogTest, OnlyTheUsersOwnActionsNotify)
@@ -167,38 +152,46 @@ TEST_F(DialogTest, OnlyTheUsersOwnActionsNotify)
     dialog->m_btnGo.EnableWindow(TRUE);
     dialog->GetDlgItem(IDC_LABEL)->SetWindowText("text");
     dialog->UpdateData(FALSE);
-    QCoreApplication::processEvents();
+    afxtest::ProcessEvents();
     EXPECT_TRUE(dialog->notifications.empty());
 
     // The user's clicks and keys do, even on the item already selected.
     using N = std::vector<Notification>;
-    ClickItem(IDC_SORTED_LIST, 1);
+    ui->Choose(IDC_SORTED_LIST, "Pump");
     EXPECT_EQ(dialog->m_lbSorted.GetCurSel(), 1);
-    ClickItem(IDC_SORTED_LIST, 1);
-    Press(Qt::Key_Down);
+    ui->Choose(IDC_SORTED_LIST, "Pump");
+    ui->Press(VK_DOWN);
     EXPECT_EQ(dialog->m_lbSorted.GetCurSel(), 2);
     EXPECT_EQ(
         dialog->notifications,
         (N{{LBN_SELCHANGE, IDC_SORTED_LIST}, {LBN_SELCHANGE, IDC_SORTED_LIST}, {LBN_SELCHANGE, IDC_SORTED_LIST}}));
 
     dialog->notifications.clear();
-    Control(IDC_CHOICE)->setFocus();
-    Press(Qt::Key_Down);  // on the closed list
+    TabTo(IDC_CHOICE);
+    ui->Press(VK_DOWN);  // on the closed list
     EXPECT_EQ(dialog->m_cbChoice.GetCurSel(), 2);
-    ClickOn(IDC_CHOICE);  // opens it
-    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-    Press(Qt::Key_Return);  // takes the item already chosen
+    ui->Click(IDC_CHOICE);  // opens it
+    ASSERT_TRUE(ui->IsListOpen(IDC_CHOICE));
+    ui->Press(VK_RETURN);  // takes the item already chosen
+    EXPECT_FALSE(ui->IsListOpen(IDC_CHOICE));
     EXPECT_EQ(dialog->m_cbChoice.GetCurSel(), 2);
-    ClickOn(IDC_GO);
-    Control(IDC_GO)->setFocus();
-    Press(Qt::Key_Space);
+    ui->Click(IDC_GO);
+    TabTo(IDC_GO);
+    ui->Press(VK_SPACE);
+#ifdef _WIN32
+    // The system's drop-down list closes on Enter with a CBN_SELENDOK only
+    // when its item did not change.
+    EXPECT_EQ(dialog->notifications, (N{{CBN_SELCHANGE, IDC_CHOICE}, {BN_CLICKED, IDC_GO}, {BN_CLICKED, IDC_GO}}));
+#else
     EXPECT_EQ(
         dialog->notifications,
         (N{{CBN_SELCHANGE, IDC_CHOICE}, {CBN_SELCHANGE, IDC_CHOICE}, {BN_CLICKED, IDC_GO}, {BN_CLICKED, IDC_GO}}));
+#endif
 
     // A user's action that arrives while a data exchange runs is dropped.
     dialog->notifications.clear();
-    dialog->duringExchange = [this] { QTest::keyClick(Control(IDC_CHOICE), Qt::Key_Up); };
+    TabTo(IDC_CHOICE);
+    dialog->duringExchange = [this] { ui->Press(VK_UP); };
     dialog->UpdateData(FALSE);
     EXPECT_EQ(dialog->m_cbChoice.GetCurSel(), 1);
     EXPECT_TRUE(dialog->notifications.empty());

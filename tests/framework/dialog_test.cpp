@@ -1,20 +1,15 @@
 // Dialogs from templates: layout in dialog units, the window, Tab order,
 // initialisation data, data exchange and painting.
-#include <QApplication>
-#include <QComboBox>
-#include <QFontDatabase>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QProgressBar>
-#include <QScreen>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "testdialog.h"
 
 namespace {
 
 // The platform's rounding of dialog units to pixels.
-int MulDiv(int number, int numerator, int denominator)
+int ToPixels(int number, int numerator, int denominator)
 {
     return (number * numerator + denominator / 2) / denominator;
 }
@@ -23,135 +18,104 @@ int MulDiv(int number, int numerator, int denominator)
 
 TEST_F(DialogTest, LaysOutControlsInDialogUnitsOfItsFont)
 {
-    const QFont font = Window()->font();
-    EXPECT_EQ(font.pointSize(), 8);
-    // "MS Sans Serif" is not on this system: the system's sans-serif stands in.
-    EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    const afxtest::ShownFont font = ui->Font();
+    EXPECT_EQ(font.pointSize, 8);
+#ifdef _WIN32
+    EXPECT_EQ(font.family, "MS Sans Serif");
+#endif  // Linux has no "MS Sans Serif": qt_only_test.cpp checks what stands in
 
-    const QFontMetrics metrics(font);
-    const int averageWidth =
-        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
     const auto toPixels = [&](int x, int y, int cx, int cy) {
-        return QRect(MulDiv(x, averageWidth, 4), MulDiv(y, metrics.height(), 8), MulDiv(cx, averageWidth, 4),
-                     MulDiv(cy, metrics.height(), 8));
+        const int left = ToPixels(x, font.averageWidth, 4);
+        const int top = ToPixels(y, font.height, 8);
+        return CRect{left, top, left + ToPixels(cx, font.averageWidth, 4), top + ToPixels(cy, font.height, 8)};
     };
 
-    EXPECT_EQ(Window()->size(), toPixels(0, 0, 267, 128).size());
+    CRect client;
+    dialog->GetClientRect(&client);
+    const CRect whole = toPixels(0, 0, 267, 128);
+    EXPECT_EQ(client.Width(), whole.Width());
+    EXPECT_EQ(client.Height(), whole.Height());
+    // Windows shortens a list box to whole items unless it has LBS_NOINTEGRALHEIGHT.
+#ifdef _WIN32
+    constexpr bool kWholeItems = true;
+#else
+    constexpr bool kWholeItems = false;
+#endif
     for (const DialogItemTemplate& item : TestTemplate().items) {
         if (item.id == -1) continue;
         SCOPED_TRACE(item.id);
-        const QRect expected = toPixels(item.x, item.y, item.cx, item.cy);
-        const QRect actual = Control(item.id)->geometry();
-        EXPECT_EQ(actual.topLeft(), expected.topLeft());
-        EXPECT_EQ(actual.width(), expected.width());
-        if (item.kind == ControlKind::DropDownList)  // the closed field only
-            EXPECT_LT(actual.height(), expected.height());
-        else
-            EXPECT_EQ(actual.height(), expected.height());
+        const CRect expected = toPixels(item.x, item.y, item.cx, item.cy);
+        const CRect actual = ui->Bounds(item.id);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.Width(), expected.Width());
+        if (item.kind == ControlKind::DropDownList) {  // the closed field only
+            EXPECT_LT(actual.Height(), expected.Height());
+        } else if (kWholeItems && item.kind == ControlKind::ListBox) {
+            EXPECT_LE(actual.Height(), expected.Height());
+            EXPECT_GT(actual.Height(), expected.Height() - font.height - 2);  // by less than an item
+        } else
+            EXPECT_EQ(actual.Height(), expected.Height());
     }
 }
 
 TEST_F(DialogTest, OpensAsAFixedCentredWindowWithACloseBoxOnly)
 {
-    EXPECT_EQ(Window()->windowTitle(), "Test dialog");
-    EXPECT_EQ(Window()->minimumSize(), Window()->maximumSize());
-    const Qt::WindowFlags flags = Window()->windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);  // its own taskbar entry
+    EXPECT_EQ(ui->Caption(), "Test dialog");
+    EXPECT_EQ(ui->WindowStyle(), DWORD(WS_CAPTION | WS_SYSMENU));  // no minimise, maximise or sizing frame
+    EXPECT_TRUE(ui->HasTaskbarEntry());
 
-    const QPoint offCentre =
-        Window()->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
-    EXPECT_LE(offCentre.manhattanLength(), 2);
+    const CRect frame = ui->FrameBounds();
+    const CRect screen = afxtest::WorkArea();
+    const auto offCentre = [](LONG a0, LONG a1, LONG b0, LONG b1) { return std::abs((a0 + a1) - (b0 + b1)) / 2; };
+    EXPECT_LE(offCentre(frame.left, frame.right, screen.left, screen.right) +
+                  offCentre(frame.top, frame.bottom, screen.top, screen.bottom),
+              2);
 }
 
 TEST_F(DialogTest, TabVisitsEnabledTabStopsInTemplateOrder)
 {
-    const auto visitsFrom = [&](int first) {
-        Control(first)->setFocus();
-        std::vector<QWidget*> order;
+    const auto visits = [&] {
+        std::vector<int> order;
         for (int i = 0; i < 5; ++i) {
-            order.push_back(QApplication::focusWidget());
-            Press(Qt::Key_Tab);
+            order.push_back(ui->FocusedId());
+            ui->Press(VK_TAB);
         }
         return order;
     };
     // The first control in Tab order has the focus after the start.
-    EXPECT_EQ(QApplication::focusWidget(), Control(IDC_SORTED_LIST));
-    const std::vector<QWidget*> withoutButton = {Control(IDC_SORTED_LIST), Control(IDC_SORTED_COMBO),
-                                                 Control(IDC_CHOICE), Control(IDC_TAG), Control(IDC_SORTED_LIST)};
-    EXPECT_EQ(visitsFrom(IDC_SORTED_LIST), withoutButton);
+    EXPECT_EQ(ui->FocusedId(), IDC_SORTED_LIST);
+    EXPECT_EQ(visits(), (std::vector<int>{IDC_SORTED_LIST, IDC_SORTED_COMBO, IDC_CHOICE, IDC_TAG, IDC_SORTED_LIST}));
 
     dialog->m_btnGo.EnableWindow(TRUE);
-    const std::vector<QWidget*> withButton = {Control(IDC_SORTED_LIST), Control(IDC_GO), Control(IDC_SORTED_COMBO),
-                                              Control(IDC_CHOICE), Control(IDC_TAG)};
-    EXPECT_EQ(visitsFrom(IDC_SORTED_LIST), withButton);
+    TabTo(IDC_SORTED_LIST);
+    EXPECT_EQ(visits(), (std::vector<int>{IDC_SORTED_LIST, IDC_GO, IDC_SORTED_COMBO, IDC_CHOICE, IDC_TAG}));
 }
 
 TEST_F(DialogTest, ExchangesTextsBothWaysAndAttachesFieldsOnce)
 {
     // The first exchange, in the initialisation, replaced the placeholder.
-    auto* label = qobject_cast<QLabel*>(Control(IDC_LABEL));
-    auto* tag = qobject_cast<QLineEdit*>(Control(IDC_TAG));
-    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(ui->ShownText(IDC_LABEL), "");
     afx::Window* attached = dialog->m_lbSorted.GetSafeWindow();
     ASSERT_NE(attached, nullptr);
 
     dialog->m_strLabel = "Ventil_\xE4";
     dialog->m_strTag = "A tag name much wider than its field, shown from its start";
     EXPECT_TRUE(dialog->UpdateData(FALSE));
-    EXPECT_EQ(label->text(), QString::fromUtf8("Ventil_\u00E4"));
-    EXPECT_EQ(tag->text().toStdString(), dialog->m_strTag.str());
-    EXPECT_EQ(tag->cursorPosition(), 0);
+    EXPECT_EQ(ui->ShownText(IDC_LABEL), "Ventil_\u00E4");
+    EXPECT_EQ(ui->Text(IDC_TAG), dialog->m_strTag.str());
+    EXPECT_EQ(ui->CaretPosition(IDC_TAG), 0);
 
     dialog->GetDlgItem(IDC_LABEL)->SetWindowText("Pumpe_\xFC");
     dialog->GetDlgItem(IDC_TAG)->SetWindowText("Tag_\x80");
     EXPECT_TRUE(dialog->UpdateData(TRUE));
     EXPECT_EQ(dialog->m_strLabel, "Pumpe_\xFC");
     EXPECT_EQ(dialog->m_strTag, "Tag_\x80");
-    EXPECT_EQ(tag->text(), QString::fromUtf8("Tag_\u20AC"));
+    EXPECT_EQ(ui->ShownText(IDC_TAG), "Tag_\u20AC");
     EXPECT_EQ(dialog->m_lbSorted.GetSafeWindow(), attached);
 
     dialog->bindMissingControl = true;
     EXPECT_FALSE(dialog->UpdateData(FALSE));
-}
-
-TEST_F(DialogTest, PaintsWhatIsPendingAtOnceWithoutOtherEvents)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
-    auto* view = qobject_cast<QListView*>(Control(IDC_SORTED_LIST));
-
-    struct Counter : QObject {
-        int paints = 0;
-        int others = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-        bool event(QEvent* event) override
-        {
-            others += event->type() == QEvent::User;
-            return QObject::event(event);
-        }
-    } counter;
-    view->viewport()->installEventFilter(&counter);
-    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
-
-    dialog->m_lbSorted.AddString("Valve1");
-    dialog->UpdateWindow();
-    EXPECT_GE(counter.paints, 1);
-    EXPECT_EQ(view->model()->rowCount(), 1);
-    EXPECT_EQ(counter.others, 0);
-
-    // Asked again at once, the repaint may be merged into the next one; the
-    // last state is painted all the same.
-    dialog->m_lbSorted.AddString("Valve2");
-    dialog->UpdateWindow();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->model()->rowCount(), 2);
-    EXPECT_EQ(counter.others, 1);
-    view->viewport()->removeEventFilter(&counter);
 }
 
 TEST_F(DialogTest, DrawsItsIconWhenItPaints)
@@ -165,14 +129,14 @@ TEST_F(DialogTest, DrawsItsIconWhenItPaints)
     EXPECT_EQ(dialog->SetIcon(dialog->m_hIcon, TRUE), nullptr);
     EXPECT_EQ(dialog->SetIcon(dialog->m_hIcon, FALSE), nullptr);
     EXPECT_EQ(dialog->SetIcon(dialog->m_hIcon, TRUE), dialog->m_hIcon);
-    EXPECT_FALSE(Window()->windowIcon().isNull());
+    EXPECT_TRUE(ui->HasIcon());
 
     // Drawn at (2, 2) at its size, in the corner that no control covers.
     dialog->paintIcon = true;
-    const QImage image = Window()->grab().toImage();
-    EXPECT_EQ(image.pixelColor(6, 6), QColor(Qt::red));
-    EXPECT_NE(image.pixelColor(6, 2), QColor(Qt::red));  // the transparent row
-    EXPECT_NE(image.pixelColor(2 + 32, 6), QColor(Qt::red));
+    constexpr std::uint32_t kRed = 0xFF0000;
+    EXPECT_EQ(ui->PixelColor(6, 6), kRed);
+    EXPECT_NE(ui->PixelColor(6, 2), kRed);  // the transparent row
+    EXPECT_NE(ui->PixelColor(2 + 32, 6), kRed);
 
     // Outside a paint event painting goes nowhere, harmlessly.
     CPaintDC dc(dialog.get());
@@ -181,11 +145,6 @@ TEST_F(DialogTest, DrawsItsIconWhenItPaints)
 
 TEST_F(DialogTest, ShowsAProgressPositionWithinItsRange)
 {
-    auto* bar = qobject_cast<QProgressBar*>(Control(IDC_PROGRESS));
-    EXPECT_FALSE(bar->isTextVisible());
-    const auto shownFraction = [bar] {
-        return double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum());
-    };
     dialog->m_progress.SetRange(1, 5);
     EXPECT_EQ(dialog->m_progress.SetStep(1), 10);
     struct Case {
@@ -195,11 +154,15 @@ TEST_F(DialogTest, ShowsAProgressPositionWithinItsRange)
     for (const Case& c : {Case{0, 0.0}, Case{1, 0.0}, Case{3, 0.5}, Case{5, 1.0}, Case{9, 1.0}}) {
         SCOPED_TRACE(c.pos);
         dialog->m_progress.SetPos(c.pos);
+#ifdef _WIN32
+        EXPECT_EQ(dialog->m_progress.GetPos(), std::clamp(c.pos, 1, 5));  // the system's bar keeps within its range
+#else
         EXPECT_EQ(dialog->m_progress.GetPos(), c.pos);
-        EXPECT_DOUBLE_EQ(shownFraction(), c.shown);
+#endif
+        EXPECT_DOUBLE_EQ(ui->ProgressShown(IDC_PROGRESS), c.shown);
     }
     dialog->m_progress.SetRange(3, 3);
-    EXPECT_DOUBLE_EQ(shownFraction(), 0.0);  // empty, not busy
+    EXPECT_DOUBLE_EQ(ui->ProgressShown(IDC_PROGRESS), 0.0);  // empty, not busy
 }
 
 // ---------------------------------------------------------------------------

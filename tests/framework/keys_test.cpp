@@ -1,12 +1,7 @@
 // How a dialog ends: Esc, Enter, the close command; and the help key.
+#include <filesystem>
 #include <fstream>
-
-#include <QApplication>
-#include <QMessageBox>
-#include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextBrowser>
-#include <QTimer>
+#include <random>
 
 #include "testdialog.h"
 
@@ -15,19 +10,20 @@ TEST_F(DialogTest, EscAndEnterEndTheDialogUnlessAButtonHasTheFocus)
     struct Case {
         const char* name;
         int focus;
-        Qt::Key key;
+        UINT key;
+        unsigned modifiers;
         bool failReadBack;
         int endCode;  // 0: stays open
         std::vector<Notification> notifications;
     };
     const Case cases[] = {
-        {"Esc on a list", IDC_SORTED_LIST, Qt::Key_Escape, false, IDCANCEL, {}},
-        {"Esc on a closed drop-down list", IDC_CHOICE, Qt::Key_Escape, false, IDCANCEL, {}},
-        {"Enter on a list", IDC_SORTED_LIST, Qt::Key_Return, false, IDOK, {}},
-        {"keypad Enter on the edit field", IDC_TAG, Qt::Key_Enter, false, IDOK, {}},
-        {"Enter on a closed drop-down list", IDC_SORTED_COMBO, Qt::Key_Return, false, IDOK, {}},
-        {"Enter when the read-back fails", IDC_SORTED_LIST, Qt::Key_Return, true, 0, {}},
-        {"Enter on a button", IDC_GO, Qt::Key_Return, false, 0, {{BN_CLICKED, IDC_GO}}},
+        {"Esc on a list", IDC_SORTED_LIST, VK_ESCAPE, 0, false, IDCANCEL, {}},
+        {"Esc on a closed drop-down list", IDC_CHOICE, VK_ESCAPE, 0, false, IDCANCEL, {}},
+        {"Enter on a list", IDC_SORTED_LIST, VK_RETURN, 0, false, IDOK, {}},
+        {"keypad Enter on the edit field", IDC_TAG, VK_RETURN, afxtest::kKeypad, false, IDOK, {}},
+        {"Enter on a closed drop-down list", IDC_SORTED_COMBO, VK_RETURN, 0, false, IDOK, {}},
+        {"Enter when the read-back fails", IDC_SORTED_LIST, VK_RETURN, 0, true, 0, {}},
+        {"Enter on a button", IDC_GO, VK_RETURN, 0, false, 0, {{BN_CLICKED, IDC_GO}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -36,11 +32,11 @@ TEST_F(DialogTest, EscAndEnterEndTheDialogUnlessAButtonHasTheFocus)
         dialog->failReadBack = c.failReadBack;
         dialog->m_strTag.Empty();
         dialog->GetDlgItem(IDC_TAG)->SetWindowText("read back");
-        Control(c.focus)->setFocus();
-        Press(c.key);
+        TabTo(c.focus);
+        ui->Press(c.key, c.modifiers);
         EXPECT_EQ(dialog->IsEnded(), c.endCode != 0);
         EXPECT_EQ(dialog->GetEndCode(), c.endCode);
-        EXPECT_EQ(Window()->isVisible(), c.endCode == 0);
+        EXPECT_EQ(ui->IsOpen(), c.endCode == 0);
         EXPECT_EQ(dialog->m_strTag == "read back", c.endCode == IDOK || c.failReadBack);
         EXPECT_EQ(dialog->notifications, c.notifications);
         dialog->notifications.clear();
@@ -49,34 +45,30 @@ TEST_F(DialogTest, EscAndEnterEndTheDialogUnlessAButtonHasTheFocus)
 
 TEST_F(DialogTest, EnterAndEscOnAnOpenDropDownListOnlyCloseIt)
 {
-    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-        ClickOn(IDC_CHOICE);
-        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-        Press(key);
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (const UINT key : {UINT{VK_ESCAPE}, UINT{VK_RETURN}}) {
+        ui->Click(IDC_CHOICE);
+        ASSERT_TRUE(ui->IsListOpen(IDC_CHOICE));
+        ui->Press(key);
+        EXPECT_FALSE(ui->IsListOpen(IDC_CHOICE));
         EXPECT_FALSE(dialog->IsEnded());
     }
 }
 
 TEST_F(DialogTest, TheCloseCommandGoesThroughTheEventTableToCancel)
 {
-    Window()->close();  // the close box, the window menu's Close, Alt+F4
+    ui->CloseWindow();  // the close box, the window menu's Close, Alt+F4
     EXPECT_TRUE(dialog->closeHandled);
     EXPECT_EQ(dialog->GetEndCode(), IDCANCEL);
-    EXPECT_FALSE(Window()->isVisible());
+    EXPECT_FALSE(ui->IsOpen());
 }
 
 TEST_F(DialogTest, DoModalReturnsTheEndCodeOnceTheWindowIsGone)
 {
+    ui.reset();
     dialog.reset();
     CTestDlg modal;
     AfxGetApp()->m_pMainWnd = &modal;
-    QTimer::singleShot(0, [&] {
-        if (QTest::qWaitForWindowActive(AfxDialogWidget(modal)))
-            Press(Qt::Key_Escape);
-        else
-            modal.EndDialog(-2);  // fails below rather than waiting for ever
-    });
+    afxtest::PressOnceShown(modal, VK_ESCAPE);
     EXPECT_EQ(modal.DoModal(), IDCANCEL);
     EXPECT_EQ(modal.GetSafeWindow(), nullptr);
     EXPECT_EQ(modal.m_lbSorted.GetSafeWindow(), nullptr);
@@ -85,11 +77,35 @@ TEST_F(DialogTest, DoModalReturnsTheEndCodeOnceTheWindowIsGone)
 // ---------------------------------------------------------------------------
 // Help
 
+// A fresh folder of the test's own, removed with what it holds.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        const auto base = std::filesystem::temp_directory_path();
+        for (unsigned n = std::random_device()();; ++n) {
+            m_path = base / ("afx-help-" + std::to_string(n));
+            if (std::filesystem::create_directory(m_path)) break;
+        }
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    std::string FilePath(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
 class HelpTest : public DialogTest {
 protected:
     void SetUp() override
     {
-        helpFile = folder.filePath("test.HLP").toStdString();
+        helpFile = folder.FilePath("test.HLP");
         std::ofstream(helpFile) << "Lines before the first topic are not shown.\n"
                                    "#topic 0x20064 Another dialog\n"
                                    "Not this one.\n"
@@ -105,40 +121,35 @@ protected:
         AfxGetApp()->m_helpFilePath = previousHelpFile;
     }
 
-    static QString MessageShown()
-    {
-        auto* box = qobject_cast<QMessageBox*>(AfxMessageBoxWidget());
-        if (!box || !box->isVisible()) return {};
-        const QString text = box->text();
-        box->close();
-        return text;
-    }
-
-    QTemporaryDir folder;
+    TemporaryFolder folder;
     std::string helpFile;
     std::string previousHelpFile;
 };
 
 TEST_F(HelpTest, F1OpensTheDialogsTopic)
 {
-    Press(Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_EQ(AfxHelpViewer(), nullptr);
+    ui->Press(VK_F1, afxtest::kShift);
+    EXPECT_FALSE(afxtest::HelpViewerShown());
 
-    Press(Qt::Key_F1);
-    QWidget* viewer = AfxHelpViewer();
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(viewer->windowTitle().endsWith("The test dialog"));
-    auto* browser = qobject_cast<QTextBrowser*>(viewer);
-    if (!browser) browser = viewer->findChild<QTextBrowser*>();
-    ASSERT_NE(browser, nullptr);
-    const QTextDocument* page = browser->document();
-    ASSERT_EQ(page->blockCount(), 3);  // the title and two paragraphs
-    EXPECT_EQ(page->findBlockByNumber(0).text(), "The test dialog");
-    EXPECT_EQ(page->findBlockByNumber(1).text(),
-              QString("First paragraph,") + QChar::LineSeparator + "still the first.");
-    EXPECT_EQ(page->findBlockByNumber(2).text(), "Second paragraph.");
+    ui->Press(VK_F1);
+    ASSERT_TRUE(afxtest::HelpViewerShown());
+    const std::string topic = afxtest::HelpViewerTopic();
+    EXPECT_TRUE(topic.ends_with("The test dialog")) << topic;
+    EXPECT_EQ(afxtest::HelpViewerParagraphs(),
+              (std::vector<std::string>{"The test dialog", "First paragraph,\nstill the first.", "Second paragraph."}));
     EXPECT_FALSE(dialog->IsEnded());
-    viewer->close();
+}
+
+// The product name of the version record is what the platform calls the program.
+TEST_F(HelpTest, TheViewerIsTitledWithTheProductName)
+{
+    VersionInfo version{};
+    version.productName = "Framework Tests";
+    version.productVersionText = "0.99";
+    AfxRegisterVersion(version);
+    EXPECT_EQ(AfxFindVersion()->productName, std::string("Framework Tests"));
+    ui->Press(VK_F1);
+    EXPECT_EQ(afxtest::HelpViewerTopic(), "Framework Tests Help - The test dialog");
 }
 
 TEST_F(HelpTest, AMissingFileOrTopicIsNamedInAMessage)
@@ -157,9 +168,11 @@ TEST_F(HelpTest, AMissingFileOrTopicIsNamedInAMessage)
         SCOPED_TRACE(c.name);
         AfxGetApp()->m_helpFilePath = c.helpFile;
         dialog->m_nIDHelp = c.helpId;
-        Press(Qt::Key_F1);
-        EXPECT_EQ(AfxHelpViewer(), nullptr);
-        EXPECT_TRUE(MessageShown().contains(QString::fromStdString(c.named)));
+        ui->Press(VK_F1);
+        EXPECT_FALSE(afxtest::HelpViewerShown());
+        const std::string shown = afxtest::MessageBoxText();
+        EXPECT_NE(shown.find(c.named), std::string::npos) << shown;
+        afxtest::CloseMessageBoxes();
     }
 }
 
@@ -169,9 +182,7 @@ TEST(MessageBox, AskedDuringInitialisationAppearsWithTheMainWindow)
     dialog.messageDuringInit = "Not connected";
     AfxGetApp()->m_pMainWnd = &dialog;
     ASSERT_TRUE(dialog.Create());
-    auto* box = qobject_cast<QMessageBox*>(AfxMessageBoxWidget());
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->text(), "Not connected");
-    EXPECT_EQ(box->parentWidget(), AfxDialogWidget(dialog));
+    EXPECT_EQ(afxtest::MessageBoxes(), std::vector<std::string>{"Not connected"});
+    const afxtest::Driver ui(dialog);
+    EXPECT_TRUE(ui.OwnsMessageBox());
 }

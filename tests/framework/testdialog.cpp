@@ -1,8 +1,5 @@
 #include "testdialog.h"
 
-#include <QApplication>
-#include <QListView>
-
 namespace {
 
 constexpr DWORD kSortedList = WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT;
@@ -166,38 +163,23 @@ void CTestDlg::OnClose()
 
 void DialogTest::SetUp()
 {
+    ui.reset();
     dialog = std::make_unique<CTestDlg>();
     AfxGetApp()->m_pMainWnd = dialog.get();
     ASSERT_TRUE(dialog->Create());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    ui = std::make_unique<afxtest::Driver>(*dialog);
 }
 
 void DialogTest::TearDown()
 {
+    ui.reset();
     dialog.reset();
     EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
-    for (const QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_FALSE(window->isVisible()) << "left open: " << window->windowTitle().toStdString();
+    EXPECT_EQ(afxtest::OpenTopLevelWindows(), 0);
 }
 
-void DialogTest::Press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+void DialogTest::TabTo(int id)
 {
-    QWidget* popup = QApplication::activePopupWidget();
-    QWidget* target = popup ? popup->focusWidget() : QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
-}
-
-void DialogTest::ClickItem(int listId, int row) const
-{
-    auto* view = qobject_cast<QListView*>(Control(listId));
-    ASSERT_NE(view, nullptr);
-    const QRect item = view->visualRect(view->model()->index(row, 0));
-    ASSERT_TRUE(item.isValid());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
-}
-
-void DialogTest::ClickOn(int id) const
-{
-    QTest::mouseClick(Control(id), Qt::LeftButton);
+    for (int i = 0; i < 10 && ui->FocusedId() != id; ++i) ui->Press(VK_TAB);
+    ASSERT_EQ(ui->FocusedId(), id);
 }

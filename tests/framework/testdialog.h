@@ -1,5 +1,5 @@
 // A small dialog of the tests' own, with one control of every kind, and a
-// fixture that runs it live on Qt's offscreen platform.
+// fixture that runs it live, driven through the framework's test module.
 #pragma once
 
 #include <functional>
@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include "framework/afxres.h"
 #include "framework/afxtest.h"
-#include "framework/qt/widgets.h"
 
 inline constexpr UINT IDD_TEST = 101;  // help context 0x20065
 inline constexpr UINT IDI_TEST = 901;
@@ -90,14 +87,9 @@ protected:
     // Checks that no window is left open once the dialog is gone.
     void TearDown() override;
 
-    QWidget* Control(int id) const { return AfxControlWidget(*dialog, id); }
-    QWidget* Window() const { return AfxDialogWidget(*dialog); }
-
-    // As a person does it: on whatever has the keyboard focus (the open
-    // drop-down list, if any), and with the mouse on a list's item.
-    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    void ClickItem(int listId, int row) const;
-    void ClickOn(int id) const;
+    // Moves the keyboard focus to the control with Tab, as a person would.
+    void TabTo(int id);
 
     std::unique_ptr<CTestDlg> dialog;
+    std::unique_ptr<afxtest::Driver> ui;
 };
