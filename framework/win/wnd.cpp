@@ -172,7 +172,8 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CWnd::UpdateWindow()
 {
-    if (HWND hwnd = HandleOf(*this)) ::UpdateWindow(hwnd);
+    if (!m_window) return;
+    if (HWND hwnd = HandleOf(*this)) m_window->Dialog().UpdateNow(hwnd);
 }
 
 void CWnd::OnPaint()
