@@ -107,6 +107,7 @@ int CItemContainer::GetCurSel() const
 
 int CItemContainer::SetCurSel(int index)
 {
+    HoldRedraw(*this);
     return AsInt(Send(*this, MessagesOf(*this).setCurrent, static_cast<WPARAM>(index)));
 }
 
