@@ -1,16 +1,20 @@
 #include "bench/engsim/raw_walk.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
 
 namespace engsim_bench {
 namespace {
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 int32_t ENGSIM_CALL KeepName(const char* name, void* user)
 {
@@ -80,21 +84,18 @@ RawWalker::~RawWalker()
 
 std::vector<std::string> RawWalker::Pictures() const
 {
+    namespace fs = std::filesystem;
     std::vector<std::string> pictures;
-    std::string folder = project_.substr(0, project_.rfind('/')) + "/GraCS";
-    if (DIR* listing = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(listing)) {
-            std::string name = entry->d_name;
-            struct stat info;
-            if (name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdl") == 0 &&
-                stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                pictures.push_back(name);
-        }
-        closedir(listing);
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(project_).parent_path() / "GraCS", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= 4 && LowerCase(name.substr(name.size() - 4)) == ".pdl" && entry.is_regular_file(error))
+            pictures.push_back(name);
     }
     std::sort(pictures.begin(), pictures.end(), [](const std::string& a, const std::string& b) {
-        int order = strcasecmp(a.c_str(), b.c_str());
-        return order != 0 ? order < 0 : a < b;
+        const std::string lowerA = LowerCase(a), lowerB = LowerCase(b);
+        return lowerA != lowerB ? lowerA < lowerB : a < b;
     });
     return pictures;
 }

@@ -9,7 +9,8 @@
 //   change   a PROJECT-wide "All Properties" change from "500 ms" to "2 s":
 //            the raw walk straight through the two libraries against Retune's
 //            live dialog (started by a click on "Change", ended when the final
-//            state is painted), on disk (/tmp) and in a memory folder (/dev/shm);
+//            state is painted), on disk (/tmp) and in a memory folder (/dev/shm;
+//            on Windows on disk only, in the temporary folder);
 //   choose   choosing a picture of N objects (the handler, the list filled and
 //            painted) against the raw enumeration of those objects;
 //   startup  Retune started as a process of its own until its window shows,
@@ -18,7 +19,8 @@
 // the side that goes first changing every round. Each cell shows the median
 // of the per-round ratios and their range; wall time and CPU time (of the
 // process for a change, of the thread for choosing) are both shown, since the
-// machine may be busy with other work.
+// machine may be busy with other work. The same program runs on Windows;
+// what differs there is in a few small functions at the top.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +37,6 @@
 #include "framework/afxtest.h"
 
 #ifdef _WIN32
-#include <malloc.h>
 #include <windows.h>
 #include <psapi.h>
 #else
@@ -79,15 +80,27 @@ double PeakMemoryMiB()
 }
 // The heap keeps what it was given; nothing to set.
 void KeepHeapMemory() {}
-std::vector<fs::path> StorageRoots(bool disk, bool memory)
+// Disk only: there is no memory folder to hand, so the memory cells are left out.
+std::vector<fs::path> StorageRoots(bool disk, bool)
 {
     std::vector<fs::path> roots;
-    if (disk || memory) roots.push_back(fs::temp_directory_path());
+    if (disk) roots.push_back(fs::temp_directory_path());
     return roots;
 }
+// The command interpreter takes the outer quotes off a line that begins with
+// one, so the whole line is quoted once more.
+std::string CommandLine(const std::string& command)
+{
+    return "\"" + command + "\"";
+}
+int RunCommand(const std::string& command)
+{
+    return std::system(CommandLine(command).c_str());
+}
+constexpr const char* kNoOutput = "NUL";
 FILE* StartProcess(const std::string& command)
 {
-    return _popen(command.c_str(), "r");
+    return _popen(CommandLine(command).c_str(), "r");
 }
 int EndProcess(FILE* pipe)
 {
@@ -142,6 +155,11 @@ std::vector<fs::path> StorageRoots(bool disk, bool memory)
     if (memory && fs::is_directory("/dev/shm")) roots.push_back("/dev/shm");
     return roots;
 }
+int RunCommand(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+constexpr const char* kNoOutput = "/dev/null";
 FILE* StartProcess(const std::string& command)
 {
     return popen(command.c_str(), "r");
@@ -182,13 +200,8 @@ std::string Generate(const fs::path& folder, int pictures, int objects, int prop
     fs::remove_all(folder);
     const std::string command = Quote((g_bin / "engsim").string()) + " generate " + Quote(folder.string()) +
                                 " --pictures " + std::to_string(pictures) + " --objects " + std::to_string(objects) +
-                                " --properties " + std::to_string(properties) + " --seed 7 > " +
-#ifdef _WIN32
-                                "NUL";
-#else
-                                "/dev/null";
-#endif
-    if (std::system(command.c_str()) != 0) {
+                                " --properties " + std::to_string(properties) + " --seed 7 > " + kNoOutput;
+    if (RunCommand(command) != 0) {
         std::fprintf(stderr, "could not generate a project with: %s\n", command.c_str());
         std::exit(1);
     }

@@ -71,6 +71,12 @@ const ListMessages& MessagesOf(const CWnd& field)
     return lstrcmpiA(name, "ComboBox") == 0 ? kComboBox : kListBox;
 }
 
+// A list being filled or emptied is drawn once it is done.
+void HoldRedraw(const CWnd& field)
+{
+    if (afx::Window* window = field.GetSafeWindow()) window->Dialog().HoldRedraw(*window);
+}
+
 }  // namespace
 
 int CItemContainer::AddString(LPCSTR item)
@@ -79,6 +85,7 @@ int CItemContainer::AddString(LPCSTR item)
     const std::string text = item ? item : "";
     HWND hwnd = ControlOf(*this);
     if (!hwnd) return -1;
+    HoldRedraw(*this);
     if (!(static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & list.sortStyle))
         return AsInt(::SendMessageA(hwnd, list.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
     int low = 0;
@@ -104,6 +111,7 @@ int CItemContainer::SetCurSel(int index)
     // A combo box clears its selection for a position outside the list, as
     // Windows documents; Wine keeps it.
     if (&list == &kComboBox && (index < 0 || index >= GetCount())) index = -1;
+    HoldRedraw(*this);
     return AsInt(Send(*this, list.setCurrent, static_cast<WPARAM>(index)));
 }
 
@@ -114,6 +122,7 @@ int CItemContainer::GetCount() const
 
 void CItemContainer::ResetContent()
 {
+    HoldRedraw(*this);
     Send(*this, MessagesOf(*this).reset);
 }
 

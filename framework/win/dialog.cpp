@@ -1,12 +1,22 @@
 // Dialogs made by the system's dialog manager from their templates; the
 // window procedure hands the messages to the owner's event table.
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "framework/dlginit.h"
 #include "framework/win/platform.h"
 #include "framework/win/window.h"
 
 namespace {
+
+// Posted to the dialog when a list holds its redrawing: handled once the
+// program waits for input again.
+constexpr UINT kReleaseRedraw = WM_APP + 1;
+
+// Repaints asked for during a long run, as on every platform.
+constexpr std::chrono::milliseconds kFrame(100);
+constexpr int kPaintShare = 50;
 
 std::optional<ControlKind> KindOfClass(HWND control)
 {
@@ -116,6 +126,7 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return m_owner.OnWndMsg(WM_COMMAND, code, id, &result);
     }
     case WM_NCDESTROY: m_hwnd = nullptr; return FALSE;
+    case kReleaseRedraw: ReleaseRedraw(); return TRUE;
     case WM_QUERYDRAGICON:
         // Returned as the procedure's own result, as the system asks.
         return m_owner.OnWndMsg(message, 0, 0, &result) ? static_cast<INT_PTR>(result) : FALSE;
@@ -124,6 +135,36 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrA(m_hwnd, DWLP_MSGRESULT, result);
         return TRUE;
     }
+}
+
+void DialogWindow::HoldRedraw(Window& list)
+{
+    HWND hwnd = list.Handle();
+    if (!list.Is(ControlKind::ListBox) || !IsWindowVisible(hwnd)) return;
+    if (std::find(m_held.begin(), m_held.end(), hwnd) != m_held.end()) return;
+    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+    m_held.push_back(hwnd);
+    if (!m_releasePosted && m_hwnd) m_releasePosted = PostMessageA(m_hwnd, kReleaseRedraw, 0, 0) != 0;
+}
+
+void DialogWindow::ReleaseRedraw()
+{
+    m_releasePosted = false;
+    for (HWND list : std::exchange(m_held, {})) {
+        if (!IsWindow(list)) continue;
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+    }
+}
+
+void DialogWindow::UpdateNow(HWND hwnd)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (m_nextUpdate && start < *m_nextUpdate) return;
+    ReleaseRedraw();
+    ::UpdateWindow(hwnd);
+    const auto end = std::chrono::steady_clock::now();
+    m_nextUpdate = end + std::max<std::chrono::steady_clock::duration>(kFrame, (end - start) * kPaintShare);
 }
 
 // The controls in creation order, as the system made them from the template.

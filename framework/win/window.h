@@ -4,6 +4,7 @@
 // attached to it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -78,14 +79,28 @@ public:
     void RunModalLoop();
     void End();
 
+    // A visible list box being filled or emptied draws nothing until the
+    // next repaint or until the program waits for input: the system would
+    // otherwise redraw it and its scroll bar for every item.
+    void HoldRedraw(Window& list);
+    // Paints the pending changes now, the held lists first. During a long
+    // run this happens at most ten times a second and takes at most a
+    // fiftieth of the run whatever the load; the message loop paints the
+    // final state.
+    void UpdateNow(HWND hwnd);
+
     static DialogWindow* FromHandle(HWND hwnd);
 
 private:
     static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void FindControls();
+    void ReleaseRedraw();
 
     CDialog& m_owner;
+    std::vector<HWND> m_held;
+    bool m_releasePosted = false;
+    std::optional<std::chrono::steady_clock::time_point> m_nextUpdate;
     std::vector<std::unique_ptr<Window>> m_controls;
     std::vector<CWnd*> m_fields;
     bool m_focusFirstControl = true;

@@ -228,6 +228,9 @@ BOOL CWnd::EnableWindow(BOOL enable)
     ASSERT(m_window != nullptr);
     HWND hwnd = HandleOf(*this);
     if (!hwnd) return FALSE;
+    // Already so: the system would still go through its whole routine,
+    // which is slow under Wine.
+    if (!IsWindowEnabled(hwnd) == !enable) return enable ? FALSE : TRUE;
     // A control that is disabled while it has the focus hands it on to the
     // next one, as a person would move on: the system would leave the dialog
     // with no focus, deaf to Esc and Enter.
@@ -265,7 +268,8 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CWnd::UpdateWindow()
 {
-    if (HWND hwnd = HandleOf(*this)) ::UpdateWindow(hwnd);
+    if (!m_window) return;
+    if (HWND hwnd = HandleOf(*this)) m_window->Dialog().UpdateNow(hwnd);
 }
 
 void CWnd::OnPaint()
