@@ -4,13 +4,13 @@
 // answers the system's question (WM_GETOBJECT) with the system's own object
 // for it, named by its label as the layout shows it.
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/labels.h"
 #include "framework/win/platform.h"
 #include "framework/win/window.h"
 
-#include <commctrl.h>  // after <windows.h>
 #include <oleacc.h>
 
 namespace {
@@ -142,9 +142,22 @@ private:
     LONG m_references = 1;
 };
 
-LRESULT CALLBACK NamedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+// Each named control's own procedure and its name. Kept here rather than as
+// window properties: under Wine every property lookup is a round trip to its
+// server, and the procedure sees every message the control gets.
+struct Named {
+    WNDPROC own;
+    std::wstring name;
+};
+std::unordered_map<HWND, Named> g_named;
+
+// Replaces the control's procedure the classic way: the common controls'
+// subclassing looks up a window property on every message.
+LRESULT CALLBACK NamedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* name = reinterpret_cast<std::wstring*>(data);
+    const auto found = g_named.find(hwnd);
+    if (found == g_named.end()) return DefWindowProcA(hwnd, message, wParam, lParam);
+    const WNDPROC own = found->second.own;
     if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
         // The object goes to the asker through COM.
         static thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -152,17 +165,17 @@ LRESULT CALLBACK NamedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         IAccessible* standard = nullptr;
         if (SUCCEEDED(CreateStdAccessibleObject(hwnd, OBJID_CLIENT, __uuidof(IAccessible),
                                                 reinterpret_cast<void**>(&standard)))) {
-            auto* named = new NamedAccessible(standard, *name);
+            auto* named = new NamedAccessible(standard, found->second.name);
             const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, named);
             named->Release();
             return result;
         }
     }
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, &NamedProcedure, 0);
-        delete name;
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        g_named.erase(found);
     }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    return CallWindowProcA(own, hwnd, message, wParam, lParam);
 }
 
 // As the system reads a label: '&' marks the next letter, "&&" is one '&'.
@@ -190,8 +203,9 @@ void NameByLabels(const DialogTemplate& dialog, std::span<const HWND> controls)
         const DialogItemTemplate* label = LabelOf(dialog.items, item);
         const char* text = label ? label->text : item.text;
         if (!text) continue;
-        auto* name = new std::wstring(WithoutMnemonic(Widen(text)));
-        if (!SetWindowSubclass(controls[i], &NamedProcedure, 0, reinterpret_cast<DWORD_PTR>(name))) delete name;
+        const auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(controls[i], GWLP_WNDPROC));
+        g_named[controls[i]] = Named{own, WithoutMnemonic(Widen(text))};
+        SetWindowLongPtrA(controls[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NamedProcedure));
     }
 }
 
