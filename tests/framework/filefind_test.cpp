@@ -1,7 +1,6 @@
 // File search: the entries of one folder whose names match a wildcard.
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,32 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/afxwin.h"
+#include "temporaryfolder.h"
 
 namespace {
-
-// A fresh folder of the test's own, removed with what it holds.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        const auto base = std::filesystem::temp_directory_path();
-        for (unsigned n = std::random_device()();; ++n) {
-            m_path = base / ("afx-test-" + std::to_string(n));
-            if (std::filesystem::create_directory(m_path)) break;
-        }
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    std::string path() const { return m_path.string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Whether a backslash separates folders here, as on Windows.
 bool BackslashSeparates()

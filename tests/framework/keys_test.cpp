@@ -1,8 +1,8 @@
 // How a dialog ends: Esc, Enter, the close command; and the help key.
 #include <filesystem>
 #include <fstream>
-#include <random>
 
+#include "temporaryfolder.h"
 #include "testdialog.h"
 
 TEST_F(DialogTest, EscAndEnterEndTheDialogUnlessAButtonHasTheFocus)
@@ -76,30 +76,6 @@ TEST_F(DialogTest, DoModalReturnsTheEndCodeOnceTheWindowIsGone)
 
 // ---------------------------------------------------------------------------
 // Help
-
-// A fresh folder of the test's own, removed with what it holds.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        const auto base = std::filesystem::temp_directory_path();
-        for (unsigned n = std::random_device()();; ++n) {
-            m_path = base / ("afx-help-" + std::to_string(n));
-            if (std::filesystem::create_directory(m_path)) break;
-        }
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    std::string FilePath(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 class HelpTest : public DialogTest {
 protected:
