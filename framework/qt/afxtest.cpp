@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QListView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>

@@ -7,11 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "framework/qt/rowview.h"
 #include "framework/qt/text.h"
 #include "framework/qt/window.h"
 
@@ -51,32 +51,25 @@ CWnd* Window::Wrapper()
 void ItemModel::Show(const ItemList& items)
 {
     beginResetModel();
-    m_bytes.clear();
-    m_spans.clear();
-    m_spans.reserve(static_cast<std::size_t>(items.Count()));
-    items.ForEach([this](std::string_view item) {
-        m_spans.emplace_back(static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint32_t>(item.size()));
-        m_bytes.append(item);
-    });
+    m_items = items;
     endResetModel();
 }
 
 int ItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_spans.size());
+    return parent.isValid() ? 0 : m_items.Count();
 }
 
 QModelIndex ItemModel::index(int row, int column, const QModelIndex& parent) const
 {
-    const bool inside = row >= 0 && column == 0 && !parent.isValid() && row < static_cast<int>(m_spans.size());
+    const bool inside = row >= 0 && column == 0 && !parent.isValid() && row < m_items.Count();
     return inside ? createIndex(row, column) : QModelIndex();
 }
 
 QVariant ItemModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(m_spans.size())) return {};
-    const auto [offset, length] = m_spans[static_cast<std::size_t>(index.row())];
-    return DecodeBytes(std::string_view(m_bytes).substr(offset, length));
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_items.Count()) return {};
+    return DecodeBytes(m_items.At(index.row()));
 }
 
 ListWindow::ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item, bool sorted,
@@ -140,9 +133,9 @@ void ListWindow::UserSelected(int row)
 
 namespace {
 
-class ListBoxView final : public QListView {
+class ListBoxView final : public RowView {
 public:
-    using QListView::QListView;
+    using RowView::RowView;
     ListWindow* list = nullptr;
 
 protected:
@@ -152,20 +145,20 @@ protected:
     {
         if (event->button() != Qt::LeftButton) return;
         list->Publish();
-        QListView::mousePressEvent(event);
+        RowView::mousePressEvent(event);
         m_pressed = true;
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton) return;
-        QListView::mouseDoubleClickEvent(event);
+        RowView::mouseDoubleClickEvent(event);
         m_pressed = true;
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        QListView::mouseReleaseEvent(event);
+        RowView::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton && m_pressed) {
             m_pressed = false;
             list->UserSelected(SelectedRow());
@@ -176,7 +169,7 @@ protected:
     {
         list->Publish();
         const int before = SelectedRow();
-        QListView::keyPressEvent(event);
+        RowView::keyPressEvent(event);
         const int after = SelectedRow();
         if (after != before) list->UserSelected(after);
     }
@@ -200,7 +193,6 @@ public:
     {
         m_view->list = this;
         m_view->setModel(m_model);
-        m_view->setUniformItemSizes(true);
         m_view->setSelectionMode(QAbstractItemView::SingleSelection);
         m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

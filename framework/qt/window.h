@@ -69,15 +69,13 @@ public:
     using QAbstractListModel::QAbstractListModel;
     void Show(const ItemList& items);
     int rowCount(const QModelIndex& parent = {}) const override;
-    // The view asks for every row's index on each layout: answered without
-    // the base's virtual round trips.
+    // A drop-down list's view asks for every row's index on each layout:
+    // answered without the base's virtual round trips.
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    // The shown items' bytes, decoded only when a row is painted.
-    std::string m_bytes;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_spans;  // offset and length, in display order
+    ItemList m_items;  // a copy: the list's own may change before it publishes again
 };
 
 // A list box or a drop-down list. Items keep the exact bytes given; the

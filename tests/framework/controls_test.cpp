@@ -139,6 +139,48 @@ TEST_F(DialogTest, SelectionFollowsItsItemAndStaysWithinTheList)
     EXPECT_EQ(ui->CurrentRow(IDC_SORTED_LIST), -1);
 }
 
+// A list far longer than it shows: a click reaches an item that had to be
+// scrolled to, and the keys move as in a list box, a page being the rows in
+// view less one.
+TEST_F(DialogTest, KeysAndClicksWalkALongListBox)
+{
+    CListBox& list = dialog->m_lbSorted;
+    char name[16];
+    for (int i = 0; i < 300; ++i) {
+        std::snprintf(name, sizeof name, "Item%03d", i);
+        list.AddString(name);
+    }
+    ui->Choose(IDC_SORTED_LIST, "Item250");
+    EXPECT_EQ(list.GetCurSel(), 250);
+    ui->Choose(IDC_SORTED_LIST, "Item003");
+    EXPECT_EQ(list.GetCurSel(), 3);
+
+    ui->Press(VK_HOME);
+    EXPECT_EQ(list.GetCurSel(), 0);
+    ui->Press(VK_NEXT);
+    const int page = list.GetCurSel();
+    EXPECT_GT(page, 1);
+    ui->Press(VK_NEXT);
+    EXPECT_EQ(list.GetCurSel(), 2 * page);
+    ui->Press(VK_PRIOR);
+    EXPECT_EQ(list.GetCurSel(), page);
+    ui->Press(VK_DOWN);
+    EXPECT_EQ(list.GetCurSel(), page + 1);
+    ui->Press(VK_UP);
+    ui->Press(VK_UP);
+    EXPECT_EQ(list.GetCurSel(), page - 1);
+    ui->Press(VK_END);
+    EXPECT_EQ(list.GetCurSel(), 299);
+    ui->Press(VK_NEXT);
+    ui->Press(VK_DOWN);
+    EXPECT_EQ(list.GetCurSel(), 299);
+    ui->Choose(IDC_SORTED_LIST, "Item298");  // in view once the end is
+    EXPECT_EQ(list.GetCurSel(), 298);
+    ui->Press(VK_HOME);
+    ui->Press(VK_UP);
+    EXPECT_EQ(list.GetCurSel(), 0);
+}
+
 TEST_F(DialogTest, OnlyTheUsersOwnActionsNotify)
 {
     // Whatever the program does, nothing is notified.

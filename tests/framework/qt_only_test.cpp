@@ -2,7 +2,7 @@
 // application object, with no counterpart on Windows.
 #include <QCoreApplication>
 #include <QFontDatabase>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QProgressBar>
 #include <QTest>
 
@@ -21,7 +21,7 @@ TEST_F(DialogTest, PaintsWhatIsPendingAtOnceWithoutOtherEvents)
 {
     QWidget* window = AfxDialogWidget(*dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto* view = qobject_cast<QListView*>(AfxControlWidget(*dialog, IDC_SORTED_LIST));
+    auto* view = qobject_cast<QAbstractItemView*>(AfxControlWidget(*dialog, IDC_SORTED_LIST));
 
     struct Counter : QObject {
         int paints = 0;
