@@ -370,35 +370,42 @@ void ChangeCell(const fs::path& root, const std::string& label, int pictures, in
     fs::remove_all(work);
 }
 
+// Choosing a picture, on both sides. Each is done once beforehand, so that
+// both meet an open, cached picture; the named steps are what is measured (a
+// profiler counts them with --toggle-collect='*ChooseBench::ChoosePicture*').
+struct ChooseBench {
+    explicit ChooseBench(const std::string& projectFile)
+        : live(projectFile), walker(g_bin.string()), picture(walker.Pictures().front())
+    {
+        live.dialog.m_cbPicture.SetCurSel(0);
+        std::vector<std::string> listed;
+        walker.ListObjects(picture, &listed);
+        live.dialog.OnSelchangePicture();
+        afxtest::ProcessEvents();
+    }
+    __attribute__((noinline)) void ListObjects()
+    {
+        std::vector<std::string> listed;
+        walker.ListObjects(picture, &listed);
+    }
+    // The handler, then the list brought up to date and painted.
+    __attribute__((noinline)) void ChoosePicture()
+    {
+        live.dialog.OnSelchangePicture();
+        afxtest::ProcessEvents();
+    }
+    LiveDialog live;
+    engsim_bench::RawWalker walker;
+    std::string picture;
+};
+
 void ChooseCell(const fs::path& root, int objects, int rounds)
 {
     const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
-    const std::string projectFile = Generate(work / "wide", 1, objects, 1);
-    LiveDialog live(projectFile);
-    live.dialog.m_cbPicture.SetCurSel(0);
-    engsim_bench::RawWalker walker(g_bin.string());
-    const std::string picture = walker.Pictures().front();
-    // Once each beforehand, so that both sides meet an open, cached picture.
-    std::vector<std::string> names;
-    walker.ListObjects(picture, &names);
-    live.dialog.OnSelchangePicture();
-    afxtest::ProcessEvents();
-
+    ChooseBench bench(Generate(work / "wide", 1, objects, 1));
     const Ratios ratios = InTurns(
-        rounds,
-        [&] {
-            return Measure(ThreadCpuSeconds, [&] {
-                std::vector<std::string> listed;
-                walker.ListObjects(picture, &listed);
-            });
-        },
-        [&] {
-            // The handler, then the list brought up to date and painted.
-            return Measure(ThreadCpuSeconds, [&] {
-                live.dialog.OnSelchangePicture();
-                afxtest::ProcessEvents();
-            });
-        });
+        rounds, [&] { return Measure(ThreadCpuSeconds, [&] { bench.ListObjects(); }); },
+        [&] { return Measure(ThreadCpuSeconds, [&] { bench.ChoosePicture(); }); });
     PrintRow("choose a picture of " + std::to_string(objects) + " objects", ratios, 1e3, " ms");
     fs::remove_all(work);
 }
@@ -443,15 +450,10 @@ int OnlyOneSide(const std::string& side, int pictures, int objects, int properti
 {
     const fs::path work = fs::temp_directory_path() / ("retune-bench-" + std::to_string(ProcessId()));
     if (side == "choose") {
-        const std::string projectFile = Generate(work / "wide", 1, objects, 1);
-        LiveDialog live(projectFile);
-        live.dialog.m_cbPicture.SetCurSel(0);
-        engsim_bench::RawWalker walker(g_bin.string());
-        std::vector<std::string> names;
-        walker.ListObjects(walker.Pictures().front(), &names);
-        live.dialog.OnSelchangePicture();
-        afxtest::ProcessEvents();
-        std::printf("chose a picture of %zu objects\n", names.size());
+        ChooseBench bench(Generate(work / "wide", 1, objects, 1));
+        bench.ListObjects();
+        bench.ChoosePicture();
+        std::printf("chose a picture of %d objects\n", bench.live.dialog.m_lbObjects.GetCount());
     } else {
         const std::string project = Generate(work / "generated", pictures, objects, properties);
         const Cost cost =

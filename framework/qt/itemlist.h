@@ -12,9 +12,10 @@
 namespace afx {
 
 // Filling a long sorted list must stay cheap: the display order is kept in
-// blocks, so that an insertion moves at most one block's entries, and an item
+// blocks, so that an insertion moves at most one block's entries; an item
 // that belongs right after the one added before it (names numbered in the
-// order they were made) costs two comparisons.
+// order they were made) costs two comparisons, and one elsewhere in that
+// item's block a search of that block alone.
 class ItemList {
 public:
     // Inserts in sorted place (after the items that compare equal) or at the
@@ -24,33 +25,35 @@ public:
     int Count() const { return m_count; }
     std::string_view At(int position) const;  // 0 <= position < Count()
 
-    template <class Visit>
-    void ForEach(Visit visit) const
-    {
-        for (const std::vector<std::uint32_t>& block : m_blocks) {
-            for (const std::uint32_t index : block) visit(Item(index));
-        }
-    }
-
 private:
     struct Place {
         std::size_t block;
         std::size_t offset;
     };
 
-    std::string_view Item(std::uint32_t index) const;
+    std::string_view Item(std::uint32_t index) const
+    {
+        return std::string_view(m_text.data() + m_spans[index].first, m_spans[index].second);
+    }
     std::string_view ItemAt(Place place) const { return Item(m_blocks[place.block][place.offset]); }
     // The item with its letters folded to one case: sorting compares these bytewise.
-    std::string_view Key(std::uint32_t index) const;
-    std::string_view KeyAt(Place place) const { return Key(m_blocks[place.block][place.offset]); }
+    std::string_view Key(std::uint32_t index) const
+    {
+        return std::string_view(m_text.data() + m_spans[index].first + m_spans[index].second, m_spans[index].second);
+    }
     Place SortedPlace(std::string_view key) const;
+    int Start(std::size_t block) const;  // the position of the block's first item
 
-    std::string m_bytes;                                           // every item's bytes, in the order of addition
-    std::string m_keys;                                            // the same, folded; offsets as in m_bytes
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_spans;  // offset and length in m_bytes
+    // Every item's bytes followed by the same folded, in the order of addition.
+    std::string m_text;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_spans;  // where each item starts in m_text, and its length
     std::vector<std::vector<std::uint32_t>> m_blocks = {{}};       // display order, as indices into m_spans
-    std::vector<int> m_starts = {0};                               // the position of each block's first item
-    std::optional<Place> m_previous;                               // where the item added last went
+    // The position of each block's first item. Those from m_firstStale on are
+    // worked out when asked for, so that filling a list in runs does not
+    // renumber every later block on each insertion.
+    mutable std::vector<int> m_starts = {0};
+    mutable std::size_t m_firstStale = 1;
+    std::optional<Place> m_previous;  // where the item added last went
     int m_count = 0;
 };
 
