@@ -65,24 +65,6 @@ std::string ProgramFolder()
     return std::filesystem::path(std::string(path, size)).parent_path().string();
 }
 
-void SetVariable(const char* name, const std::string& value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
-#else
-    setenv(name, value.c_str(), 1);
-#endif
-}
-
-void ClearVariable(const char* name)
-{
-#ifdef _WIN32
-    _putenv_s(name, "");  // removes the variable
-#else
-    unsetenv(name);
-#endif
-}
-
 bool IsLoaded(const std::string& library)
 {
 #ifdef _WIN32

@@ -12,15 +12,10 @@
 #include "engsim/include/engsim_abi.h"
 #include "engsim/include/engsim_errors.h"
 #include "engsim/tool/client.h"
+#include "tests/environment.h"
 #include "win32/win32.h"
 
 namespace engsim_test {
-
-#ifdef _WIN32
-inline constexpr char kListSeparator = ';';  // ENGSIM_PROJECTS, as in PATH
-#else
-inline constexpr char kListSeparator = ':';
-#endif
 
 // The path with the system's own separators.
 std::string NativePath(std::string path);
@@ -28,8 +23,6 @@ std::string NativePath(std::string path);
 std::string ProgramFolder();
 inline const std::string kBinDir = ProgramFolder();
 
-void SetVariable(const char* name, const std::string& value);
-void ClearVariable(const char* name);
 bool IsLoaded(const std::string& library);
 // Removes a folder with everything in it, read-only files too.
 void RemoveFolder(const std::string& folder);

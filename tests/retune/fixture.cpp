@@ -26,24 +26,6 @@ std::vector<std::string> Diagnostics(const std::string& caught)
     return lines;
 }
 
-void SetVariable(const char* name, const std::string& value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
-#else
-    setenv(name, value.c_str(), 1);
-#endif
-}
-
-void ClearVariable(const char* name)
-{
-#ifdef _WIN32
-    _putenv_s(name, "");  // removes the variable
-#else
-    unsetenv(name);
-#endif
-}
-
 namespace {
 
 // A new folder of the test's own under the temporary folder.

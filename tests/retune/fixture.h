@@ -11,6 +11,7 @@
 
 #include "dialog/RetuneDlg.h"
 #include "framework/afxtest.h"
+#include "tests/environment.h"
 
 class RetuneTest : public ::testing::Test {
 protected:
@@ -49,14 +50,6 @@ std::vector<std::string> Diagnostics(const std::string& caught);
 // Names parameterised cases after their name field.
 inline constexpr auto CaseName = [](const auto& test) { return std::string(test.param.name); };
 
-// The environment, as the engineering system reads it.
-void SetVariable(const char* name, const std::string& value);
-void ClearVariable(const char* name);
-#ifdef _WIN32
-inline constexpr char kListSeparator = ';';  // ENGSIM_PROJECTS, as in PATH
-#else
-inline constexpr char kListSeparator = ':';
-#endif
 // ENGSIM_PROJECTS naming no project: a list of one empty entry (an empty
 // variable cannot exist on Windows).
 inline const std::string kNoProjects(1, kListSeparator);

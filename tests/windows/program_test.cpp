@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engsim/tool/generate.h"
+#include "tests/environment.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,6 @@ fs::path ProgramFolder()
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     return fs::path(std::string(path, length)).parent_path();
-}
-
-void SetVariable(const char* name, const std::string& value)
-{
-    _putenv_s(name, value.c_str());
 }
 
 class ProgramTest : public testing::Test {
