@@ -27,6 +27,24 @@ void CDialog::DestroyDialogWindow()
     m_window = nullptr;
 }
 
+// The port makes the window from the template and initialises it (the base
+// OnInitDialog may end the dialog there); it is shown only if it was not ended.
+BOOL CDialog::Create()
+{
+    ASSERT(m_dialogWindow == nullptr);
+    DestroyDialogWindow();
+    m_ended = FALSE;
+    m_endCode = 0;
+    CreateWindowFromTemplate();
+    if (!m_dialogWindow && !m_ended) EndDialog(-1);
+    if (m_ended) {
+        DestroyDialogWindow();
+        return FALSE;
+    }
+    Realisation(m_dialogWindow)->Show();
+    return TRUE;
+}
+
 int CDialog::DoModal()
 {
     if (Create()) {

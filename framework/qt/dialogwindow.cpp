@@ -277,7 +277,13 @@ bool DialogWindow::LoadInitData(std::span<const BYTE> data)
     });
 }
 
-void DialogWindow::Show(bool focusFirstControl)
+void DialogWindow::Initialise()
+{
+    m_focusFirstControl = Send(WM_INITDIALOG) != 0;
+    if (initFailed && !m_owner.IsEnded()) m_owner.EndDialog(-1);
+}
+
+void DialogWindow::Show()
 {
     PublishAll();
     QWidget* widget = Widget();
@@ -286,7 +292,7 @@ void DialogWindow::Show(bool focusFirstControl)
     CentreOnScreen(widget);  // again, now that the frame may be known
     widget->raise();
     widget->activateWindow();
-    if (focusFirstControl) {
+    if (m_focusFirstControl) {
         for (const std::unique_ptr<Window>& control : m_controls) {
             QWidget* candidate = control->Widget();
             if ((candidate->focusPolicy() & Qt::TabFocus) && candidate->isEnabled()) {

@@ -166,7 +166,9 @@ public:
     bool initFailed = false;
     bool LoadInitData(std::span<const BYTE> data);
 
-    void Show(bool focusFirstControl);
+    // Sends WM_INITDIALOG, as the system does on creating a dialog.
+    void Initialise();
+    void Show();
     void RunModalLoop();
     void End();
 
@@ -192,6 +194,7 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_painting = false;
     bool m_publishPosted = false;
+    bool m_focusFirstControl = true;
     std::optional<std::chrono::steady_clock::time_point> m_nextUpdate;  // repaints asked for earlier are merged
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;

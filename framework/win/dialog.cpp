@@ -295,19 +295,3 @@ void CDialog::CreateWindowFromTemplate()
         DestroyDialogWindow();
     }
 }
-
-BOOL CDialog::Create()
-{
-    ASSERT(m_dialogWindow == nullptr);
-    DestroyDialogWindow();
-    m_ended = FALSE;
-    m_endCode = 0;
-    CreateWindowFromTemplate();
-    if (!m_dialogWindow && !m_ended) EndDialog(-1);
-    if (m_ended) {
-        DestroyDialogWindow();
-        return FALSE;
-    }
-    static_cast<afx::DialogWindow*>(m_dialogWindow)->Show();
-    return TRUE;
-}
