@@ -41,7 +41,9 @@ QRect RowView::RowRect(int row) const
 
 void RowView::doItemsLayout()
 {
-    // The base view's own: no rows are placed, the scroll bars are set.
+    // Only the row size is taken, the first row's as QListView takes it for
+    // rows of one size; QListView's own layout, which places every row, is
+    // skipped for the base view's, which sets the scroll bars.
     m_rowSize = {};
     if (Rows() > 0) {
         QStyleOptionViewItem option;
