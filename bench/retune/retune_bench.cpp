@@ -371,8 +371,9 @@ void ChangeCell(const fs::path& root, const std::string& label, int pictures, in
 }
 
 // Choosing a picture, on both sides. Each is done once beforehand, so that
-// both meet an open, cached picture; the named steps are what is measured (a
-// profiler counts them with --toggle-collect='*ChooseBench::ChoosePicture*').
+// both meet an open, cached picture; that is written out here rather than
+// calling the named steps, which are what is measured: a profiler counts
+// just them (--toggle-collect='*ChooseBench::ChoosePicture*').
 struct ChooseBench {
     explicit ChooseBench(const std::string& projectFile)
         : live(projectFile), walker(g_bin.string()), picture(walker.Pictures().front())

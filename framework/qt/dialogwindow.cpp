@@ -25,13 +25,6 @@ namespace afx {
 
 namespace {
 
-// Repaints asked for during a long run come at most ten times a second, and
-// painting takes at most a fiftieth of the run whatever the load of the
-// machine: the progress still moves visibly. Those asked for in between are
-// left to the event loop, which paints the final state.
-constexpr std::chrono::milliseconds kFrame(100);
-constexpr int kPaintShare = 50;
-
 QEvent::Type PublishEvent()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -344,12 +337,10 @@ void DialogWindow::PublishAll()
 // own update request, the only event taken from the queue, is carried out.
 void DialogWindow::UpdateNow()
 {
-    const auto start = std::chrono::steady_clock::now();
-    if (m_nextUpdate && start < *m_nextUpdate) return;
-    PublishAll();
-    QCoreApplication::sendPostedEvents(Widget(), QEvent::UpdateRequest);
-    const auto end = std::chrono::steady_clock::now();
-    m_nextUpdate = end + std::max<std::chrono::steady_clock::duration>(kFrame, (end - start) * kPaintShare);
+    m_repaints.Repaint([this] {
+        PublishAll();
+        QCoreApplication::sendPostedEvents(Widget(), QEvent::UpdateRequest);
+    });
 }
 
 HICON DialogWindow::SetIcon(HICON icon, bool big)

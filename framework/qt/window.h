@@ -5,7 +5,6 @@
 // belong to the DialogWindow.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "framework/afxres.h"
 #include "framework/afxwin.h"
 #include "framework/qt/itemlist.h"
+#include "framework/repaint.h"
 
 class QEventLoop;
 class QKeyEvent;
@@ -195,7 +195,7 @@ private:
     bool m_painting = false;
     bool m_publishPosted = false;
     bool m_focusFirstControl = true;
-    std::optional<std::chrono::steady_clock::time_point> m_nextUpdate;  // repaints asked for earlier are merged
+    RepaintPace m_repaints;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
 };

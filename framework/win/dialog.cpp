@@ -1,7 +1,6 @@
 // Dialogs made by the system's dialog manager from their templates; the
 // window procedure hands the messages to the owner's event table.
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "framework/dlginit.h"
@@ -13,10 +12,6 @@ namespace {
 // Posted to the dialog when a list holds its redrawing: handled once the
 // program waits for input again.
 constexpr UINT kReleaseRedraw = WM_APP + 1;
-
-// Repaints asked for during a long run, as on every platform.
-constexpr std::chrono::milliseconds kFrame(100);
-constexpr int kPaintShare = 50;
 
 std::optional<ControlKind> KindOfClass(HWND control)
 {
@@ -159,12 +154,10 @@ void DialogWindow::ReleaseRedraw()
 
 void DialogWindow::UpdateNow(HWND hwnd)
 {
-    const auto start = std::chrono::steady_clock::now();
-    if (m_nextUpdate && start < *m_nextUpdate) return;
-    ReleaseRedraw();
-    ::UpdateWindow(hwnd);
-    const auto end = std::chrono::steady_clock::now();
-    m_nextUpdate = end + std::max<std::chrono::steady_clock::duration>(kFrame, (end - start) * kPaintShare);
+    m_repaints.Repaint([this, hwnd] {
+        ReleaseRedraw();
+        ::UpdateWindow(hwnd);
+    });
 }
 
 // The controls in creation order, as the system made them from the template.

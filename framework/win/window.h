@@ -4,7 +4,6 @@
 // attached to it.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +12,7 @@
 
 #include "framework/afxres.h"
 #include "framework/afxwin.h"
+#include "framework/repaint.h"
 
 namespace afx {
 
@@ -83,10 +83,8 @@ public:
     // next repaint or until the program waits for input: the system would
     // otherwise redraw it and its scroll bar for every item.
     void HoldRedraw(Window& list);
-    // Paints the pending changes now, the held lists first. During a long
-    // run this happens at most ten times a second and takes at most a
-    // fiftieth of the run whatever the load; the message loop paints the
-    // final state.
+    // Paints the pending changes now, the held lists first, at the pace of
+    // RepaintPace; the message loop paints the final state.
     void UpdateNow(HWND hwnd);
 
     static DialogWindow* FromHandle(HWND hwnd);
@@ -100,7 +98,7 @@ private:
     CDialog& m_owner;
     std::vector<HWND> m_held;
     bool m_releasePosted = false;
-    std::optional<std::chrono::steady_clock::time_point> m_nextUpdate;
+    RepaintPace m_repaints;
     std::vector<std::unique_ptr<Window>> m_controls;
     std::vector<CWnd*> m_fields;
     bool m_focusFirstControl = true;
