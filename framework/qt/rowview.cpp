@@ -7,7 +7,14 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "framework/qt/rowdelegate.h"
+
 namespace afx {
+
+RowView::RowView(QWidget* parent) : QListView(parent)
+{
+    setItemDelegate(new RowDelegate(this));
+}
 
 int RowView::Rows() const
 {

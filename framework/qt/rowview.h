@@ -6,7 +6,8 @@
 // out: a filled list is ready at once. It stays a QListView for what it shows
 // and how it is reached (item painting, accessibility); the placing, scrolling
 // and cursor moves that QListView keeps in its layout are answered here, as
-// QListView answers them for rows of one height.
+// QListView answers them for rows of one height. Its rows are painted by a
+// RowDelegate.
 #pragma once
 
 #include <QListView>
@@ -15,7 +16,7 @@ namespace afx {
 
 class RowView : public QListView {
 public:
-    using QListView::QListView;
+    explicit RowView(QWidget* parent = nullptr);
 
     void doItemsLayout() override;
     QRect visualRect(const QModelIndex& index) const override;
