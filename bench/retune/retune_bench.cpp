@@ -381,8 +381,11 @@ struct ChooseBench {
         live.dialog.m_cbPicture.SetCurSel(0);
         std::vector<std::string> listed;
         walker.ListObjects(picture, &listed);
-        live.dialog.OnSelchangePicture();
-        afxtest::ProcessEvents();
+        // Twice: the window, just shown, paints only from the second time on.
+        for (int time = 0; time < 2; ++time) {
+            live.dialog.OnSelchangePicture();
+            ShowChanges();
+        }
     }
     __attribute__((noinline)) void ListObjects()
     {
@@ -393,6 +396,13 @@ struct ChooseBench {
     __attribute__((noinline)) void ChoosePicture()
     {
         live.dialog.OnSelchangePicture();
+        ShowChanges();
+    }
+    // The changed lists are brought up to date, which asks for a repaint
+    // that the next round of events carries out.
+    static void ShowChanges()
+    {
+        afxtest::ProcessEvents();
         afxtest::ProcessEvents();
     }
     LiveDialog live;
