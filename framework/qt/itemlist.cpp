@@ -74,9 +74,10 @@ ItemList::Place ItemList::SortedPlace(std::string_view key) const
 int ItemList::Add(std::string_view item, bool sorted)
 {
     const std::size_t start = m_text.size();
-    m_text.append(item).append(item);
-    std::transform(item.begin(), item.end(), m_text.begin() + static_cast<std::ptrdiff_t>(start + item.size()),
-                   FoldCase);
+    m_text.resize(start + 2 * item.size());
+    char* text = m_text.data() + start;
+    std::memcpy(text, item.data(), item.size());
+    std::transform(item.begin(), item.end(), text + item.size(), FoldCase);
     const auto index = static_cast<std::uint32_t>(m_spans.size());
     m_spans.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(item.size()));
     Place place = sorted ? SortedPlace(Key(index)) : Place{m_blocks.size() - 1, m_blocks.back().size()};
