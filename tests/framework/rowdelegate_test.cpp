@@ -1,9 +1,13 @@
 // A list box row is painted pixel for pixel as Qt's styled item painting
 // paints it, whichever way the row goes: laid out once, or left to the style.
+#include <memory>
+
 #include <QImage>
 #include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <gtest/gtest.h>
 
 #include "framework/qt/rowdelegate.h"
@@ -55,25 +59,32 @@ TEST(RowDelegate, PaintsEachRowAsTheStyledDelegateDoes)
     palette.setColor(QPalette::Inactive, QPalette::Text, Qt::darkRed);
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::yellow);
     view.setPalette(palette);
-    const afx::RowDelegate rows_delegate;
+    const afx::RowDelegate rowDelegate;
     const QStyledItemDelegate styled;
-    for (const bool showDecorationSelected : {false, true}) {
-        for (const QSize& size : rows) {
-            for (const auto& state : states) {
-                for (int row = 0; row < model.rowCount(); ++row) {
-                    QStyleOptionViewItem option;
-                    view.initViewItemOption(&option);
-                    option.state |= QStyle::State_Enabled | QStyle::State_Active | state.set;
-                    option.state &= ~state.cleared;
-                    option.rect = QRect(QPoint(2, 2), size);
-                    option.showDecorationSelected = showDecorationSelected;
-                    const QModelIndex index = model.index(row, 0);
-                    EXPECT_EQ(Painted(rows_delegate, option, index), Painted(styled, option, index))
-                        << "\"" << texts[row].toStdString() << "\", " << state.name << ", " << size.width() << "x"
-                        << size.height() << (showDecorationSelected ? ", selection across the row" : "");
+    for (const char* styleName : {"Fusion", "Windows"}) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        ASSERT_TRUE(style) << styleName;
+        view.setStyle(style.get());
+        for (const bool showDecorationSelected : {false, true}) {
+            for (const QSize& size : rows) {
+                for (const auto& state : states) {
+                    for (int row = 0; row < model.rowCount(); ++row) {
+                        QStyleOptionViewItem option;
+                        view.initViewItemOption(&option);
+                        option.state |= QStyle::State_Enabled | QStyle::State_Active | state.set;
+                        option.state &= ~state.cleared;
+                        option.rect = QRect(QPoint(2, 2), size);
+                        option.showDecorationSelected = showDecorationSelected;
+                        const QModelIndex index = model.index(row, 0);
+                        EXPECT_EQ(Painted(rowDelegate, option, index), Painted(styled, option, index))
+                            << "\"" << texts[row].toStdString() << "\", " << state.name << ", " << size.width() << "x"
+                            << size.height() << (showDecorationSelected ? ", selection across the row" : "") << ", "
+                            << styleName;
+                    }
                 }
             }
         }
+        view.setStyle(nullptr);
     }
 }
 
