@@ -46,7 +46,7 @@ struct Result {
     std::string output;
 };
 
-Result RunTool(const std::string& arguments)
+Result RunToolOnce(const std::string& arguments)
 {
     std::string command = NativePath(kBinDir + "/engsim") + " " + arguments + " 2>&1";
 #ifdef _WIN32
@@ -64,6 +64,19 @@ Result RunTool(const std::string& arguments)
 #else
     int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    return result;
+}
+
+Result RunTool(const std::string& arguments)
+{
+    Result result = RunToolOnce(arguments);
+#ifdef _WIN32
+    // Wine's cmd reports a program it found but failed to start as an unknown
+    // command, exit code 9009, and under a loaded Wine server a start fails
+    // now and then. The tool is there, so such a start is tried again.
+    constexpr int kNotStarted = 9009;
+    for (int retry = 0; retry < 2 && result.exitCode == kNotStarted; ++retry) result = RunToolOnce(arguments);
 #endif
     return result;
 }
