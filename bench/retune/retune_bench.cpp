@@ -384,7 +384,7 @@ struct ChooseBench {
         // Twice: the window, just shown, paints only from the second time on.
         for (int time = 0; time < 2; ++time) {
             live.dialog.OnSelchangePicture();
-            ShowChanges();
+            afxtest::ProcessEvents();
         }
     }
     __attribute__((noinline)) void ListObjects()
@@ -396,13 +396,6 @@ struct ChooseBench {
     __attribute__((noinline)) void ChoosePicture()
     {
         live.dialog.OnSelchangePicture();
-        ShowChanges();
-    }
-    // The changed lists are brought up to date, which asks for a repaint
-    // that the next round of events carries out.
-    static void ShowChanges()
-    {
-        afxtest::ProcessEvents();
         afxtest::ProcessEvents();
     }
     LiveDialog live;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -476,7 +477,11 @@ bool Driver::SaveImage(const std::string& pngFile) const
 
 void ProcessEvents()
 {
-    QApplication::processEvents();
+    // What handling the waiting events posts in turn (a list brought up to
+    // date asks for its repaint) is handled too, as the modal loop would; a
+    // few rounds, so that nothing that keeps posting can hold a test here.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int round = 0; round < 10 && dispatcher->processEvents(QEventLoop::AllEvents); ++round) {}
 }
 
 CRect WorkArea()
