@@ -46,16 +46,14 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, co
     const bool oneLine = !layout.createLine().isValid();
     layout.endLayout();
     const QSize textSize(qCeil(line.naturalTextWidth()) + 2 * margin, qCeil(line.height()));
-    if (!oneLine || textSize.height() > option.rect.height())
-        return QStyledItemDelegate::paint(painter, given, index);
+    if (!oneLine || textSize.height() > option.rect.height()) return QStyledItemDelegate::paint(painter, given, index);
 
     // Where the common painting puts the text: the whole row when the style
     // shows the selection across it, else just the text with its margins.
-    const QRect textRect =
-        option.showDecorationSelected
-            ? option.rect
-            : QStyle::alignedRect(option.direction, option.displayAlignment, textSize.boundedTo(option.rect.size()),
-                                  option.rect);
+    const QRect textRect = option.showDecorationSelected
+                               ? option.rect
+                               : QStyle::alignedRect(option.direction, option.displayAlignment,
+                                                     textSize.boundedTo(option.rect.size()), option.rect);
     const QRect inner = textRect.adjusted(margin, 0, -margin, 0);
     if (line.naturalTextWidth() > inner.width()) return QStyledItemDelegate::paint(painter, given, index);
     const QPoint origin(inner.x(), QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
@@ -65,19 +63,18 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, co
     painter->save();
     painter->setClipRect(option.rect);
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
-    QPalette::ColorGroup group = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-    if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
-    painter->setPen(option.palette.color(
-        group, (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const QPalette::ColorGroup enabled = (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    const QPalette::ColorGroup group =
+        enabled == QPalette::Normal && !(option.state & QStyle::State_Active) ? QPalette::Inactive : enabled;
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(painter, origin);
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
         focus.rect = textRect;
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor =
-            option.palette.color((option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
-                                 (option.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+        focus.backgroundColor = option.palette.color(enabled, selected ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
