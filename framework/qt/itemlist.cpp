@@ -1,6 +1,7 @@
 #include "framework/qt/itemlist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "framework/fold.h"
@@ -16,6 +17,7 @@ constexpr std::size_t kBlockSize = 128;
 // first. Names share long prefixes, so eight bytes are compared at a time as
 // big-endian numbers, which order the same way; the last eight may overlap
 // bytes already found equal.
+static_assert(std::endian::native == std::endian::little, "BigEndianWord swaps the bytes of a little-endian word");
 std::uint64_t BigEndianWord(std::string_view text, std::size_t at)
 {
     std::uint64_t word;
