@@ -7,6 +7,7 @@
 #include "browse/vocabulary.h"
 #include "framework/afxres.h"
 #include "resources/resource.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ std::vector<BYTE> BuildDialogInit()
 
 const std::vector<BYTE> kDialogInit = BuildDialogInit();
 
+// The version text is the project's (CMakeLists.txt); the numbers stay 1.0.0.1.
 constexpr VersionInfo kVersion = {
     {1, 0, 0, 1},
     {1, 0, 0, 1},
@@ -115,14 +117,14 @@ constexpr VersionInfo kVersion = {
     "",                                      // Comments
     "Retune developers",                     // CompanyName
     "",                                      // FileDescription
-    "0.99",                                  // FileVersion
+    kRetuneVersion,                          // FileVersion
     "Retune",                                // InternalName
     "Copyright (C) 2026 Retune developers",  // LegalCopyright
     "",                                      // LegalTrademarks
     "Retune.exe",                            // OriginalFilename
     "",                                      // PrivateBuild
     "Retune",                                // ProductName
-    "0.99",                                  // ProductVersion
+    kRetuneVersion,                          // ProductVersion
     "",                                      // SpecialBuild
 };
 
