@@ -66,7 +66,7 @@ constexpr DialogTemplate kRetuneDialog = {
     8,
     0,
     FALSE,
-    0,
+    DEFAULT_CHARSET,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
     WS_EX_APPWINDOW,
     kControls,

@@ -96,6 +96,9 @@ inline constexpr DWORD DS_SETFONT = 0x40;
 inline constexpr DWORD DS_MODALFRAME = 0x80;
 inline constexpr DWORD DS_CENTER = 0x0800;
 
+// A font's character set: the one of the system's own locale
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+
 // List box styles
 inline constexpr DWORD LBS_NOTIFY = 0x0001;
 inline constexpr DWORD LBS_SORT = 0x0002;
