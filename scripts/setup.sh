@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev
 # 32-bit code), GoogleTest's sources, and the tools that make SQLite's
 # amalgamation from Debian's sqlite3 sources.
 packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
-           wine wine64 googletest dpkg-dev make tcl)
+           wine wine64 fonts-wine googletest dpkg-dev make tcl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
