@@ -210,7 +210,8 @@ bool DialogWindow::LoadInitData(std::span<const BYTE> data)
     return ForEachInitRecord(data, [this](int id, const char* text) {
         const Window* control = FindControl(id);
         if (!control || !control->Is(ControlKind::DropDownList)) return false;
-        const LRESULT added = SendMessageA(control->Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        // In the framework's order, as later AddString calls expect.
+        const int added = AddItem(*control, text);
         return added != CB_ERR && added != CB_ERRSPACE;
     });
 }

@@ -111,6 +111,10 @@ inline DialogWindow* DialogOf(const CWnd& wnd)
     return dynamic_cast<DialogWindow*>(wnd.GetSafeWindow());
 }
 
+// Adds an item to a list box or a drop-down list, in its sorted place when
+// the control sorts; returns its position, or the control's error code.
+int AddItem(const Window& list, const std::string& text);
+
 // The message loop's handling of one message: the dialog keys of the window
 // it is for (F1 for help, then Tab, Enter, Esc and the arrows by the system's
 // dialog manager), else the window procedure.
