@@ -15,7 +15,7 @@
 
 #include "framework/afxres.h"
 #include "framework/afxwin.h"
-#include "framework/qt/itemlist.h"
+#include "framework/itemlist.h"
 #include "framework/repaint.h"
 
 class QEventLoop;

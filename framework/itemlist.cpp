@@ -1,4 +1,4 @@
-#include "framework/qt/itemlist.h"
+#include "framework/itemlist.h"
 
 #include <algorithm>
 #include <cstring>
