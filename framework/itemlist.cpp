@@ -126,4 +126,13 @@ std::string_view ItemList::At(int position) const
     return ItemAt({block, static_cast<std::size_t>(position - m_starts[block])});
 }
 
+bool ItemList::SortsBefore(std::string_view a, std::string_view b)
+{
+    std::string keyA(a.size(), '\0');
+    std::string keyB(b.size(), '\0');
+    std::transform(a.begin(), a.end(), keyA.begin(), FoldCase);
+    std::transform(b.begin(), b.end(), keyB.begin(), FoldCase);
+    return KeyLess(keyA, keyB);
+}
+
 }  // namespace afx

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/fold.h"
+#include "framework/itemlist.h"
 #include "framework/win/window.h"
 
 #include <commctrl.h>  // after <windows.h>
@@ -39,17 +39,6 @@ CString ItemText(const CWnd& field, UINT lengthMessage, UINT textMessage, int in
     const LRESULT copied = Send(field, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
     return CString(std::move(text));
-}
-
-// Sorted lists order their items byte by byte with ASCII letter case
-// ignored, a new item after those equal to it: as on every platform, so that
-// a list shows the same order everywhere (the system's own comparison follows
-// the user's language and puts equal items in no fixed order).
-bool SortsBefore(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(afx::FoldCase(x)) < static_cast<unsigned char>(afx::FoldCase(y));
-    });
 }
 
 struct ListMessages {
@@ -99,7 +88,7 @@ int AddItem(const Window& list, const std::string& text)
     int high = AsInt(::SendMessageA(hwnd, messages.count, 0, 0));
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (SortsBefore(text, itemAt(middle)))
+        if (afx::ItemList::SortsBefore(text, itemAt(middle)))
             high = middle;
         else
             low = middle + 1;
