@@ -107,7 +107,8 @@ public:
 
 namespace afx {
 class Window;  // the realisation of one window or control; owned by its dialog
-}
+class WindowBase;
+}  // namespace afx
 
 class CDataExchange;
 
@@ -144,7 +145,7 @@ protected:
     void OnClose();  // turns the close command into IDCANCEL
 
     afx::Window* m_window = nullptr;  // not owned
-    friend class afx::Window;
+    friend class afx::WindowBase;
     friend void DDX_Control(CDataExchange*, int, CWnd&);
 };
 

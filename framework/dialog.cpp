@@ -1,7 +1,57 @@
 // Modal dialogs: what every port does alike around its own dialog window.
+#include <memory>
+#include <vector>
+
 #include "framework/afxres.h"
 #include "framework/afxwin.h"
+#include "framework/dlginit.h"
 #include "framework/port.h"
+
+namespace afx {
+
+DialogWindowBase::~DialogWindowBase() = default;
+
+Window* DialogWindowBase::FindControl(int id) const
+{
+    for (const std::unique_ptr<Window>& control : m_controls) {
+        if (control->Id() == id) return control.get();
+    }
+    return nullptr;
+}
+
+LRESULT DialogWindowBase::Send(UINT message, UINT code, int id)
+{
+    LRESULT result = 0;
+    m_owner.OnWndMsg(message, code, id, &result);
+    return result;
+}
+
+void DialogWindowBase::AttachField(CWnd& field, Window& control)
+{
+    Window::Attach(field, &control);
+    m_fields.push_back(&field);
+}
+
+void DialogWindowBase::ForgetField(CWnd& field)
+{
+    std::erase(m_fields, &field);
+}
+
+void DialogWindowBase::DetachFields()
+{
+    for (CWnd* field : m_fields) Window::Attach(*field, nullptr);
+    m_fields.clear();
+}
+
+bool DialogWindowBase::LoadInitData(std::span<const BYTE> data)
+{
+    return ForEachInitRecord(data, [this](int id, const char* text) {
+        Window* control = FindControl(id);
+        return control && control->Is(ControlKind::DropDownList) && AddInitItem(*control, text);
+    });
+}
+
+}  // namespace afx
 
 namespace {
 

@@ -12,22 +12,29 @@
 
 namespace afx {
 
-class RepaintPace {
+// Clock: a steady clock's type (a test gives one it moves itself).
+template <class Clock = std::chrono::steady_clock>
+class BasicRepaintPace {
 public:
-    // Paints now, unless the last repaint was too recent.
+    static constexpr std::chrono::milliseconds kShortestGap{100};
+    static constexpr int kRunPerPaint = 50;
+
+    // Paints now, unless the last repaint was too recent. True when it painted.
     template <class Paint>
-    void Repaint(Paint paint)
+    bool Repaint(Paint paint)
     {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now();
-        if (m_next && start < *m_next) return;
+        const typename Clock::time_point start = Clock::now();
+        if (m_next && start < *m_next) return false;
         paint();
-        const Clock::time_point end = Clock::now();
-        m_next = end + std::max<Clock::duration>(std::chrono::milliseconds(100), (end - start) * 50);
+        const typename Clock::time_point end = Clock::now();
+        m_next = end + std::max<typename Clock::duration>(kShortestGap, (end - start) * kRunPerPaint);
+        return true;
     }
 
 private:
-    std::optional<std::chrono::steady_clock::time_point> m_next;
+    std::optional<typename Clock::time_point> m_next;
 };
+
+using RepaintPace = BasicRepaintPace<>;
 
 }  // namespace afx

@@ -1,6 +1,47 @@
 // Windows: what every port does alike over its own windows.
+#include <memory>
+#include <vector>
+
 #include "framework/afxwin.h"
 #include "framework/port.h"
+
+namespace afx {
+
+WindowBase::~WindowBase()
+{
+    if (m_wrapper) Attach(*m_wrapper, nullptr);
+}
+
+CWnd* WindowBase::Wrapper()
+{
+    if (!m_wrapper) {
+        m_wrapper = std::make_unique<CWnd>();
+        Attach(*m_wrapper, static_cast<Window*>(this));
+    }
+    return m_wrapper.get();
+}
+
+}  // namespace afx
+
+CWnd::~CWnd()
+{
+    if (m_window) m_window->Dialog().ForgetField(*this);
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+    afx::DialogWindow* dialog = m_window ? &m_window->Dialog() : nullptr;
+    CDataExchange exchange(this, saveAndValidate);
+    if (dialog) ++dialog->quiet;
+    DoDataExchange(&exchange);
+    if (dialog) --dialog->quiet;
+    return !exchange.m_bFailed;
+}
+
+void CWnd::UpdateWindow()
+{
+    if (m_window) m_window->Dialog().UpdateNow();
+}
 
 void CWnd::SetWindowText(LPCSTR text)
 {

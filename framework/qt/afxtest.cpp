@@ -355,13 +355,6 @@ int Driver::CurrentRow(int id) const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-std::string Driver::Current(int id) const
-{
-    const int row = CurrentRow(id);
-    const std::vector<std::string> items = Items(id);
-    return row >= 0 && row < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(row)] : std::string();
-}
-
 double Driver::ProgressShown(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);

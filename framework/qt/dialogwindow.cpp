@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "framework/dlginit.h"
 #include "framework/labels.h"
 #include "framework/qt/platform.h"
 #include "framework/qt/text.h"
@@ -117,7 +116,7 @@ QAccessibleInterface* DialogAccessible(const QString&, QObject* object)
 }  // namespace
 
 DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialog)
-    : Window(*this, new DialogWidget(*this), 0, std::nullopt), m_owner(owner)
+    : Window(*this, new DialogWidget(*this), 0, std::nullopt), DialogWindowBase(owner)
 {
     QWidget* widget = Widget();
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -187,18 +186,10 @@ void DialogWindow::NameControls(const DialogTemplate& dialog)
 DialogWindow::~DialogWindow()
 {
     CloseHelp();
-    for (CWnd* field : m_fields) Attach(*field, nullptr);
+    DetachFields();
     // The widgets go first: their adapters point at the controls.
     delete Widget();
     m_controls.clear();
-}
-
-Window* DialogWindow::FindControl(int id) const
-{
-    for (const std::unique_ptr<Window>& control : m_controls) {
-        if (control->Id() == id) return control.get();
-    }
-    return nullptr;
 }
 
 int DialogWindow::MapX(int units) const
@@ -211,16 +202,9 @@ int DialogWindow::MapY(int units) const
     return MulDiv(units, m_baseY, 8);
 }
 
-LRESULT DialogWindow::Send(UINT message, UINT code, int id)
-{
-    LRESULT result = 0;
-    m_owner.OnWndMsg(message, code, id, &result);
-    return result;
-}
-
 void DialogWindow::Notify(UINT code, int id)
 {
-    if (exchanges > 0) return;
+    if (quiet > 0) return;
     Send(WM_COMMAND, code, id);
 }
 
@@ -249,25 +233,10 @@ bool DialogWindow::DialogKey(QObject* target, QKeyEvent* event)
     }
 }
 
-void DialogWindow::AttachField(CWnd& field, Window& control)
+bool DialogWindow::AddInitItem(Window& list, const char* text)
 {
-    Attach(field, &control);
-    m_fields.push_back(&field);
-}
-
-void DialogWindow::ForgetField(CWnd& field)
-{
-    std::erase(m_fields, &field);
-}
-
-bool DialogWindow::LoadInitData(std::span<const BYTE> data)
-{
-    return ForEachInitRecord(data, [this](int id, const char* text) {
-        Window* control = FindControl(id);
-        if (!control || !control->Is(ControlKind::DropDownList)) return false;
-        static_cast<ListWindow*>(control)->Add(text);
-        return true;
-    });
+    static_cast<ListWindow&>(list).Add(text);
+    return true;
 }
 
 void DialogWindow::Initialise()
@@ -333,8 +302,6 @@ void DialogWindow::PublishAll()
     for (ListWindow* list : m_lists) list->Publish();
 }
 
-// Paints the pending changes now: the lists are published and the window's
-// own update request, the only event taken from the queue, is carried out.
 void DialogWindow::UpdateNow()
 {
     m_repaints.Repaint([this] {
@@ -360,3 +327,18 @@ void DialogWindow::ShowText()
 }
 
 }  // namespace afx
+
+// ---------------------------------------------------------------------------
+// CDialog
+
+void CDialog::CreateWindowFromTemplate()
+{
+    const DialogTemplate* dialog = AfxFindDialog(m_templateId);
+    ASSERT(dialog != nullptr);
+    ASSERT(QApplication::instance() != nullptr);
+    if (!dialog || !QApplication::instance()) return;
+    auto* window = new afx::DialogWindow(*this, *dialog);
+    m_dialogWindow = window;
+    m_window = window;
+    window->Initialise();
+}

@@ -13,10 +13,8 @@
 #include <QAbstractListModel>
 #include <QWidget>
 
-#include "framework/afxres.h"
-#include "framework/afxwin.h"
-#include "framework/qt/itemlist.h"
-#include "framework/repaint.h"
+#include "framework/itemlist.h"
+#include "framework/windowbase.h"
 
 class QEventLoop;
 class QKeyEvent;
@@ -26,26 +24,17 @@ namespace afx {
 
 class DialogWindow;
 
-class Window {
+class Window : public WindowBase {
 public:
-    Window(DialogWindow& dialog, QWidget* widget, int id, std::optional<ControlKind> kind);
-    virtual ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    Window(DialogWindow& dialog, QWidget* widget, int id, std::optional<ControlKind> kind)
+        : WindowBase(dialog, id, kind), m_widget(widget)
+    {}
 
-    DialogWindow& Dialog() const { return m_dialog; }
     QWidget* Widget() const { return m_widget; }
-    int Id() const { return m_id; }
-    bool Is(ControlKind kind) const { return m_kind == kind; }
 
-    void SetText(const std::string& bytes);
-    virtual std::string Text() const { return m_text; }
+    void SetText(const std::string& bytes) override;
+    std::string Text() const override { return m_text; }
     virtual HICON SetIcon(HICON, bool /*big*/) { return nullptr; }
-
-    // The stand-in that GetDlgItem hands out for this window.
-    CWnd* Wrapper();
-
-    static void Attach(CWnd& field, Window* window) { field.m_window = window; }
 
 protected:
     virtual void ShowText() {}
@@ -53,11 +42,7 @@ protected:
     std::string m_text;
 
 private:
-    DialogWindow& m_dialog;
     QWidget* m_widget;  // owned by the dialog's widget tree
-    int m_id;
-    std::optional<ControlKind> m_kind;  // none for the dialog itself
-    std::unique_ptr<CWnd> m_wrapper;
 };
 
 // What a list box or a drop-down list shows: a snapshot of its items, taken
@@ -134,68 +119,52 @@ private:
 
 // The dialog window: its top-level widget, its controls in template order,
 // and the routing of Qt's events into the owner's event table.
-class DialogWindow final : public Window {
+class DialogWindow final : public Window, public DialogWindowBase {
 public:
     DialogWindow(CDialog& owner, const DialogTemplate& dialog);
     ~DialogWindow() override;
 
-    Window* FindControl(int id) const;
     const std::vector<std::unique_ptr<Window>>& Controls() const { return m_controls; }
 
     // Dialog units of the dialog's font, in pixels (rounded as MulDiv does).
     int MapX(int units) const;
     int MapY(int units) const;
 
-    // Messages into the owner's event table.
-    LRESULT Send(UINT message, UINT code = 0, int id = 0);
     void Command(int id) { Send(WM_COMMAND, BN_CLICKED, id); }
-    // A control's notification of a user action; dropped while a data
-    // exchange runs.
+    // A control's notification of a user action; dropped while quiet.
     void Notify(UINT code, int id);
     // The keys a dialog handles itself before its controls: Esc, Enter, F1.
     bool DialogKey(QObject* target, QKeyEvent* event);
 
-    // Data exchange in progress, and the fields attached to controls (so
-    // that they can be detached when the window goes).
-    int exchanges = 0;
-    void AttachField(CWnd& field, Window& control);
-    void ForgetField(CWnd& field);
-
-    // Set by the base OnInitDialog: the dialog ends with -1 once the
-    // initialisation returns.
-    bool initFailed = false;
-    bool LoadInitData(std::span<const BYTE> data);
-
     // Sends WM_INITDIALOG, as the system does on creating a dialog.
     void Initialise();
-    void Show();
-    void RunModalLoop();
-    void End();
+    void Show() override;
+    void RunModalLoop() override;
+    void End() override;
 
     // Painting.
     void Paint();
     bool IsPainting() const { return m_painting; }
     void RequestPublish();
     void PublishAll();
-    void UpdateNow();
+    // The lists are published and the window's own update request, the
+    // only event taken from the queue, is carried out.
+    void UpdateNow() override;
 
     HICON SetIcon(HICON icon, bool big) override;
 
 private:
+    bool AddInitItem(Window& list, const char* text) override;
     void ShowText() override;
     void NameControls(const DialogTemplate& dialog);
 
-    CDialog& m_owner;
-    std::vector<std::unique_ptr<Window>> m_controls;
     std::vector<ListWindow*> m_lists;
-    std::vector<CWnd*> m_fields;
     int m_baseX = 0;  // average character width, pixels
     int m_baseY = 0;  // character height, pixels
     QEventLoop* m_loop = nullptr;
     bool m_painting = false;
     bool m_publishPosted = false;
     bool m_focusFirstControl = true;
-    RepaintPace m_repaints;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
 };

@@ -1,4 +1,4 @@
-// Windows in general, data exchange and painting.
+// Windows in general and painting.
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -9,21 +9,6 @@
 
 // ---------------------------------------------------------------------------
 // CWnd
-
-CWnd::~CWnd()
-{
-    if (m_window) m_window->Dialog().ForgetField(*this);
-}
-
-BOOL CWnd::UpdateData(BOOL saveAndValidate)
-{
-    afx::DialogWindow* dialog = m_window ? &m_window->Dialog() : nullptr;
-    CDataExchange exchange(this, saveAndValidate);
-    if (dialog) ++dialog->exchanges;
-    DoDataExchange(&exchange);
-    if (dialog) --dialog->exchanges;
-    return !exchange.m_bFailed;
-}
 
 BOOL CWnd::EnableWindow(BOOL enable)
 {
@@ -64,11 +49,6 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_SETICON && m_window)
         return reinterpret_cast<LRESULT>(m_window->SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
     return 0;
-}
-
-void CWnd::UpdateWindow()
-{
-    if (m_window) m_window->Dialog().UpdateNow();
 }
 
 void CWnd::OnPaint()

@@ -15,22 +15,33 @@
 
 namespace {
 
-// The system's object for the control, with another name; it answers all else.
-class NamedAccessible final : public IAccessible {
+// The system's object for the control, with another name; it answers all
+// else. COM asks that every interface of an object lead back to the same
+// object: those of the system's object it passes on (a list's items, the
+// window) are its own, forwarding in turn, and it offers no other.
+class NamedAccessible final : public IAccessible, public IEnumVARIANT, public IOleWindow {
 public:
-    NamedAccessible(IAccessible* standard, std::wstring name) : m_standard(standard), m_name(std::move(name)) {}
+    NamedAccessible(IAccessible* standard, std::wstring name) : m_standard(standard), m_name(std::move(name))
+    {
+        m_standard->QueryInterface(__uuidof(IEnumVARIANT), reinterpret_cast<void**>(&m_items));
+        m_standard->QueryInterface(__uuidof(IOleWindow), reinterpret_cast<void**>(&m_window));
+    }
     NamedAccessible(const NamedAccessible&) = delete;
     NamedAccessible& operator=(const NamedAccessible&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         if (!object) return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
+        *object = nullptr;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible))
             *object = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return m_standard->QueryInterface(iid, object);  // a list's items, the window
+        else if (iid == __uuidof(IEnumVARIANT) && m_items)
+            *object = static_cast<IEnumVARIANT*>(this);
+        else if (iid == __uuidof(IOleWindow) && m_window)
+            *object = static_cast<IOleWindow*>(this);
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
     ULONG STDMETHODCALLTYPE Release() override
@@ -38,6 +49,22 @@ public:
         const auto left = static_cast<ULONG>(InterlockedDecrement(&m_references));
         if (left == 0) delete this;
         return left;
+    }
+
+    // IEnumVARIANT: the control's children, as the system's object counts them.
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* children, ULONG* fetched) override
+    {
+        return m_items->Next(count, children, fetched);
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override { return m_items->Skip(count); }
+    HRESULT STDMETHODCALLTYPE Reset() override { return m_items->Reset(); }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) override { return m_items->Clone(copy); }
+
+    // IOleWindow: the control's window.
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override { return m_window->GetWindow(window); }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enter) override
+    {
+        return m_window->ContextSensitiveHelp(enter);
     }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
@@ -135,9 +162,16 @@ public:
     }
 
 private:
-    ~NamedAccessible() { m_standard->Release(); }
+    ~NamedAccessible()
+    {
+        if (m_window) m_window->Release();
+        if (m_items) m_items->Release();
+        m_standard->Release();
+    }
 
     IAccessible* m_standard;
+    IEnumVARIANT* m_items = nullptr;  // the standard object's, when it has them
+    IOleWindow* m_window = nullptr;
     std::wstring m_name;
     LONG m_references = 1;
 };
@@ -166,7 +200,7 @@ LRESULT CALLBACK NamedProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         if (SUCCEEDED(CreateStdAccessibleObject(hwnd, OBJID_CLIENT, __uuidof(IAccessible),
                                                 reinterpret_cast<void**>(&standard)))) {
             auto* named = new NamedAccessible(standard, found->second.name);
-            const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, named);
+            const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(named));
             named->Release();
             return result;
         }

@@ -80,6 +80,52 @@ std::wstring DrawnText(HWND hwnd, SIZE* extent)
     return text;
 }
 
+// The part of a list control that draws its items: a list box itself, or a
+// drop-down list's list.
+HWND ListPart(HWND control)
+{
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(control, &info) && info.hwndList) return info.hwndList;
+    return control;
+}
+
+// Whether the window paints its client area when asked to: onto a bitmap of
+// a colour no control uses, which stays untouched when it paints nothing.
+bool DrawsItself(HWND hwnd)
+{
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    if (client.right <= 0 || client.bottom <= 0) return true;  // nothing to see either way
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(hwnd);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool drew = true;
+    if (bitmap && bits) {
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        constexpr std::uint32_t kUntouched = 0x00123456;
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        const auto count = static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom);
+        std::fill(pixels, pixels + count, kUntouched);
+        SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+        GdiFlush();
+        drew = std::any_of(pixels, pixels + count, [](std::uint32_t pixel) { return pixel != kUntouched; });
+        SelectObject(dc, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(hwnd, screen);
+    return drew;
+}
+
 // Handles what is waiting until nothing more comes for a little while: the
 // system's input reaches the queue on its own time.
 void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(40))
@@ -479,9 +525,18 @@ std::vector<std::string> Driver::Items(int id) const
     return items;
 }
 
-// The system draws an item's bytes in its code page.
+// The system draws an item's bytes in its code page. A list draws only while
+// its redrawing is not held: one that stays held once the program waits for
+// input shows the user nothing of what it holds (or what it held before).
 std::vector<std::string> Driver::ShownItems(int id) const
 {
+    Settle();
+    const afx::Window* control = Control(m_dialog, id);
+    if (control && (IsKind(control, ControlKind::ListBox) || IsKind(control, ControlKind::DropDownList)) &&
+        !DrawsItself(ListPart(control->Handle()))) {
+        ADD_FAILURE() << "control " << id << " draws nothing: its redrawing is held";
+        return {};
+    }
     std::vector<std::string> shown;
     for (const std::string& item : Items(id)) {
         std::wstring wide(item.size(), L'\0');
@@ -516,13 +571,6 @@ int Driver::CurrentRow(int id) const
     if (IsKind(control, ControlKind::ListBox))
         return static_cast<int>(SendMessageA(control->Handle(), LB_GETCURSEL, 0, 0));
     return -1;
-}
-
-std::string Driver::Current(int id) const
-{
-    const int row = CurrentRow(id);
-    const std::vector<std::string> items = Items(id);
-    return row >= 0 && row < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(row)] : std::string();
 }
 
 double Driver::ProgressShown(int id) const

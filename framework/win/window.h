@@ -4,55 +4,33 @@
 // attached to it.
 #pragma once
 
-#include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "framework/afxres.h"
-#include "framework/afxwin.h"
-#include "framework/repaint.h"
+#include "framework/windowbase.h"
 
 namespace afx {
 
-class DialogWindow;
-
-class Window {
+class Window : public WindowBase {
 public:
-    Window(DialogWindow& dialog, HWND hwnd, int id, std::optional<ControlKind> kind);
-    virtual ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    Window(DialogWindow& dialog, HWND hwnd, int id, std::optional<ControlKind> kind)
+        : WindowBase(dialog, id, kind), m_hwnd(hwnd)
+    {}
 
-    DialogWindow& Dialog() const { return m_dialog; }
     HWND Handle() const { return m_hwnd; }
-    int Id() const { return m_id; }
-    bool Is(ControlKind kind) const { return m_kind == kind; }
 
-    // The program's own change of a text: the control's notification of it
-    // is not passed on.
-    void SetText(const std::string& bytes);
-    std::string Text() const;
-
-    // The stand-in that GetDlgItem hands out for this window.
-    CWnd* Wrapper();
-
-    static void Attach(CWnd& field, Window* window) { field.m_window = window; }
+    // The control's notification of the program's change is not passed on.
+    void SetText(const std::string& bytes) override;
+    std::string Text() const override;
 
 protected:
     HWND m_hwnd;
-
-private:
-    DialogWindow& m_dialog;
-    int m_id;
-    std::optional<ControlKind> m_kind;  // none for the dialog itself
-    std::unique_ptr<CWnd> m_wrapper;
 };
 
 // The dialog window: made by the system from the template, it passes the
 // messages of its window procedure to the owner's event table.
-class DialogWindow final : public Window {
+class DialogWindow final : public Window, public DialogWindowBase {
 public:
     explicit DialogWindow(CDialog& owner);
     ~DialogWindow() override;
@@ -60,47 +38,29 @@ public:
     // Makes the window, hidden; the initialisation runs inside. False when
     // the system could not make it.
     bool Create(UINT templateId);
-    Window* FindControl(int id) const;
-    CDialog& Owner() const { return m_owner; }
 
-    // Messages into the owner's event table.
-    LRESULT Send(UINT message, UINT code = 0, int id = 0);
-
-    // Notifications from the controls are dropped while this is above 0:
-    // during a data exchange and while the program changes a text.
-    int quiet = 0;
-    void AttachField(CWnd& field, Window& control);
-    void ForgetField(CWnd& field);
-
-    bool initFailed = false;
-    bool LoadInitData(std::span<const BYTE> data);
-
-    void Show();
-    void RunModalLoop();
-    void End();
+    void Show() override;
+    void RunModalLoop() override;
+    void End() override;
 
     // A visible list box being filled or emptied draws nothing until the
     // next repaint or until the program waits for input: the system would
     // otherwise redraw it and its scroll bar for every item.
     void HoldRedraw(Window& list);
-    // Paints the pending changes now, the held lists first, at the pace of
-    // RepaintPace; the message loop paints the final state.
-    void UpdateNow(HWND hwnd);
+    // Paints the pending changes, the held lists first.
+    void UpdateNow() override;
 
     static DialogWindow* FromHandle(HWND hwnd);
 
 private:
+    bool AddInitItem(Window& list, const char* text) override;
     static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void FindControls();
     void ReleaseRedraw();
 
-    CDialog& m_owner;
     std::vector<HWND> m_held;
     bool m_releasePosted = false;
-    RepaintPace m_repaints;
-    std::vector<std::unique_ptr<Window>> m_controls;
-    std::vector<CWnd*> m_fields;
     bool m_focusFirstControl = true;
     UINT m_templateId = 0;
 };
@@ -110,6 +70,10 @@ inline DialogWindow* DialogOf(const CWnd& wnd)
 {
     return dynamic_cast<DialogWindow*>(wnd.GetSafeWindow());
 }
+
+// Adds an item to a list box or a drop-down list, in its sorted place when
+// the control sorts; returns its position, or the control's error code.
+int AddItem(const Window& list, const std::string& text);
 
 // The message loop's handling of one message: the dialog keys of the window
 // it is for (F1 for help, then Tab, Enter, Esc and the arrows by the system's

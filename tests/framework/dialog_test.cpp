@@ -237,4 +237,14 @@ TEST(DialogInit, FillsItsListsInRecordOrderOrSorted)
     };
     EXPECT_EQ(items(dialog.m_cbChoice), (std::vector<std::string>{"One", "Two", "Three"}));
     EXPECT_EQ(items(dialog.m_cbSorted), (std::vector<std::string>{"Alpha", "beta"}));
+
+    // In the order of later additions, not a language's: byte by byte "\xC4"
+    // (A with diaeresis) comes after every ASCII letter, and '_' before 'a'.
+    RegisterTestDialog(260, InitRecord(IDC_SORTED_COMBO, "Birne") + InitRecord(IDC_SORTED_COMBO, "\xC4pfel") +
+                                InitRecord(IDC_SORTED_COMBO, "ab") + InitRecord(IDC_SORTED_COMBO, "a_c") +
+                                kInitDataEnd);
+    CTestDlg other(260);
+    ASSERT_TRUE(other.Create());
+    EXPECT_EQ(other.m_cbSorted.AddString("Apfel"), 2);
+    EXPECT_EQ(items(other.m_cbSorted), (std::vector<std::string>{"a_c", "ab", "Apfel", "Birne", "\xC4pfel"}));
 }

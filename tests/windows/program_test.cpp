@@ -8,23 +8,30 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engsim/tool/generate.h"
+#include "resources/resource.h"
 #include "tests/environment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int IDC_OBJECTS = 1001;
-constexpr int IDC_PROPERTIES = 1002;
-constexpr int IDC_CHANGE = 1003;
-constexpr int IDC_SCOPE = 1016;
-constexpr int IDC_PROPERTY_FILTER = 1017;
+// Checks the condition as the program works, until it holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds patience = std::chrono::seconds(20))
+{
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 fs::path ProgramFolder()
 {
@@ -70,42 +77,70 @@ protected:
         startup.cb = sizeof startup;
         ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                    &m_process));
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!m_window && std::chrono::steady_clock::now() < giveUp) {
-            for (HWND found = FindWindowA(nullptr, "Retune"); found && !m_window;
-                 found = FindWindowExA(nullptr, found, nullptr, "Retune")) {
+        const auto found = [&] {
+            for (HWND window = FindWindowA(nullptr, "Retune"); window && !m_window;
+                 window = FindWindowExA(nullptr, window, nullptr, "Retune")) {
                 DWORD process = 0;
-                GetWindowThreadProcessId(found, &process);
-                if (process == m_process.dwProcessId && IsWindowVisible(found)) m_window = found;
+                GetWindowThreadProcessId(window, &process);
+                if (process == m_process.dwProcessId && IsWindowVisible(window)) m_window = window;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_NE(m_window, nullptr) << "retune.exe showed no window titled \"Retune\"";
+            return m_window != nullptr;
+        };
+        ASSERT_TRUE(WaitFor(found, std::chrono::seconds(30))) << "retune.exe showed no window titled \"Retune\"";
         SetForegroundWindow(m_window);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == m_window && Focused() != 0; }))
+            << "the window did not become the active one with a focused control";
     }
 
-    void Press(WORD key, int times = 1, bool shift = false, bool alt = false)
+    // The control of the program's window with the keyboard focus, 0 if none.
+    int Focused() const
+    {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_window, nullptr), &info) || !info.hwndFocus) return 0;
+        HWND control = info.hwndFocus;
+        while (control && GetParent(control) != m_window) control = GetParent(control);
+        return control ? static_cast<int>(static_cast<short>(GetDlgCtrlID(control))) : 0;
+    }
+
+    void Press(WORD key, bool shift = false, bool alt = false)
+    {
+        std::vector<INPUT> inputs;
+        const auto add = [&](WORD vk, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        if (shift) add(VK_SHIFT, false);
+        if (alt) add(VK_MENU, false);
+        add(key, false);
+        add(key, true);
+        if (alt) add(VK_MENU, true);
+        if (shift) add(VK_SHIFT, true);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    }
+
+    // Tab (Shift+Tab backwards) the given number of times, each once the
+    // focus has moved on from the last; the focus is then on the control.
+    void Tab(int times, int expected, bool backwards = false)
     {
         for (int i = 0; i < times; ++i) {
-            std::vector<INPUT> inputs;
-            const auto add = [&](WORD vk, bool up) {
-                INPUT input{};
-                input.type = INPUT_KEYBOARD;
-                input.ki.wVk = vk;
-                input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-                inputs.push_back(input);
-            };
-            if (shift) add(VK_SHIFT, false);
-            if (alt) add(VK_MENU, false);
-            add(key, false);
-            add(key, true);
-            if (alt) add(VK_MENU, true);
-            if (shift) add(VK_SHIFT, true);
-            SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const int before = Focused();
+            Press(VK_TAB, backwards);
+            ASSERT_TRUE(WaitFor([&] { return Focused() != before; })) << "Tab left the focus on " << before;
         }
+        EXPECT_EQ(Focused(), expected);
+    }
+
+    // Down in the focused list: its choice moves to the next item.
+    void Down(int id, UINT getCurrent)
+    {
+        const LRESULT before = Ask(id, getCurrent);
+        Press(VK_DOWN);
+        EXPECT_TRUE(WaitFor([&] { return Ask(id, getCurrent) != before; })) << "Down left the choice of " << id;
     }
 
     LRESULT Ask(int id, UINT message) { return SendMessageA(GetDlgItem(m_window, id), message, 0, 0); }
@@ -133,14 +168,14 @@ protected:
     // Picture, object, property: the first of each, by keyboard.
     void ChooseAProperty()
     {
-        Press(VK_TAB, 2);  // from the object list past the disabled button to the picture list
-        Press(VK_DOWN);
-        EXPECT_GT(Ask(IDC_OBJECTS, LB_GETCOUNT), 0);
-        Press(VK_TAB, 2, true);  // back to the object list
-        Press(VK_DOWN);
-        EXPECT_GT(Ask(IDC_PROPERTIES, LB_GETCOUNT), 0);
-        Press(VK_TAB);
-        Press(VK_DOWN);
+        Tab(2, IDC_PICTURE);  // from the object list past the disabled button to the picture list
+        Down(IDC_PICTURE, CB_GETCURSEL);
+        EXPECT_TRUE(WaitFor([&] { return Ask(IDC_OBJECTS, LB_GETCOUNT) > 0; }));
+        Tab(2, IDC_OBJECTS, true);  // back to the object list
+        Down(IDC_OBJECTS, LB_GETCURSEL);
+        EXPECT_TRUE(WaitFor([&] { return Ask(IDC_PROPERTIES, LB_GETCOUNT) > 0; }));
+        Tab(1, IDC_PROPERTIES);
+        Down(IDC_PROPERTIES, LB_GETCURSEL);
     }
 
     fs::path m_folder;
@@ -154,20 +189,20 @@ TEST_F(ProgramTest, AProjectWideChangeByKeyboardThenEscKeepsTheConnection)
     Start();
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(m_window, IDC_CHANGE)));
     ChooseAProperty();
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(m_window, IDC_CHANGE)));
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(m_window, IDC_CHANGE)) != FALSE; }));
 
-    Press(VK_TAB, 4);  // Change, Picture, From, In
-    Press(VK_DOWN, 2);
+    Tab(4, IDC_SCOPE);  // Change, Picture, From, In
+    Down(IDC_SCOPE, CB_GETCURSEL);
+    Down(IDC_SCOPE, CB_GETCURSEL);
     EXPECT_EQ(Ask(IDC_SCOPE, CB_GETCURSEL), 2);  // "PROJECT"
-    Press(VK_TAB, 3);                            // To, Name, For
-    Press(VK_DOWN);
+    Tab(3, IDC_PROPERTY_FILTER);                 // To, Name, For
+    Down(IDC_PROPERTY_FILTER, CB_GETCURSEL);
     EXPECT_EQ(Ask(IDC_PROPERTY_FILTER, CB_GETCURSEL), 1);  // "All Properties"
-    Press(VK_TAB, 3);                                      // Objects, Properties, Change
+    Tab(3, IDC_CHANGE);                                    // Objects, Properties, Change
     Press(VK_RETURN);
 
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (static_cast<int>(Calls("PDLCSClose").size()) < Pictures() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(
+        WaitFor([&] { return static_cast<int>(Calls("PDLCSClose").size()) >= Pictures(); }, std::chrono::seconds(60)));
     EXPECT_EQ(static_cast<int>(Calls("PDLCSSave").size()), Pictures());
     EXPECT_EQ(static_cast<int>(Calls("PDLCSClose").size()), Pictures());
     const std::vector<std::string> written = Calls("PDLCSSetLink");
@@ -182,7 +217,7 @@ TEST_F(ProgramTest, AProjectWideChangeByKeyboardThenEscKeepsTheConnection)
 TEST_F(ProgramTest, TheCloseCommandGivesTheConnectionBack)
 {
     Start();
-    Press(VK_F4, 1, false, true);  // Alt+F4: the close box's command
+    Press(VK_F4, false, true);  // Alt+F4: the close box's command
     EXPECT_TRUE(Ends());
     EXPECT_EQ(Calls("DMDisConnectA").size(), 1u);
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/fold.h"
+#include "framework/itemlist.h"
 #include "framework/win/window.h"
 
 #include <commctrl.h>  // after <windows.h>
@@ -41,17 +41,6 @@ CString ItemText(const CWnd& field, UINT lengthMessage, UINT textMessage, int in
     return CString(std::move(text));
 }
 
-// Sorted lists order their items byte by byte with ASCII letter case
-// ignored, a new item after those equal to it: as on every platform, so that
-// a list shows the same order everywhere (the system's own comparison follows
-// the user's language and puts equal items in no fixed order).
-bool SortsBefore(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(afx::FoldCase(x)) < static_cast<unsigned char>(afx::FoldCase(y));
-    });
-}
-
 struct ListMessages {
     UINT add, insert, count, textLength, text, getCurrent, setCurrent, reset;
     DWORD sortStyle;
@@ -79,25 +68,44 @@ void HoldRedraw(const CWnd& field)
 
 }  // namespace
 
-int CItemContainer::AddString(LPCSTR item)
+namespace afx {
+
+int AddItem(const Window& list, const std::string& text)
 {
-    const ListMessages& list = MessagesOf(*this);
-    const std::string text = item ? item : "";
-    HWND hwnd = ControlOf(*this);
-    if (!hwnd) return -1;
-    HoldRedraw(*this);
-    if (!(static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & list.sortStyle))
-        return AsInt(::SendMessageA(hwnd, list.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    HWND hwnd = list.Handle();
+    const ListMessages& messages = list.Is(ControlKind::DropDownList) ? kComboBox : kListBox;
+    if (!(static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & messages.sortStyle))
+        return AsInt(::SendMessageA(hwnd, messages.add, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    const auto itemAt = [&](int index) {
+        const LRESULT length = ::SendMessageA(hwnd, messages.textLength, static_cast<WPARAM>(index), 0);
+        std::string item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+        const LRESULT copied =
+            ::SendMessageA(hwnd, messages.text, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.data()));
+        item.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+        return item;
+    };
     int low = 0;
-    int high = AsInt(::SendMessageA(hwnd, list.count, 0, 0));
+    int high = AsInt(::SendMessageA(hwnd, messages.count, 0, 0));
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (SortsBefore(text, ItemText(*this, list.textLength, list.text, middle).str()))
+        if (afx::ItemList::SortsBefore(text, itemAt(middle)))
             high = middle;
         else
             low = middle + 1;
     }
-    return AsInt(::SendMessageA(hwnd, list.insert, static_cast<WPARAM>(low), reinterpret_cast<LPARAM>(text.c_str())));
+    return AsInt(
+        ::SendMessageA(hwnd, messages.insert, static_cast<WPARAM>(low), reinterpret_cast<LPARAM>(text.c_str())));
+}
+
+}  // namespace afx
+
+int CItemContainer::AddString(LPCSTR item)
+{
+    const afx::Window* window = GetSafeWindow();
+    ASSERT(window != nullptr);
+    if (!window) return -1;
+    HoldRedraw(*this);
+    return afx::AddItem(*window, item ? item : "");
 }
 
 int CItemContainer::GetCurSel() const

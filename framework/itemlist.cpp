@@ -1,4 +1,4 @@
-#include "framework/qt/itemlist.h"
+#include "framework/itemlist.h"
 
 #include <algorithm>
 #include <bit>
@@ -126,6 +126,15 @@ std::string_view ItemList::At(int position) const
     const auto block =
         static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1);
     return ItemAt({block, static_cast<std::size_t>(position - m_starts[block])});
+}
+
+bool ItemList::SortsBefore(std::string_view a, std::string_view b)
+{
+    std::string keyA(a.size(), '\0');
+    std::string keyB(b.size(), '\0');
+    std::transform(a.begin(), a.end(), keyA.begin(), FoldCase);
+    std::transform(b.begin(), b.end(), keyB.begin(), FoldCase);
+    return KeyLess(keyA, keyB);
 }
 
 }  // namespace afx

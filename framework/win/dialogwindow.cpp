@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "framework/dlginit.h"
 #include "framework/win/platform.h"
 #include "framework/win/window.h"
 
@@ -56,7 +55,7 @@ std::vector<afx::DialogWindow*>& LiveDialogs()
 
 namespace afx {
 
-DialogWindow::DialogWindow(CDialog& owner) : Window(*this, nullptr, 0, std::nullopt), m_owner(owner)
+DialogWindow::DialogWindow(CDialog& owner) : Window(*this, nullptr, 0, std::nullopt), DialogWindowBase(owner)
 {
     LiveDialogs().push_back(this);
 }
@@ -65,7 +64,7 @@ DialogWindow::~DialogWindow()
 {
     std::erase(LiveDialogs(), this);
     CloseHelp();
-    for (CWnd* field : m_fields) Attach(*field, nullptr);
+    DetachFields();
     m_controls.clear();
     if (m_hwnd) {
         SetWindowLongPtrA(m_hwnd, DWLP_USER, 0);
@@ -152,11 +151,11 @@ void DialogWindow::ReleaseRedraw()
     }
 }
 
-void DialogWindow::UpdateNow(HWND hwnd)
+void DialogWindow::UpdateNow()
 {
-    m_repaints.Repaint([this, hwnd] {
+    m_repaints.Repaint([this] {
         ReleaseRedraw();
-        ::UpdateWindow(hwnd);
+        ::UpdateWindow(m_hwnd);
     });
 }
 
@@ -179,40 +178,11 @@ void DialogWindow::FindControls()
     }
 }
 
-Window* DialogWindow::FindControl(int id) const
+bool DialogWindow::AddInitItem(Window& list, const char* text)
 {
-    for (const std::unique_ptr<Window>& control : m_controls) {
-        if (control->Id() == id) return control.get();
-    }
-    return nullptr;
-}
-
-LRESULT DialogWindow::Send(UINT message, UINT code, int id)
-{
-    LRESULT result = 0;
-    m_owner.OnWndMsg(message, code, id, &result);
-    return result;
-}
-
-void DialogWindow::AttachField(CWnd& field, Window& control)
-{
-    Attach(field, &control);
-    m_fields.push_back(&field);
-}
-
-void DialogWindow::ForgetField(CWnd& field)
-{
-    std::erase(m_fields, &field);
-}
-
-bool DialogWindow::LoadInitData(std::span<const BYTE> data)
-{
-    return ForEachInitRecord(data, [this](int id, const char* text) {
-        const Window* control = FindControl(id);
-        if (!control || !control->Is(ControlKind::DropDownList)) return false;
-        const LRESULT added = SendMessageA(control->Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        return added != CB_ERR && added != CB_ERRSPACE;
-    });
+    // In the framework's order, as later AddString calls expect.
+    const int added = AddItem(list, text);
+    return added != CB_ERR && added != CB_ERRSPACE;
 }
 
 void DialogWindow::Show()

@@ -20,29 +20,11 @@ namespace afx {
 // ---------------------------------------------------------------------------
 // Window
 
-Window::Window(DialogWindow& dialog, QWidget* widget, int id, std::optional<ControlKind> kind)
-    : m_dialog(dialog), m_widget(widget), m_id(id), m_kind(kind)
-{}
-
-Window::~Window()
-{
-    if (m_wrapper) Attach(*m_wrapper, nullptr);
-}
-
 void Window::SetText(const std::string& bytes)
 {
     if (Text() == bytes) return;
     m_text = bytes;
     ShowText();
-}
-
-CWnd* Window::Wrapper()
-{
-    if (!m_wrapper) {
-        m_wrapper = std::make_unique<CWnd>();
-        Attach(*m_wrapper, this);
-    }
-    return m_wrapper.get();
 }
 
 // ---------------------------------------------------------------------------
