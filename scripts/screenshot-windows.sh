@@ -5,12 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-source scripts/wine-env.sh build/windows/wineprefix
-scripts/wine-session.sh prefix "$WINEPREFIX"
+source scripts/wine-env.sh win64 build/windows/wineprefix
+scripts/wine-session.sh prefix win64 "$WINEPREFIX"
 
 Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+trap '"$WINESERVER" -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 export DISPLAY=:77
 (cd build/windows/bin && "$WINELOADER" explorer /desktop=Retune,1024x768 retune.exe >/dev/null 2>&1 &)
