@@ -31,12 +31,14 @@ make_prefix()
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Creating the Wine prefix $WINEPREFIX" >&2
-        "$WINELOADER" wineboot --init >/dev/null 2>&1
-        "$WINESERVER" -w
-        # Debian's 32-bit Wine 8.0 needs zlib, which Windows itself does not bring.
+        # Debian's 32-bit Wine 8.0 user32 needs zlib, which Windows itself
+        # does not bring: in place before the prefix's first program.
         if [ "$WINEARCH" = win32 ]; then
+            mkdir -p "$WINEPREFIX/drive_c/windows/system32"
             cp /usr/i686-w64-mingw32/lib/zlib1.dll "$WINEPREFIX/drive_c/windows/system32/"
         fi
+        "$WINELOADER" wineboot --init >/dev/null 2>&1
+        "$WINESERVER" -w
     fi
     flock -u 9
 }

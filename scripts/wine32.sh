@@ -7,14 +7,15 @@
 # of the system's own sources) and unpacked into FOLDER/root. Nothing is
 # installed into the system: no i386 architecture is added, so the
 # system's wine64 keeps working. Fetched once; done again only when the
-# system's Wine version changes.
+# system's Wine version or this script changes.
 set -euo pipefail
 folder=$(realpath -m "${1:?usage: wine32.sh FOLDER}")
 here=$(cd "$(dirname "$0")" && pwd)
 version=$(dpkg-query -W -f='${Version}' wine64)
+recipe=$(sha1sum "$0" | cut -c1-12)
 root=$folder/root
 stamp=$root/.wine32-version
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version $recipe" ]; then
     exit 0
 fi
 command -v qemu-i386 >/dev/null || { echo "wine32.sh: qemu-i386 is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -56,8 +57,6 @@ done
 mkdir -p "$root/etc/ld.so.conf.d"
 echo "include /etc/ld.so.conf.d/*.conf" >"$root/etc/ld.so.conf"
 ldconfig -r "$root"
-# Debian's Wine 8.0 user32 needs zlib, which Windows itself does not bring.
-cp /usr/i686-w64-mingw32/lib/zlib1.dll "$root/usr/lib/i386-linux-gnu/wine/i386-windows/"
 # Wine starts each new process by running its loader, which the kernel
 # refuses: in its place a script that runs it under the emulator.
 mv "$root/usr/lib/wine/wine" "$root/usr/lib/wine/wine.elf"
@@ -66,5 +65,6 @@ cat >"$root/usr/lib/wine/wine" <<SCRIPT
 exec qemu-i386 -L "$root" -0 "$root/usr/lib/wine/wine" "$root/usr/lib/wine/wine.elf" "\$@"
 SCRIPT
 chmod +x "$root/usr/lib/wine/wine"
-echo "$version" >"$stamp"
+rm -rf "$apt/archives"  # unpacked: the packages are not needed again
+echo "$version $recipe" >"$stamp"
 du -sh "$root" | sed 's/^/32-bit Wine: /'
