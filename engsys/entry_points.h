@@ -31,8 +31,7 @@ inline CallingConvention g_pdlcsApiConvention;
 class EntryPointRef {
 public:
     constexpr EntryPointRef(const char* name, CallingConvention& convention) : m_convention(&convention), m_name(name)
-    {
-    }
+    {}
 
     const char* Name() const { return m_name; }
     explicit operator bool() const { return m_address != nullptr; }
