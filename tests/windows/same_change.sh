@@ -14,4 +14,4 @@ if ! cmp -s "$other" "$this"; then
     diff "$other" "$this" | head -20 || true
     exit 1
 fi
-echo "The same changed demo project: $(grep -c "cycle" "$this") links."
+echo "The same changed demo project from both builds."
