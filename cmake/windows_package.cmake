@@ -1,8 +1,17 @@
 # The packages for the engineering workstation: Retune itself with its help
 # and a README, and separately the stand-in with the demo project to try it on.
+# One pair for each word size of the engineering system's libraries, which
+# is the word size that Retune must have.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(RETUNE_MACHINE x86_64)
+    set(RETUNE_BITS 64)
+else()
+    set(RETUNE_MACHINE x86)
+    set(RETUNE_BITS 32)
+endif()
 set(package_dir ${CMAKE_BINARY_DIR}/package)
-set(retune_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-windows-x86_64.zip)
-set(standin_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-standin-windows-x86_64.zip)
+set(retune_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-windows-${RETUNE_MACHINE}.zip)
+set(standin_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-standin-windows-${RETUNE_MACHINE}.zip)
 set(RETUNE_VERSION ${PROJECT_VERSION})
 # Windows line ends, for Notepad.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${package_dir}/README.txt @ONLY NEWLINE_STYLE WIN32)

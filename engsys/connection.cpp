@@ -69,7 +69,11 @@ ConnectStatus CRetuneDlg::ConnectProject()
     LookUp(g_hDmClient, kDmClientEntryPoints);
     LookUp(g_hPdlcsApi, kPdlcsApiEntryPoints);
 
-    if (!DMConnectA("c:\\", 0, nullptr, &err)) {
+    // A library of another calling convention is called no further than to
+    // give back what its first call obtained (through the same checked call).
+    const std::int32_t connected = DMConnectA("c:\\", 0, nullptr, &err);
+    if (!connected || g_dmClientConvention.state == CallingConvention::kOther) {
+        if (connected) DMDisConnectA(&err);
         ReleaseDmClient();
         ReleasePdlcsApi();
         return CONNECT_DMCONNECT_FAILED;
@@ -81,7 +85,9 @@ ConnectStatus CRetuneDlg::ConnectProject()
         ReleasePdlcsApi();
         return CONNECT_ENUM_PROJECTS_FAILED;
     }
-    if (!PDLCSGetOleAppPtr(0, &err)) {
+    const std::int32_t obtained = PDLCSGetOleAppPtr(0, &err);
+    if (!obtained || g_pdlcsApiConvention.state == CallingConvention::kOther) {
+        if (obtained) PDLCSDelOleAppPtr(0);
         DMDisConnectA(&err);
         ReleaseDmClient();
         ReleasePdlcsApi();
@@ -107,10 +113,19 @@ CString LibraryProblem(const char* library)
     // Only the word size is worth naming: the user can fetch the other build.
     const char* cause = "";
     if (g_bOtherWordSize)
-        cause = sizeof(void*) == 8 ? ": a 32-bit library cannot be loaded by the 64-bit Retune"
-                                   : ": a 64-bit library cannot be loaded by the 32-bit Retune";
+        cause = sizeof(void*) == 8 ? ": a 32-bit library cannot be loaded by the 64-bit Retune. "
+                                     "Take the 32-bit Retune, the package that ends in windows-x86.zip"
+                                   : ": a 64-bit library cannot be loaded by the 32-bit Retune. "
+                                     "Take the 64-bit Retune, the package that ends in windows-x86_64.zip";
     return std::string("The engineering system's library ") + library + " could not be loaded" + cause +
            ". No project can be browsed or changed.";
+}
+
+CString ConventionProblem(const char* library)
+{
+    return std::string("The engineering system's library ") + library +
+           " uses another calling convention than this Retune, which has stopped calling it. "
+           "No project can be browsed or changed.";
 }
 
 }  // namespace
@@ -124,6 +139,7 @@ CString ConnectionProblem(ConnectStatus status)
                    "Open a project there, then start Retune again.";
         return {};
     case CONNECT_DMCONNECT_FAILED:
+        if (g_dmClientConvention.state == CallingConvention::kOther) return ConventionProblem(kDmClientLibrary);
         return "The engineering system refused the connection. "
                "No project can be browsed or changed.";
     case CONNECT_ENUM_PROJECTS_FAILED:
@@ -132,6 +148,7 @@ CString ConnectionProblem(ConnectStatus status)
     case CONNECT_LOAD_PDLCSAPI_FAILED: return LibraryProblem(kPdlcsApiLibrary);
     case CONNECT_LOAD_DMCLIENT_FAILED: return LibraryProblem(kDmClientLibrary);
     case CONNECT_GET_OLE_APP_PTR_FAILED:
+        if (g_pdlcsApiConvention.state == CallingConvention::kOther) return ConventionProblem(kPdlcsApiLibrary);
         return "The engineering system's picture application could not be reached. "
                "Pictures cannot be opened or changed.";
     default: return "The connection to the engineering system failed.";

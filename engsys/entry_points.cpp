@@ -4,10 +4,12 @@
 #include <cstring>
 
 inline namespace entry_points {
-#define RETUNE_ENTRY_POINT(name) EntryPoint<PFN_##name> name{#name};
-ENGSIM_DMCLIENT_ENTRY_POINTS(RETUNE_ENTRY_POINT)
-ENGSIM_PDLCSAPI_ENTRY_POINTS(RETUNE_ENTRY_POINT)
-#undef RETUNE_ENTRY_POINT
+#define RETUNE_DMCLIENT_ENTRY_POINT(name) EntryPoint<PFN_##name> name{#name, g_dmClientConvention};
+#define RETUNE_PDLCSAPI_ENTRY_POINT(name) EntryPoint<PFN_##name> name{#name, g_pdlcsApiConvention};
+ENGSIM_DMCLIENT_ENTRY_POINTS(RETUNE_DMCLIENT_ENTRY_POINT)
+ENGSIM_PDLCSAPI_ENTRY_POINTS(RETUNE_PDLCSAPI_ENTRY_POINT)
+#undef RETUNE_DMCLIENT_ENTRY_POINT
+#undef RETUNE_PDLCSAPI_ENTRY_POINT
 }  // namespace entry_points
 
 void FillUnavailable(const char* entryPoint, ApiErrorRecord* err)

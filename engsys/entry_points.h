@@ -14,11 +14,24 @@
 
 void FillUnavailable(const char* entryPoint, ApiErrorRecord* err);
 
-// What every reference is, whatever its entry point's signature: a name and
-// the address looked up for it.
+// Whether a library keeps the calling convention that the ABI header
+// declares. Where conventions differ, a library built with another one would
+// break Retune's stack at every call: the first call into a library that was
+// just looked up is a checked one, and so is every call into a library that
+// failed the check.
+struct CallingConvention {
+    enum State { kUnknown, kKept, kOther };
+    State state = kUnknown;
+};
+inline CallingConvention g_dmClientConvention;
+inline CallingConvention g_pdlcsApiConvention;
+
+// What every reference is, whatever its entry point's signature: a name, the
+// address looked up for it and its library's calling convention.
 class EntryPointRef {
 public:
-    explicit constexpr EntryPointRef(const char* name) : m_name(name) {}
+    constexpr EntryPointRef(const char* name, CallingConvention& convention) : m_convention(&convention), m_name(name)
+    {}
 
     const char* Name() const { return m_name; }
     explicit operator bool() const { return m_address != nullptr; }
@@ -26,11 +39,13 @@ public:
     {
         // Through the generic function type, as looked-up addresses must be.
         m_address = reinterpret_cast<void (*)()>(address);
+        m_convention->state = CallingConvention::kUnknown;  // a library loaded anew
     }
     void Clear() { m_address = nullptr; }
 
 protected:
     void (*m_address)() = nullptr;
+    CallingConvention* m_convention;
 
 private:
     const char* m_name;
@@ -47,11 +62,38 @@ public:
 
     std::int32_t operator()(Args... args) const
     {
-        if (m_address) return reinterpret_cast<Function>(m_address)(args...);
-        using Last = std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>;
-        if constexpr (std::is_same_v<Last, ApiErrorRecord*>)
-            FillUnavailable(Name(), std::get<sizeof...(Args) - 1>(std::tie(args...)));
-        return 0;
+        if (!m_address) {
+            using Last = std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>;
+            if constexpr (std::is_same_v<Last, ApiErrorRecord*>)
+                FillUnavailable(Name(), std::get<sizeof...(Args) - 1>(std::tie(args...)));
+            return 0;
+        }
+        if constexpr (kAfxConventionsDiffer) {
+            if (m_convention->state != CallingConvention::kKept) return CallChecked(args...);
+        }
+        return reinterpret_cast<Function>(m_address)(args...);
+    }
+
+private:
+    template <class Arg>
+    static std::uint32_t Word(Arg arg)
+    {
+        static_assert(sizeof(Arg) == sizeof(std::uint32_t), "every argument is one 32-bit word");
+        if constexpr (std::is_integral_v<Arg>)
+            return static_cast<std::uint32_t>(arg);
+        else
+            return reinterpret_cast<std::uintptr_t>(arg);
+    }
+
+    std::int32_t CallChecked(Args... args) const
+    {
+        const std::uint32_t words[] = {Word(args)...};
+        BOOL kept = FALSE;
+        const std::int32_t result =
+            AfxCallStdcallChecked(reinterpret_cast<FARPROC>(m_address), words, sizeof...(Args), &kept);
+        if (m_convention->state == CallingConvention::kUnknown)
+            m_convention->state = kept ? CallingConvention::kKept : CallingConvention::kOther;
+        return result;
     }
 };
 

@@ -9,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-source scripts/wine-env.sh build/windows/screenshot-prefix
-scripts/wine-session.sh prefix "$WINEPREFIX"
+source scripts/wine-env.sh win64 build/windows/screenshot-prefix
+scripts/wine-session.sh prefix win64 "$WINEPREFIX"
 cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 
 fifo=$(mktemp -u)
@@ -20,7 +20,7 @@ xvfb=$!
 read -r number <"$fifo"
 rm -f "$fifo"
 export DISPLAY=:$number
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+trap '"$WINESERVER" -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 
 project=$WINEPREFIX/drive_c/Projects/Plant
 rm -rf "$project"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# A Wine session for a test run, in the prefix given:
-#   wine-session.sh start PREFIX    make the prefix if missing, start a virtual
-#                                   display and a wineserver that stays up
-#   wine-session.sh stop PREFIX     end the wineserver and the display
-#   wine-session.sh display PREFIX  print the session's display, fail if none
-#   wine-session.sh prefix PREFIX   make the prefix if missing
+# A Wine session for a test run, with Wine of the word size given (win64 or
+# win32) in the prefix given:
+#   wine-session.sh start ARCH PREFIX    make the prefix if missing, start a
+#                                        virtual display and a wineserver
+#                                        that stays up
+#   wine-session.sh stop ARCH PREFIX     end the wineserver and the display
+#   wine-session.sh display ARCH PREFIX  print the session's display, fail if none
+#   wine-session.sh prefix ARCH PREFIX   make the prefix if missing
 set -euo pipefail
 command=$1
 here=$(dirname "$0")
-source "$here/wine-env.sh" "$2"
+source "$here/wine-env.sh" "$2" "$3"
 state=$WINEPREFIX.session   # "display pid" of the session's Xvfb
 
 running_display()
@@ -29,8 +31,14 @@ make_prefix()
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Creating the Wine prefix $WINEPREFIX" >&2
+        # Debian's 32-bit Wine 8.0 user32 needs zlib, which Windows itself
+        # does not bring: in place before the prefix's first program.
+        if [ "$WINEARCH" = win32 ]; then
+            mkdir -p "$WINEPREFIX/drive_c/windows/system32"
+            cp /usr/i686-w64-mingw32/lib/zlib1.dll "$WINEPREFIX/drive_c/windows/system32/"
+        fi
         "$WINELOADER" wineboot --init >/dev/null 2>&1
-        wineserver -w
+        "$WINESERVER" -w
     fi
     flock -u 9
 }
@@ -49,13 +57,13 @@ start)
         echo ":$number $pid" >"$state"
     fi
     # A wineserver left running (by a program run alone) is made to stay up.
-    DISPLAY=$(running_display) setsid wineserver -p </dev/null >/dev/null 2>&1 || true
+    DISPLAY=$(running_display) setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
     # Wine's own long-running processes start now, detached, and not with
     # the first test program, whose output a test runner waits on.
     DISPLAY=$(running_display) setsid "$WINELOADER" wineboot </dev/null >/dev/null 2>&1
     ;;
 stop)
-    wineserver -k 2>/dev/null || true
+    "$WINESERVER" -k 2>/dev/null || true
     if [ -f "$state" ]; then
         read -r _ pid <"$state"
         kill "$pid" 2>/dev/null || true
@@ -69,7 +77,7 @@ prefix)
     make_prefix
     ;;
 *)
-    echo "usage: $0 start|stop|display|prefix PREFIX" >&2
+    echo "usage: $0 start|stop|display|prefix win64|win32 PREFIX" >&2
     exit 2
     ;;
 esac

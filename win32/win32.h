@@ -186,6 +186,21 @@ inline constexpr DWORD ERROR_CANNOT_LIST_FOLDER = 0x20000001;
 // ERROR_BAD_EXE_FORMAT; only the file's header tells them apart.
 BOOL IsLibraryOfOtherWordSize(LPCSTR fileName);
 
+// This layer's own: on x86 a function either removes its arguments from the
+// stack itself (__stdcall) or leaves that to its caller (__cdecl), and a call
+// that assumes the wrong one leaves the caller's stack broken; elsewhere
+// there is one convention. AfxCallStdcallChecked calls the function with
+// the given 32-bit arguments as __stdcall does, restores the caller's stack
+// whatever the function did, and sets *kept to whether the function removed
+// exactly its arguments. Only where conventions differ
+// (kAfxConventionsDiffer) is it built.
+#if defined(_WIN32) && defined(__i386__)
+inline constexpr bool kAfxConventionsDiffer = true;
+#else
+inline constexpr bool kAfxConventionsDiffer = false;
+#endif
+std::int32_t AfxCallStdcallChecked(FARPROC function, const std::uint32_t* arguments, int count, BOOL* kept);
+
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);
 #ifdef NDEBUG

@@ -93,6 +93,59 @@ BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
     return FALSE;
 }
 
+#if defined(__i386__)
+// Pushes the arguments (the last first) on a stack aligned to 16 bytes, calls
+// the function, notes by how many bytes the stack pointer moved back up
+// during the call (the arguments the function removed), and takes the
+// stack pointer back from a register that every convention preserves.
+extern "C" std::int32_t win32_call_counting(FARPROC function, const std::uint32_t* arguments, std::uint32_t count,
+                                            std::uint32_t* removed);
+asm(R"(
+    .text
+    .globl _win32_call_counting
+    .def _win32_call_counting; .scl 2; .type 32; .endef
+_win32_call_counting:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl %esp, %edi
+    movl 12(%ebp), %esi
+    movl 16(%ebp), %ecx
+    leal (,%ecx,4), %eax
+    subl %eax, %esp
+    andl $-16, %esp
+    addl %eax, %esp
+1:  testl %ecx, %ecx
+    jz 2f
+    decl %ecx
+    pushl (%esi,%ecx,4)
+    jmp 1b
+2:  movl %esp, %ebx
+    call *8(%ebp)
+    movl %esp, %ecx
+    subl %ebx, %ecx
+    movl 20(%ebp), %edx
+    movl %ecx, (%edx)
+    movl %edi, %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+)");
+
+std::int32_t AfxCallStdcallChecked(FARPROC function, const std::uint32_t* arguments, int count, BOOL* kept)
+{
+    std::uint32_t removed = 0;
+    const auto words = static_cast<std::uint32_t>(count);
+    const std::int32_t result = win32_call_counting(function, arguments, words, &removed);
+    *kept = removed == 4 * words;
+    return result;
+}
+#endif
+
 // Kept in every program by the linker (see CMakeLists.txt), so that the
 // search order is safe before any code of the program loads a library.
 extern "C" const BOOL win32_dll_search_safe = SearchProgramFolderNotCurrentDirectory();

@@ -8,10 +8,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The calling convention of every entry point and of the callbacks handed to
+ * them: __stdcall, that of the Windows API, whose ...A entry points these
+ * resemble. It decides on x86 alone, where the callee removes its arguments
+ * from the stack; x86_64 and Linux have one convention. A test fixture of the
+ * stand-in is built with another one by defining ENGSIM_CALL itself. */
+#ifndef ENGSIM_CALL
 #if defined(_WIN32)
 #define ENGSIM_CALL __stdcall
 #else
 #define ENGSIM_CALL
+#endif
 #endif
 
 #ifdef __cplusplus

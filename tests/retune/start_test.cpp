@@ -137,7 +137,8 @@ void PrintTo(const ConnectCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ConnectTest : public RetuneTest, public testing::WithParamInterface<ConnectCase> {
+// A test that chooses which libraries the program finds.
+class LibraryChoiceTest : public RetuneTest {
 protected:
     void UseLibraries(const std::string& which)
     {
@@ -153,15 +154,20 @@ protected:
         // A library built for the other word size, as a workstation may hold
         // one, and a file that is no library at all.
         for (const std::string library : {"dmclient", "pdlcsapi"}) {
-            if (which.find(library + "32") != std::string::npos)
-                fs::copy_file(bin / "afxtest_plugin32.dll", fs::path(m_libraries) / (library + ".dll"));
+            if (which.find(library + "_other") != std::string::npos)
+                fs::copy_file(bin / "afxtest_plugin_other.dll", fs::path(m_libraries) / (library + ".dll"));
             if (which.find(library + "_text") != std::string::npos)
                 std::ofstream(fs::path(m_libraries) / (library + ".dll")) << "not a library\n";
+            // Built with another calling convention than the declared one.
+            if (which.find(library + "_cdecl") != std::string::npos)
+                fs::copy_file(bin / "cdecl" / (library + ".dll"), fs::path(m_libraries) / (library + ".dll"));
         }
         SetDllDirectoryA(m_libraries.c_str());
     }
     std::string m_libraries;
 };
+
+class ConnectTest : public LibraryChoiceTest, public testing::WithParamInterface<ConnectCase> {};
 
 const std::vector<std::string> kConnected = {
     R"(DMConnectA("c:\\", 0, NULL, err))",
@@ -169,10 +175,17 @@ const std::vector<std::string> kConnected = {
     "PDLCSGetOleAppPtr(0, err)",
 };
 
-constexpr const char* k32BitDmClient =
-    "dmclient.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune.";
-constexpr const char* k32BitPdlcsApi =
-    "pdlcsapi.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune.";
+// The user is told which package to take instead.
+constexpr const char* kOtherWordSizeDmClient =
+    sizeof(void*) == 8 ? "dmclient.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune. "
+                         "Take the 32-bit Retune, the package that ends in windows-x86.zip. No"
+                       : "dmclient.dll could not be loaded: a 64-bit library cannot be loaded by the 32-bit Retune. "
+                         "Take the 64-bit Retune, the package that ends in windows-x86_64.zip. No";
+constexpr const char* kOtherWordSizePdlcsApi =
+    sizeof(void*) == 8 ? "pdlcsapi.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune. "
+                         "Take the 32-bit Retune, the package that ends in windows-x86.zip. No"
+                       : "pdlcsapi.dll could not be loaded: a 64-bit library cannot be loaded by the 32-bit Retune. "
+                         "Take the 64-bit Retune, the package that ends in windows-x86_64.zip. No";
 
 const ConnectCase kConnectCases[] = {
     {"connected", "dmclient.dll pdlcsapi.dll", "", CONNECT_OK, kConnected, true, true, nullptr},
@@ -210,8 +223,22 @@ const ConnectCase kConnectCases[] = {
      false,
      "dmclient.dll could not be loaded. No"},
     {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
-    {"dmclient_32_bit", "dmclient32 pdlcsapi.dll", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, k32BitDmClient},
-    {"pdlcsapi_32_bit", "dmclient.dll pdlcsapi32", "", CONNECT_LOAD_PDLCSAPI_FAILED, {}, true, false, k32BitPdlcsApi},
+    {"dmclient_other_word_size",
+     "dmclient_other pdlcsapi.dll",
+     "",
+     CONNECT_LOAD_DMCLIENT_FAILED,
+     {},
+     false,
+     false,
+     kOtherWordSizeDmClient},
+    {"pdlcsapi_other_word_size",
+     "dmclient.dll pdlcsapi_other",
+     "",
+     CONNECT_LOAD_PDLCSAPI_FAILED,
+     {},
+     true,
+     false,
+     kOtherWordSizePdlcsApi},
     {"dmclient_not_a_library",
      "dmclient_text pdlcsapi.dll",
      "",
@@ -307,6 +334,67 @@ TEST_P(ConnectTest, AFailedConnectionLeavesThePictureListEmpty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ConnectTest, testing::ValuesIn(kConnectCases), CaseName);
+
+// Where calling conventions differ, a library built with another one than the
+// declared is called no further than its first call and the undoing of it:
+// the user is told, nothing crashes, nothing is written.
+struct ConventionCase {
+    const char* name;
+    const char* libraries;
+    ConnectStatus status;
+    std::vector<std::string> calls;
+    const char* told;
+};
+
+void PrintTo(const ConventionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConventionTest : public LibraryChoiceTest, public testing::WithParamInterface<ConventionCase> {};
+
+const ConventionCase kConventionCases[] = {
+    {"dmclient",
+     "dmclient_cdecl pdlcsapi.dll",
+     CONNECT_DMCONNECT_FAILED,
+     {R"(DMConnectA("c:\\", 0, NULL, err))", "DMDisConnectA(err)"},
+     "The engineering system's library dmclient.dll uses another calling convention than this Retune"},
+    {"pdlcsapi",
+     "dmclient.dll pdlcsapi_cdecl",
+     CONNECT_GET_OLE_APP_PTR_FAILED,
+     {R"(DMConnectA("c:\\", 0, NULL, err))", "DMEnumOpenedProjectsA(count, callback, NULL, err)",
+      "PDLCSGetOleAppPtr(0, err)", "PDLCSDelOleAppPtr(0)", "DMDisConnectA(err)"},
+     "The engineering system's library pdlcsapi.dll uses another calling convention than this Retune"},
+};
+
+TEST_P(ConventionTest, IsToldAndCalledNoFurther)
+{
+    if constexpr (!kAfxConventionsDiffer) GTEST_SKIP() << "one calling convention on this machine";
+    const ConventionCase& c = GetParam();
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    UseLibraries(c.libraries);
+
+    CRetuneDlg dialog;
+    EXPECT_EQ(dialog.ConnectProject(), c.status);
+    EXPECT_FALSE(IsMapped(m_libraries + "/dmclient.dll"));
+    EXPECT_FALSE(IsMapped(m_libraries + "/pdlcsapi.dll"));
+    dialog.DisconnectProject();
+    EXPECT_EQ(Calls(), c.calls);
+
+    ClearTrace();
+    Start();
+    const std::string told = afxtest::MessageBoxText();
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    afxtest::CloseMessageBoxes();
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());
+    Ui().CloseWindow();
+    EXPECT_TRUE(Dialog().IsEnded());
+    EXPECT_EQ(Calls(), c.calls);
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, ConventionTest, testing::ValuesIn(kConventionCases), CaseName);
 
 TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
 {

@@ -149,7 +149,7 @@ TEST_F(LibraryLoading, TellsWhyALibraryCannotBeLoaded)
         BOOL otherWordSize;
     };
     const Case cases[] = {
-        {"afxtest_plugin32.dll", ERROR_BAD_EXE_FORMAT, TRUE},
+        {"afxtest_plugin_other.dll", ERROR_BAD_EXE_FORMAT, TRUE},
         {"text.dll", ERROR_BAD_EXE_FORMAT, FALSE},
         {"folder.dll", ERROR_ACCESS_DENIED, FALSE},
         {"missing.dll", ERROR_MOD_NOT_FOUND, FALSE},
@@ -179,6 +179,37 @@ TEST_F(LibraryLoading, EachLoadNeedsItsOwnFree)
 #ifndef _WIN32
     EXPECT_FALSE(FreeLibrary(nullptr));  // Windows' own FreeLibrary does not promise this
 #endif
+}
+
+// Where the calling conventions differ, a call tells whether the function
+// removed its own arguments (__stdcall) or left them (__cdecl); the caller's
+// stack survives both, call after call, and the arguments arrive in order.
+TEST(CallingConvention, ACheckedCallTellsWhetherTheFunctionKeptIt)
+{
+    if constexpr (!kAfxConventionsDiffer) {
+        GTEST_SKIP() << "one calling convention on this machine";
+    } else {
+        const HMODULE module = LoadLibraryA(kPlugin);
+        ASSERT_NE(module, nullptr);
+        const struct {
+            const char* name;
+            BOOL kept;
+        } cases[] = {{"AfxTestPluginSubtractStdcall", TRUE}, {"AfxTestPluginSubtractCdecl", FALSE}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const FARPROC function = GetProcAddress(module, c.name);
+            ASSERT_NE(function, nullptr);
+            volatile int guard = 0x5EA1ED;
+            for (std::uint32_t i = 0; i < 1000; ++i) {
+                const std::uint32_t arguments[] = {1000 + i, i};
+                BOOL kept = !c.kept;
+                ASSERT_EQ(AfxCallStdcallChecked(function, arguments, 2, &kept), 1000);
+                ASSERT_EQ(kept, c.kept);
+            }
+            EXPECT_EQ(guard, 0x5EA1ED);
+        }
+        EXPECT_TRUE(FreeLibrary(module));
+    }
 }
 
 TEST(SystemMetrics, IconsAreThirtyTwoPixels)

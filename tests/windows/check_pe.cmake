@@ -1,6 +1,6 @@
 # Checks the imports and exports of the built Windows files (objdump -p).
 cmake_policy(VERSION 3.25)
-# Run as: cmake -DOBJDUMP=<objdump> -DBIN=<bin folder> -P check_pe.cmake
+# Run as: cmake -DOBJDUMP=<objdump> -DBIN=<bin folder> -DWORD_SIZE=<8 or 4> -P check_pe.cmake
 
 # Libraries that every Windows has. The stand-in's libraries are loaded at
 # run time by name, so no file imports them.
@@ -29,18 +29,25 @@ function(pe_dump file out)
 endfunction()
 
 file(GLOB files ${BIN}/*.exe ${BIN}/*.dll ${BIN}/nosaveas/*.dll)
-list(FILTER files EXCLUDE REGEX "afxtest_plugin32\\.dll$")  # the 32-bit file for the loader's tests
+list(FILTER files EXCLUDE REGEX "afxtest_plugin_other\\.dll$")  # the other word size, for the loader's tests
 foreach(required retune.exe dmclient.dll pdlcsapi.dll nosaveas/pdlcsapi.dll engsim.exe engsim_tests.exe win32_tests.exe)
     if(NOT EXISTS ${BIN}/${required})
         fail("${required} is missing")
     endif()
 endforeach()
 
+if(WORD_SIZE EQUAL 8)
+    set(format "pei-x86-64")
+    set(magic "020b")  # PE32+
+else()
+    set(format "pei-i386")
+    set(magic "010b")  # PE32
+endif()
 foreach(file ${files})
     file(RELATIVE_PATH name ${BIN} ${file})
     pe_dump(${file} dump)
-    if(NOT dump MATCHES "Magic[ \t]+020b")
-        fail("${name}: not a 64-bit (PE32+) file")
+    if(NOT dump MATCHES "file format ${format}\n" OR NOT dump MATCHES "Magic[ \t]+${magic}")
+        fail("${name}: not a ${format} file")
     endif()
     string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
     foreach(import ${imports})

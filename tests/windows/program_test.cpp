@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engsim/tool/generate.h"
+#include "engsim/tool/project_text.h"
 #include "resources/resource.h"
 #include "tests/environment.h"
 
@@ -212,6 +213,12 @@ TEST_F(ProgramTest, AProjectWideChangeByKeyboardThenEscKeepsTheConnection)
     Press(VK_ESCAPE);
     EXPECT_TRUE(Ends());
     EXPECT_TRUE(Calls("DMDisConnectA").empty());
+
+    // The changed demo, for the comparison with the other Windows build (same_change).
+    std::string error;
+    const std::string dump = engsim::DumpProject((m_folder / "demo" / "Demo.mcp").string(), "", &error);
+    EXPECT_TRUE(error.empty()) << error;
+    std::ofstream(ProgramFolder().parent_path() / "project-change.txt", std::ios::binary) << dump;
 }
 
 TEST_F(ProgramTest, TheCloseCommandGivesTheConnectionBack)

@@ -2,11 +2,12 @@
 # Picture files are the same on both systems: the demo project made by the
 # Windows engsim under Wine and the one made by the Linux engsim are dumped
 # alike by both tools.
-#   same_pictures.sh LINUX_ENGSIM WINDOWS_ENGSIM WINE_PREFIX
+#   same_pictures.sh LINUX_ENGSIM WINDOWS_ENGSIM win64|win32 WINE_PREFIX
 set -euo pipefail
 linux=$1
 windows=$2
-prefix=$3
+arch=$3
+prefix=$4
 run="$(dirname "$0")/../../scripts/wine-run.sh"
 if [ ! -x "$linux" ]; then
     echo "No Linux engsim at $linux (build the debug preset first): not compared."
@@ -18,11 +19,11 @@ trap 'rm -rf "$work"' EXIT
 # Wine's drive Z: is the root of the Linux file system.
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
-"$run" "$prefix" "$windows" demo "$(windows_path "$work/made-on-windows")"
+"$run" "$arch" "$prefix" "$windows" demo "$(windows_path "$work/made-on-windows")"
 "$linux" demo "$work/made-on-linux"
 for made in made-on-windows made-on-linux; do
     "$linux" dump "$work/$made/Demo.mcp" >"$work/$made.linux.txt"
-    "$run" "$prefix" "$windows" dump "$(windows_path "$work/$made/Demo.mcp")" >"$work/$made.windows.txt"
+    "$run" "$arch" "$prefix" "$windows" dump "$(windows_path "$work/$made/Demo.mcp")" >"$work/$made.windows.txt"
 done
 
 status=0
