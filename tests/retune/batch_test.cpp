@@ -399,6 +399,7 @@ TEST_F(BatchTest, UndoLeavesALinkChangedSinceAndSaysSo)
 struct KillCase {
     const char* name;
     const char* rule;
+    long journalled;  // links in the journal: the one being written when the run died included
 };
 
 void PrintTo(const KillCase& c, std::ostream* out)
@@ -407,10 +408,10 @@ void PrintTo(const KillCase& c, std::ostream* out)
 }
 
 const KillCase kKillCases[] = {
-    {"first_write", "PDLCSSetLink+kill"},
-    {"fourth_write", "PDLCSSetLink@3+kill"},
-    {"before_saving", "PDLCSSave:B.PDL+kill"},
-    {"last_close", "PDLCSClose:C.PDL+kill"},
+    {"first_write", "PDLCSSetLink+kill", 1},
+    {"fourth_write", "PDLCSSetLink@3+kill", 4},
+    {"before_saving", "PDLCSSave:B.PDL+kill", 8},
+    {"last_close", "PDLCSClose:C.PDL+kill", 8},
 };
 
 class KilledRunTest : public BatchTest, public testing::WithParamInterface<KillCase> {};
@@ -424,6 +425,10 @@ TEST_P(KilledRunTest, UndoFromTheJournalReturnsToTheStateBefore)
     const Result killed = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal});
     FailCalls("");
     EXPECT_EQ(killed.status, 137) << killed.err;
+    const std::string text = ReadFile(journal);
+    long records = 0;
+    for (std::size_t at = 0; (at = text.find(",2,4\r\n", at)) != std::string::npos; ++at) ++records;
+    EXPECT_EQ(records, GetParam().journalled) << text;
     const Result undo = Batch({"undo", journal});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(Dump(), before);
