@@ -133,9 +133,13 @@ int RunChange(const Options& options)
         session, pictures, options.choice, !options.dryRun,
         [&](LinkAt& at) {
             if (journalFailed || !IsLinkToChange(at.link.LinkType, at.link.UpdateCycle, fromCycle)) return;
-            const JournalEntry entry{at.picture,       at.object,           at.property, at.link.LinkType,
-                                     TagName(at.link), at.link.UpdateCycle, toCycle};
-            if (journal.IsOpen() && !journal.Record(entry)) {
+            // Made only when it is written: most runs record nothing.
+            const UpdateCycle oldCycle = at.link.UpdateCycle;
+            const auto entry = [&] {
+                return JournalEntry{at.picture,       at.object, at.property, at.link.LinkType,
+                                    TagName(at.link), oldCycle,  toCycle};
+            };
+            if (journal.IsOpen() && !journal.Record(entry())) {
                 // A change that cannot be recorded is not made, nor any after it.
                 journalFailed = true;
                 return;
@@ -152,7 +156,7 @@ int RunChange(const Options& options)
             }
             ++inPicture;
             ++total;
-            if (options.list) WriteRecord(ChangedFields(entry));
+            if (options.list) WriteRecord(ChangedFields(entry()));
             progress.Show(done, total);
         },
         [&](const std::string& picture) {

@@ -7,6 +7,7 @@
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
+#include "framework/fold.h"
 
 void Tell(const std::string& text)
 {
@@ -117,8 +118,11 @@ int Session::Finish(const std::string& run)
 
 void SortAsTheDialog(std::vector<std::string>* names)
 {
-    std::stable_sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
-        return CString(a).CompareNoCase(b.c_str()) < 0;
+    // As CString::CompareNoCase orders them, without a copy per comparison.
+    const auto folded = [](char c) { return static_cast<unsigned char>(afx::FoldCase(c)); };
+    std::stable_sort(names->begin(), names->end(), [&](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return folded(x) < folded(y); });
     });
 }
 
