@@ -168,8 +168,9 @@ int RunChange(const Options& options)
             inPicture = 0;
         });
     progress.Clear();
-    std::fprintf(counts, "In all: %s %s in %ld of %zu pictures.\n", Links(total).c_str(), verb, picturesWithChanges,
-                 pictures.size());
+    const std::string inAll = "In all: " + Links(total) + " " + verb + " in " + std::to_string(picturesWithChanges) +
+                              " of " + std::to_string(pictures.size()) + " pictures.\n";
+    std::fputs(inAll.c_str(), counts);
     std::fflush(stdout);
     if (journal.IsOpen() && !journal.Close()) journalFailed = true;
     if (journalFailed) {

@@ -195,7 +195,8 @@ protected:
         const fs::path err = fs::path(m_folder) / "err.txt";
         result.status = Spawn(LibraryFolder() / "retune-batch", arguments, out, err);
         result.out = ReadFile(out);
-        result.err = ReadFile(err);
+        // Messages are text: on Windows their lines end in CR LF.
+        result.err = std::regex_replace(ReadFile(err), std::regex("\r\n"), "\n");
         return result;
     }
     std::string Journal(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
