@@ -86,10 +86,10 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
     std::string command = Quoted(program.string());
     for (const std::string& argument : arguments) command += " " + Quoted(argument);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    const HANDLE errFile = CreateFileA(err.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE errFile = CreateFileA(err.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -191,14 +191,17 @@ protected:
     Result Batch(const std::vector<std::string>& arguments)
     {
         Result result;
-        const fs::path out = fs::path(m_folder) / "out.txt";
-        const fs::path err = fs::path(m_folder) / "err.txt";
+        // Files of each run's own: Wine may still hold the last run's a moment after it ended.
+        ++m_runs;
+        const fs::path out = fs::path(m_folder) / ("out" + std::to_string(m_runs) + ".txt");
+        const fs::path err = fs::path(m_folder) / ("err" + std::to_string(m_runs) + ".txt");
         result.status = Spawn(LibraryFolder() / "retune-batch", arguments, out, err);
         result.out = ReadFile(out);
         // Messages are text: on Windows their lines end in CR LF.
         result.err = std::regex_replace(ReadFile(err), std::regex("\r\n"), "\n");
         return result;
     }
+    int m_runs = 0;
     std::string Journal(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
     // The bytes of every file below the project's GraCS folder.
     std::map<std::string, std::string> PictureFiles() const
