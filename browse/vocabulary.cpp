@@ -40,3 +40,8 @@ bool IsTagLink(LinkType type)
         if (entry.code == type) return entry.tagLink;
     return false;
 }
+
+bool IsLinkToChange(LinkType type, UpdateCycle cycle, UpdateCycle fromCycle)
+{
+    return cycle == fromCycle && IsTagLink(type);
+}

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "browse/vocabulary.h"
+#include "change/account.h"
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
 
-// The values of one run.
-struct ChangeRun {
+// The values of one run, and what it met for the account given at its end.
+struct ChangeRun : ChangeAccount {
     UpdateCycle fromCycle;
     UpdateCycle toCycle;
     PropertyFilter filter;
@@ -23,13 +24,6 @@ struct ChangeRun {
     CString selectedProperty;
     LinkRecord link;
     ApiErrorRecord err;
-
-    // What the run met, for the account given at its end.
-    int linksChanged = 0;
-    int linksFailed = 0;                      // links that could not be read or written
-    int otherFailures = 0;                    // opening, listing, saving or closing
-    std::vector<std::string> failedPictures;  // each once, in the order met
-    std::vector<std::string> firstErrors;     // the library's texts, the first few
 };
 
 namespace {
@@ -47,32 +41,6 @@ short ProgressBound(int count)
     return static_cast<short>(std::min(count, SHRT_MAX));
 }
 
-constexpr std::size_t kErrorsShown = 3;
-constexpr std::size_t kPicturesShown = 10;
-
-// The account of a run in which calls failed, for the user: the run went on
-// past each failure, so what it did and what it could not do are both told.
-std::string FailureReport(const ChangeRun& run)
-{
-    std::string text = "\"Change\" did not complete everywhere.\n\n";
-    text += "Links changed: " + std::to_string(run.linksChanged) + "\n";
-    text += "Links that could not be read or written: " + std::to_string(run.linksFailed) + "\n";
-    if (run.otherFailures > 0)
-        text += "Other failed steps (opening, listing, saving or closing): " + std::to_string(run.otherFailures) + "\n";
-    if (!run.failedPictures.empty()) {
-        text += "\nIn the pictures: ";
-        for (std::size_t i = 0; i < run.failedPictures.size() && i < kPicturesShown; ++i)
-            text += (i > 0 ? ", " : "") + run.failedPictures[i];
-        if (run.failedPictures.size() > kPicturesShown)
-            text += " and " + std::to_string(run.failedPictures.size() - kPicturesShown) + " more";
-        text += "\n";
-    }
-    text += "\nThe engineering system said:\n";
-    for (const std::string& error : run.firstErrors) text += error + "\n";
-    text += "\nLinks that could not be read or written keep the cycle they had.";
-    return text;
-}
-
 }  // namespace
 
 void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture)
@@ -85,10 +53,7 @@ void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, con
 
 void CRetuneDlg::RecordFailure(ChangeRun& run, const ApiErrorRecord& err, const CString& picture)
 {
-    if (!picture.IsEmpty() &&
-        std::find(run.failedPictures.begin(), run.failedPictures.end(), picture.str()) == run.failedPictures.end())
-        run.failedPictures.push_back(picture.str());
-    if (run.firstErrors.size() < kErrorsShown) run.firstErrors.push_back(ErrorText(err));
+    run.RecordFailure(err, picture.str());
 }
 
 void CRetuneDlg::OnChange()
@@ -113,7 +78,7 @@ void CRetuneDlg::OnChange()
         ChangeInProject(run);
     m_run = nullptr;
 
-    if (run.linksFailed > 0 || run.otherFailures > 0) AfxMessageBox(FailureReport(run).c_str());
+    if (run.HasFailures()) AfxMessageBox(FailureReport(run, "Change").c_str());
 }
 
 // The selected object: the selected property, or each property of the list,
@@ -195,7 +160,7 @@ void CRetuneDlg::RunLinkStep(ChangeRun& run)
         RecordFailure(run, run.err, run.picture);
         return;  // what a failed read left in the record is nothing to write back
     }
-    if (run.link.UpdateCycle != run.fromCycle || !IsTagLink(run.link.LinkType)) return;
+    if (!IsLinkToChange(run.link.LinkType, run.link.UpdateCycle, run.fromCycle)) return;
     run.link.UpdateCycle = run.toCycle;
     run.err = {};
     if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {

@@ -20,11 +20,12 @@ add_custom_command(OUTPUT ${retune_zip}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_dir}/retune
     COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}/retune
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:retune> ${package_dir}/retune/retune.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:retune-batch> ${package_dir}/retune/retune-batch.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/resources/Retune.HLP ${package_dir}/retune/retune.HLP
     COMMAND ${CMAKE_COMMAND} -E copy ${package_dir}/README.txt ${package_dir}/retune/README.txt
     COMMAND ${CMAKE_COMMAND} -E chdir ${package_dir}/retune
-            ${CMAKE_COMMAND} -E tar cf ${retune_zip} --format=zip retune.exe retune.HLP README.txt
-    DEPENDS retune ${PROJECT_SOURCE_DIR}/resources/Retune.HLP ${package_dir}/README.txt
+            ${CMAKE_COMMAND} -E tar cf ${retune_zip} --format=zip retune.exe retune-batch.exe retune.HLP README.txt
+    DEPENDS retune retune-batch ${PROJECT_SOURCE_DIR}/resources/Retune.HLP ${package_dir}/README.txt
     COMMENT "Packing ${retune_zip}")
 
 add_custom_command(OUTPUT ${standin_zip}

@@ -1,8 +1,5 @@
 // The picture catalogue: the "*.PDL" files of the project's picture folder.
-#include <string>
-
-#include "dialog/RetuneDlg.h"
-#include "engsys/connection.h"
+#include "engsys/catalogue.h"
 
 namespace {
 
@@ -22,11 +19,10 @@ const char* ListingProblem(DWORD error)
     }
 }
 
-void TellListingProblem(const std::string& folder, const char* problem)
+std::string TellListingProblem(const std::string& folder, const char* problem)
 {
-    const std::string text = "The pictures of the project cannot be listed: " + std::string(problem) +
-                             ".\nFolder: " + folder + "\nNo picture can be browsed or changed.";
-    AfxMessageBox(text.c_str());
+    return "The pictures of the project cannot be listed: " + std::string(problem) + ".\nFolder: " + folder +
+           "\nNo picture can be browsed or changed.";
 }
 
 // The picture folder as spelled on disk: "GraCS" itself, or else the one
@@ -54,32 +50,31 @@ std::string FindPictureFolder(const std::string& projectFolder, const char** pro
 
 }  // namespace
 
-void CRetuneDlg::BuildPictureCatalogue()
+std::string ListPictures(const std::string& projectFile, const std::function<void(const CString&)>& addPicture)
 {
-    const std::string& projectFile = g_szProjectFile.str();
     const std::size_t lastSeparator = AfxFindLastFolderSeparator(projectFile);
 
-    m_strProjectPath = g_szProjectFile;
-    m_cbPicture.ResetContent();
-
-    // A path without a folder names no picture folder: the list stays empty.
-    if (lastSeparator == std::string::npos) return;
+    // A path without a folder names no picture folder: there is none to list.
+    if (lastSeparator == std::string::npos) return {};
     const std::string projectFolder = projectFile.substr(0, lastSeparator);
     const char* problem = nullptr;
     const std::string pictureFolder = FindPictureFolder(projectFolder, &problem);
-    if (problem) TellListingProblem(projectFolder, problem);
-    if (pictureFolder.empty()) return;
+    if (problem) return TellListingProblem(projectFolder, problem);
+    if (pictureFolder.empty()) return {};
     const std::string folder = projectFolder + AfxFolderSeparator() + pictureFolder;
 
     CFileFind finder;
     BOOL more = finder.FindFile((folder + AfxFolderSeparator() + kPicturePattern).c_str());
+    std::string told;
     if (!more) {
-        if (const char* listingProblem = ListingProblem(GetLastError())) TellListingProblem(folder, listingProblem);
+        if (const char* listingProblem = ListingProblem(GetLastError()))
+            told = TellListingProblem(folder, listingProblem);
     }
     while (more) {
         more = finder.FindNextFile();
         if (finder.IsDots() || finder.IsDirectory()) continue;
-        m_cbPicture.AddString(finder.GetFileName());
+        addPicture(finder.GetFileName());
     }
     finder.Close();
+    return told;
 }

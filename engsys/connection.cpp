@@ -3,7 +3,6 @@
 #include <span>
 #include <string>
 
-#include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
 
 CString g_szProjectFile;
@@ -57,7 +56,7 @@ std::int32_t ENGSIM_CALL EnumProjectsCallback(const char* projectFile, void*)
     return 1;
 }
 
-ConnectStatus CRetuneDlg::ConnectProject()
+ConnectStatus ConnectEngineeringSystem()
 {
     ApiErrorRecord err;  // passed along, never read
 
@@ -96,7 +95,7 @@ ConnectStatus CRetuneDlg::ConnectProject()
     return CONNECT_OK;
 }
 
-void CRetuneDlg::DisconnectProject()
+void DisconnectEngineeringSystem()
 {
     ApiErrorRecord err;  // passed along, never read
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engsim/include/engsim_abi.h"
-#include "framework/afxwin.h"
+#include "framework/afx.h"
 
 using ConnectStatus = std::int32_t;
 inline constexpr ConnectStatus CONNECT_OK = 0;
@@ -22,6 +22,14 @@ inline constexpr const char* kPdlcsApiLibrary = "pdlcsapi.dll";
 extern CString g_szProjectFile;
 
 std::int32_t ENGSIM_CALL EnumProjectsCallback(const char* projectFile, void* user);
+
+// The session with the engineering system, for the dialog and for programs
+// without one. Connecting loads both libraries, looks up the entry points,
+// connects, learns the open project's path and takes the application
+// pointer; what a failure leaves loaded is given with each status.
+// Disconnecting gives all of it back.
+ConnectStatus ConnectEngineeringSystem();
+void DisconnectEngineeringSystem();
 
 // What the user is told once the dialog shows; empty when all is well.
 CString ConnectionProblem(ConnectStatus status);

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "engsim/include/engsim_abi.h"
-#include "framework/afxwin.h"
+#include "framework/afx.h"
 
 void FillUnavailable(const char* entryPoint, ApiErrorRecord* err);
 

@@ -201,6 +201,19 @@ inline constexpr bool kAfxConventionsDiffer = false;
 #endif
 std::int32_t AfxCallStdcallChecked(FARPROC function, const std::uint32_t* arguments, int count, BOOL* kept);
 
+// This layer's own: whether the stream goes to a terminal (on Windows a
+// console) rather than to a file or a pipe.
+BOOL IsTerminal(FILE* stream);
+// This layer's own: the code page of the system's 8-bit texts, the ANSI code
+// page on Windows; 0 where texts are bytes without a code page.
+UINT TextCodePage();
+// This layer's own: the stream writes and reads bytes as they are, without
+// turning line ends into the system's (Windows' text mode does).
+void UseBinaryStream(FILE* stream);
+// This layer's own: writes what the stream holds and makes the file durable
+// on its disk. FALSE when it could not.
+BOOL SyncStream(FILE* stream);
+
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);
 #ifdef NDEBUG

@@ -175,3 +175,20 @@ void SetLastError(DWORD error)
 {
     t_lastError = error;
 }
+
+BOOL IsTerminal(FILE* stream)
+{
+    return isatty(fileno(stream));
+}
+
+UINT TextCodePage()
+{
+    return 0;
+}
+
+void UseBinaryStream(FILE*) {}
+
+BOOL SyncStream(FILE* stream)
+{
+    return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+}

@@ -2,6 +2,9 @@
 // is set here, before main runs, and a library's word size is read here.
 #include "win32/win32.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -149,3 +152,28 @@ std::int32_t AfxCallStdcallChecked(FARPROC function, const std::uint32_t* argume
 // Kept in every program by the linker (see CMakeLists.txt), so that the
 // search order is safe before any code of the program loads a library.
 extern "C" const BOOL win32_dll_search_safe = SearchProgramFolderNotCurrentDirectory();
+
+BOOL IsTerminal(FILE* stream)
+{
+    // A console answers for its mode; a file, a pipe and NUL do not.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+UINT TextCodePage()
+{
+    return GetACP();
+}
+
+void UseBinaryStream(FILE* stream)
+{
+    _setmode(_fileno(stream), _O_BINARY);
+}
+
+BOOL SyncStream(FILE* stream)
+{
+    if (std::fflush(stream) != 0) return FALSE;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+}

@@ -1,6 +1,6 @@
 // What Retune's dialog adds to the engineering system's own work, as one table.
 //
-//   retune_bench [--rounds R] [--cells all|change|choose|startup] [--storage disk|memory|both]
+//   retune_bench [--rounds R] [--cells all|change|choose|startup|batch] [--storage disk|memory|both]
 //   retune_bench --cells one --pictures N --objects M --properties K   (one cell of the change)
 //   retune_bench --only raw|dialog|choose [--pictures N] [--objects M] [--properties K]
 //                   (one side alone, e.g. under a profiler or callgrind)
@@ -14,7 +14,10 @@
 //   choose   choosing a picture of N objects (the handler, the list filled and
 //            painted) against the raw enumeration of those objects;
 //   startup  Retune started as a process of its own until its window shows,
-//            and the peak memory of that process.
+//            and the peak memory of that process;
+//   batch    the same change made by retune-batch, a process of its own
+//            (start and connection included; CPU time of the child), without
+//            and with a journal, against the raw walk.
 // Both sides of a row run in turns, on fresh copies of one generated project,
 // the side that goes first changing every round. Each cell shows the median
 // of the per-round ratios and their range; wall time and CPU time (of the
@@ -78,6 +81,11 @@ double PeakMemoryMiB()
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
+// Not measured on Windows: a child's CPU time needs its process handle.
+double ChildrenCpuSeconds()
+{
+    return 0;
+}
 // The heap keeps what it was given; nothing to set.
 void KeepHeapMemory() {}
 // Disk only: there is no memory folder to hand, so the memory cells are left out.
@@ -138,6 +146,14 @@ double PeakMemoryMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+// User and system time of the children that have ended.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 // The heap keeps what it was given and serves large blocks from itself, so
 // that neither side of a comparison pays page faults for memory the other
@@ -449,6 +465,44 @@ void StartupCell(const fs::path& root, const std::string& self, int pictures, in
     fs::remove_all(work);
 }
 
+// retune-batch change over the project, a process of its own.
+Cost BatchRun(const std::string& projectFile, const std::string& journal)
+{
+    SetVariable("ENGSIM_PROJECTS", projectFile);
+    std::string command = Quote((g_bin / "retune-batch").string()) + " change --from 2 --to 4";
+    if (!journal.empty()) command += " --journal " + Quote(journal);
+    command += std::string(" > ") + kNoOutput;
+    int status = 0;
+    const double cpuStart = ChildrenCpuSeconds();
+    Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
+    cost.cpu = ChildrenCpuSeconds() - cpuStart;
+    if (status != 0) {
+        std::fprintf(stderr, "retune-batch failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    return cost;
+}
+
+void BatchCell(const fs::path& root, const std::string& label, int pictures, int objects, int properties, int rounds,
+               bool journal)
+{
+    const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
+    const std::string project = Generate(work / "generated", pictures, objects, properties);
+    int copy = 0;
+    const Ratios ratios = InTurns(
+        rounds, [&] { return RawWalk(FreshCopy(project, work / ("raw" + std::to_string(copy++)))); },
+        [&] {
+            const fs::path folder = work / ("batch" + std::to_string(copy++));
+            const std::string file = FreshCopy(project, folder);
+            return BatchRun(file, journal ? (folder / "journal.csv").string() : std::string());
+        });
+    char cell[80];
+    std::snprintf(cell, sizeof cell, "batch%s %s %dx%dx%d", journal ? "+journal" : "", label.c_str(), pictures, objects,
+                  properties);
+    PrintRow(cell, ratios, 1, "");
+    fs::remove_all(work);
+}
+
 // One side alone, for a profiler.
 int OnlyOneSide(const std::string& side, int pictures, int objects, int properties)
 {
@@ -521,6 +575,16 @@ int main(int argc, char** argv)
     if (cells == "one") {
         for (const fs::path& root : roots)
             ChangeCell(root, root == "/dev/shm" ? "memory" : "disk", pictures, objects, properties, rounds);
+    }
+    if (cells == "all" || cells == "batch") {
+        for (const fs::path& root : roots) {
+            const std::string label = root == "/dev/shm" ? "memory" : "disk";
+            for (const int count : {20, 200}) {
+                BatchCell(root, label, count, 50, 40, rounds, false);
+                BatchCell(root, label, count, 50, 40, rounds, true);
+            }
+            BatchCell(root, label, 20, 5000, 40, rounds, false);
+        }
     }
     if (cells == "all" || cells == "choose") {
         for (const int count : {5000, 20000, 50000}) ChooseCell(fs::temp_directory_path(), count, std::max(rounds, 11));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engsim/include/engsim_errors.h"
+#include "engsim/src/platform.h"
 #include "engsim/src/switches.h"
 #include "engsim/src/text.h"
 
@@ -69,6 +70,7 @@ bool Call::Injected(long* deliver)
     Switches& switches = Switches::Get();
     std::lock_guard lock(switches.mutex);
     FaultRules::Verdict verdict = switches.faults.Check(entry_, picture_, object_, property_, deliver != nullptr);
+    if (verdict.kill) platform::KillProcess();
     if (deliver) *deliver = verdict.deliver;
     garbage_ = verdict.garbage;
     return verdict.fail;

@@ -43,6 +43,10 @@ void* LoadLibraryFile(const std::string& file, std::string* error);
 void* Symbol(void* library, const char* name);
 void Release(void* library);
 
+// Ends the process at once, as a kill from outside would: nothing of it runs
+// any more, nothing is flushed or cleaned up.
+[[noreturn]] void KillProcess();
+
 // Runs the three around every fork of the process; Windows has no fork.
 void AtFork(void (*prepare)(), void (*parent)(), void (*child)());
 

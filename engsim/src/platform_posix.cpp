@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -90,6 +91,11 @@ void Release(void* library)
 const char* ReservedInName(const char*)
 {
     return nullptr;
+}
+
+void KillProcess()
+{
+    for (;;) raise(SIGKILL);
 }
 
 void AtFork(void (*prepare)(), void (*parent)(), void (*child)())

@@ -142,6 +142,12 @@ void* LoadLibraryFile(const std::string& file, std::string* error)
     return library;
 }
 
+void KillProcess()
+{
+    // The exit code a shell gives a process killed by SIGKILL.
+    for (;;) TerminateProcess(GetCurrentProcess(), 137);
+}
+
 void AtFork(void (*)(), void (*)(), void (*)()) {}
 
 void* Symbol(void* library, const char* name)

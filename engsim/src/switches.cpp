@@ -150,9 +150,13 @@ void FaultRules::Use(const char* rules)
 
         Rule rule;
         constexpr std::string_view kGarbage = "+garbage";
+        constexpr std::string_view kKill = "+kill";
         if (text.size() > kGarbage.size() && text.substr(text.size() - kGarbage.size()) == kGarbage) {
             rule.garbage = true;
             text.remove_suffix(kGarbage.size());
+        } else if (text.size() > kKill.size() && text.substr(text.size() - kKill.size()) == kKill) {
+            rule.kill = true;
+            text.remove_suffix(kKill.size());
         }
         size_t at = text.rfind('@');
         if (at != std::string_view::npos && at + 1 < text.size() &&
@@ -183,12 +187,12 @@ FaultRules::Verdict FaultRules::Check(std::string_view entry, const char* pictur
         for (int part = 0; part < 3; ++part)
             if (rule.parts[part] && (!names[part] || *rule.parts[part] != names[part])) matches = false;
         if (!matches) continue;
-        if (enumeration) return {true, rule.count, rule.garbage};
+        if (enumeration) return {true, rule.count, rule.garbage, rule.kill};
         if (rule.count >= 0 && rule.passed < rule.count) {
             ++rule.passed;
             return {};
         }
-        return {true, -1, rule.garbage};
+        return {true, -1, rule.garbage, rule.kill};
     }
     return {};
 }

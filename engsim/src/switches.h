@@ -46,7 +46,7 @@ private:
     int fd_ = -1;
 };
 
-// ENGSIM_FAIL: rules "EntryPoint[:picture[:object[:property]]][@N][+garbage]"
+// ENGSIM_FAIL: rules "EntryPoint[:picture[:object[:property]]][@N][+garbage|+kill]"
 // separated by ';'. The first rule that matches a call decides.
 class FaultRules {
 public:
@@ -54,6 +54,7 @@ public:
         bool fail = false;
         long deliver = -1;     // enumerations: names to deliver before failing; -1: not given
         bool garbage = false;  // the failed call fills its output with garbage
+        bool kill = false;     // instead of failing, the process ends at once
     };
 
     void Use(const char* rules);
@@ -67,6 +68,7 @@ private:
         long count = -1;
         long passed = 0;
         bool garbage = false;
+        bool kill = false;
     };
 
     std::optional<std::string> raw_;

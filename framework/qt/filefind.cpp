@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/afxwin.h"
-#include "framework/fold.h"
+#include "framework/afx.h"
 
 struct CFileFind::Impl {
     struct Entry {
@@ -24,31 +23,6 @@ struct CFileFind::Impl {
 };
 
 namespace {
-
-// '*' matches any run of characters, '?' any one; letter case is ignored.
-bool WildcardMatch(const std::string& pattern, const std::string& name)
-{
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starAt = std::string::npos;
-    std::size_t starMatch = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || afx::FoldCase(pattern[p]) == afx::FoldCase(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            starMatch = n;
-        } else if (starAt != std::string::npos) {
-            p = starAt + 1;
-            n = ++starMatch;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 bool IsFolder(int folder, const dirent& entry)
 {
@@ -126,7 +100,7 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
     }
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
-        if (WildcardMatch(wildcard, entry->d_name))
+        if (AfxMatchWildcard(wildcard.c_str(), entry->d_name))
             m_impl->entries.push_back({entry->d_name, IsFolder(dirfd(dir), *entry)});
         errno = 0;
     }

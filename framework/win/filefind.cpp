@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/afxwin.h"
+#include "framework/afx.h"
 
 struct CFileFind::Impl {
     HANDLE search = INVALID_HANDLE_VALUE;

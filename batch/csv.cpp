@@ -1,0 +1,68 @@
+#include "batch/csv.h"
+
+std::string CsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string CsvRecord(const std::vector<std::string>& fields)
+{
+    std::string record;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) record += ',';
+        record += CsvField(fields[i]);
+    }
+    record += "\r\n";
+    return record;
+}
+
+bool CsvReader::Next(std::vector<std::string>* fields)
+{
+    fields->clear();
+    m_recordLine = m_line;
+    std::string field;
+    bool quoted = false;  // inside a quoted field
+    bool any = false;     // a byte of this record was read
+    for (int c; (c = std::fgetc(m_file)) != EOF;) {
+        any = true;
+        if (quoted) {
+            if (c == '"') {
+                const int next = std::fgetc(m_file);
+                if (next == '"') {
+                    field += '"';
+                    continue;
+                }
+                if (next != EOF) std::ungetc(next, m_file);
+                quoted = false;
+                continue;
+            }
+            if (c == '\n') ++m_line;
+            field += static_cast<char>(c);
+            continue;
+        }
+        if (c == '"' && field.empty()) {
+            quoted = true;
+        } else if (c == ',') {
+            fields->push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            if (!field.empty() && field.back() == '\r') field.pop_back();
+            fields->push_back(std::move(field));
+            ++m_line;
+            m_complete = true;
+            return true;
+        } else {
+            field += static_cast<char>(c);
+        }
+    }
+    // The end of the file: a record cut short is no record.
+    m_complete = !any;
+    return false;
+}

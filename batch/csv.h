@@ -1,0 +1,32 @@
+// CSV as RFC 4180 writes it: records end in CR LF; a field that holds a
+// comma, a quote, a CR or a LF is quoted, its quotes doubled. Every other
+// byte stays as it is: names keep the bytes the engineering system gave.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+std::string CsvField(std::string_view text);
+// The fields, each as CsvField makes it, joined by commas and ended by CR LF.
+std::string CsvRecord(const std::vector<std::string>& fields);
+
+// Reads records from a file, as written above or ended by a bare LF.
+class CsvReader {
+public:
+    explicit CsvReader(FILE* file) : m_file(file) {}
+
+    // The next record. FALSE at the end of the file, with *complete telling
+    // whether the bytes read last ended in a line end (none read: TRUE).
+    bool Next(std::vector<std::string>* fields);
+    bool LastComplete() const { return m_complete; }
+    // The line on which the record read last begins, counted from 1.
+    long Line() const { return m_recordLine; }
+
+private:
+    FILE* m_file;
+    long m_line = 1;
+    long m_recordLine = 0;
+    bool m_complete = true;
+};

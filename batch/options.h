@@ -1,0 +1,39 @@
+// The command line of retune-batch: one command and its options.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browse/vocabulary.h"
+
+// Which links a command works on; an option not given chooses all.
+struct Choice {
+    std::vector<std::string> picturePatterns;  // wildcards, letter case ignored
+    std::optional<std::string> object;         // exact names, as the dialog's lists hold them
+    std::optional<std::string> property;
+    std::optional<UpdateCycle> cycle;  // links: --cycle; change: --from
+    bool allLinks = false;             // links: not only tag links
+};
+
+struct Options {
+    std::string command;  // "links", "change", "undo"
+    Choice choice;
+    std::optional<UpdateCycle> toCycle;
+    bool dryRun = false;
+    bool list = false;
+    std::string journal;      // --journal: where to record the changes
+    std::string undoJournal;  // undo: the journal to undo
+    bool help = false;
+    std::string commandLine;  // as given, for the journal's header
+};
+
+// Parses the arguments after the program's name. Returns an empty text, or
+// what is wrong in one line.
+std::string ParseOptions(int argc, char** argv, Options* options);
+
+// The code of a cycle given by its list text (letter case ignored) or code.
+std::optional<UpdateCycle> ParseCycle(const std::string& text);
+
+// What --help prints: the program's usage, or that of one command.
+std::string Usage(const std::string& command);

@@ -1,0 +1,75 @@
+// The framework's parts that need no GUI: 8-bit text, paths and file search.
+// Programs without windows use them alone; they link no toolkit.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "win32/win32.h"
+
+// ---------------------------------------------------------------------------
+// Plain value types
+
+// 8-bit text. Holds any bytes but NUL and gives back exactly those bytes.
+class CString {
+public:
+    CString() = default;
+    CString(const char* text) : m_text(text ? text : "") {}
+    CString(std::string text) : m_text(std::move(text)) {}
+
+    operator const char*() const { return m_text.c_str(); }
+    const std::string& str() const { return m_text; }
+    BOOL IsEmpty() const { return m_text.empty(); }
+    int CompareNoCase(LPCSTR other) const;  // 0 when equal but for the letter case
+    void Empty() { m_text.clear(); }
+
+    CString& operator=(const char* text)
+    {
+        m_text = text ? text : "";
+        return *this;
+    }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
+    friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
+
+private:
+    std::string m_text;
+};
+
+// ---------------------------------------------------------------------------
+// Paths, as the platform spells them.
+
+char AfxFolderSeparator();  // the one a path is joined with
+// The position of the last folder separator in the path; std::string::npos
+// when there is none. On POSIX only '/' separates: a backslash belongs to a name.
+std::size_t AfxFindLastFolderSeparator(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// File search: entries directly in the pattern's folder whose names match its
+// last component, wildcards matching without regard to letter case. Folders
+// of any path length are searched. When FindFile fails, GetLastError tells
+// why: ERROR_FILE_NOT_FOUND (nothing matches), ERROR_PATH_NOT_FOUND (no such
+// folder), ERROR_FILENAME_EXCED_RANGE (a name in the path is too long for the
+// system), ERROR_ACCESS_DENIED, or ERROR_CANNOT_LIST_FOLDER for any other reason.
+
+class CFileFind {
+public:
+    CFileFind();
+    ~CFileFind();
+    CFileFind(const CFileFind&) = delete;
+    CFileFind& operator=(const CFileFind&) = delete;
+
+    BOOL FindFile(LPCSTR pattern);  // FALSE when nothing matches or the folder is missing
+    BOOL FindNextFile();            // moves to the next match; FALSE when it was the last
+    CString GetFileName() const;
+    BOOL IsDots() const;
+    BOOL IsDirectory() const;
+    void Close();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
+// Whether the name matches the wildcard pattern: '*' matches any run of
+// characters, '?' any one, letters without regard to case.
+BOOL AfxMatchWildcard(LPCSTR pattern, LPCSTR name);

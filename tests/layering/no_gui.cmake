@@ -1,0 +1,16 @@
+# Checks that a program needs no GUI library (objdump -p: its NEEDED entries).
+# Run as: cmake -DOBJDUMP=<objdump> -DPROGRAM=<file> -P no_gui.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump -p ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "NEEDED[ \t]+[^\n]+" needed "${dump}")
+if(NOT needed)
+    message(FATAL_ERROR "${PROGRAM}: no NEEDED entries found")
+endif()
+foreach(entry ${needed})
+    if(entry MATCHES "Qt|libX|libxcb|libGL|libEGL|libwayland")
+        message(FATAL_ERROR "${PROGRAM} needs a GUI library: ${entry}")
+    endif()
+endforeach()
+message(STATUS "${PROGRAM}: ${needed}")
