@@ -43,10 +43,16 @@ add_custom_command(
     VERBATIM)
 add_custom_target(rcgen DEPENDS ${rcgen_dir}/rcgen)
 
+# The manifest names the machine the program is built for.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(manifest_machine amd64)
+else()
+    set(manifest_machine x86)
+endif()
 add_custom_command(
     OUTPUT ${rcgen_dir}/retune.rc
     BYPRODUCTS ${rcgen_dir}/retune.manifest ${rcgen_dir}/retune-128.ico ${rcgen_dir}/retune-dlginit-102.bin
-    COMMAND ${rcgen_dir}/rcgen ${rcgen_dir} retune
+    COMMAND ${rcgen_dir}/rcgen ${rcgen_dir} retune ${manifest_machine}
     DEPENDS ${rcgen_dir}/rcgen
     COMMENT "Writing Retune's resource script"
     VERBATIM)

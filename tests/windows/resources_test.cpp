@@ -168,4 +168,17 @@ TEST(RetuneResources, VersionTextIsTheProjectsVersion)
     EXPECT_EQ(FindVersionText(record, 0, record.size(), L"ProductName"), L"Retune");
 }
 
+// Windows refuses to start a program whose manifest names another machine.
+TEST(RetuneResources, ManifestNamesTheProgramsMachine)
+{
+    const std::vector<BYTE> manifest = Program().Resource(1, MAKEINTRESOURCEA(24) /* RT_MANIFEST */);
+    ASSERT_FALSE(manifest.empty());
+    const std::string text(manifest.begin(), manifest.end());
+    const std::string own = sizeof(void*) == 8 ? "amd64" : "x86";
+    const std::size_t identity = text.find("<assemblyIdentity type=\"win32\" name=\"Retune\"");
+    ASSERT_NE(identity, std::string::npos) << text;
+    const std::string element = text.substr(identity, text.find("/>", identity) - identity);
+    EXPECT_NE(element.find("processorArchitecture=\"" + own + "\""), std::string::npos) << element;
+}
+
 }  // namespace

@@ -186,8 +186,10 @@ void WriteVersion(std::ostream& rc, const VersionInfo& v)
        << "    END\nEND\n\n";
 }
 
-// Common controls 6, per-monitor DPI awareness and long paths.
-std::string Manifest(const VersionInfo* version)
+// Common controls 6, per-monitor DPI awareness and long paths, for a program of
+// the given machine ("amd64" or "x86": Windows refuses a program whose manifest
+// names another).
+std::string Manifest(const VersionInfo* version, const std::string& machine)
 {
     const std::string name =
         version && version->productName && *version->productName ? version->productName : "Program";
@@ -199,7 +201,7 @@ std::string Manifest(const VersionInfo* version)
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   <assemblyIdentity type="win32" name=")" +
-           name + R"(" version=")" + number + R"(" processorArchitecture="amd64"/>
+           name + R"(" version=")" + number + R"(" processorArchitecture=")" + machine + R"("/>
   <dependency>
     <dependentAssembly>
       <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"
@@ -237,12 +239,13 @@ bool WriteFile(const std::string& path, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: rcgen FOLDER NAME\n";
+    if (argc != 4) {
+        std::cerr << "usage: rcgen FOLDER NAME MACHINE\n";
         return 2;
     }
     const std::string folder = argv[1];
     const std::string name = argv[2];
+    const std::string machine = argv[3];
     std::ostringstream rc;
     rc << "// Made by rcgen from the program's resource sources; not to be edited.\n\n"
        << "1 24 " << Quoted((name + ".manifest").c_str()) << "\n\n";
@@ -266,7 +269,7 @@ int main(int argc, char** argv)
         rc << id << " 240 " << Quoted(file.c_str()) << "\n\n";
     }
     if (const VersionInfo* version = AfxFindVersion()) WriteVersion(rc, *version);
-    return WriteFile(folder + "/" + name + ".manifest", Manifest(AfxFindVersion())) &&
+    return WriteFile(folder + "/" + name + ".manifest", Manifest(AfxFindVersion(), machine)) &&
                    WriteFile(folder + "/" + name + ".rc", rc.str())
                ? 0
                : 1;
