@@ -1,6 +1,8 @@
 // The picture catalogue: the "*.PDL" files of the project's picture folder.
 #include <string>
 
+#include "engsys/catalogue.h"
+
 #include "dialog/RetuneDlg.h"
 #include "engsys/connection.h"
 
@@ -8,6 +10,7 @@ namespace {
 
 constexpr const char* kPictureFolder = "GraCS";
 constexpr const char* kPicturePattern = "*.PDL";
+constexpr const char* kPictureExtension = ".PDL";
 
 // Why a folder search failed, when the failure is more than "nothing there":
 // nullptr for a folder that is missing or holds no match.
@@ -26,6 +29,14 @@ void TellListingProblem(const std::string& folder, const char* problem)
 {
     const std::string text = "The pictures of the project cannot be listed: " + std::string(problem) +
                              ".\nFolder: " + folder + "\nNo picture can be browsed or changed.";
+    AfxMessageBox(text.c_str());
+}
+
+// A project without its picture folder is not a project without pictures.
+void TellPictureFolderMissing(const std::string& projectFolder)
+{
+    const std::string text = "The project's pictures folder is missing.\nLooked for: " + projectFolder +
+                             AfxFolderSeparator() + kPictureFolder + "\nNo picture can be browsed or changed.";
     AfxMessageBox(text.c_str());
 }
 
@@ -54,6 +65,12 @@ std::string FindPictureFolder(const std::string& projectFolder, const char** pro
 
 }  // namespace
 
+bool IsPictureFileName(const std::string& name)
+{
+    const std::size_t length = std::char_traits<char>::length(kPictureExtension);
+    return name.size() >= length && CString(name.substr(name.size() - length)).CompareNoCase(kPictureExtension) == 0;
+}
+
 void CRetuneDlg::BuildPictureCatalogue()
 {
     const std::string& projectFile = g_szProjectFile.str();
@@ -67,7 +84,10 @@ void CRetuneDlg::BuildPictureCatalogue()
     const std::string projectFolder = projectFile.substr(0, lastSeparator);
     const char* problem = nullptr;
     const std::string pictureFolder = FindPictureFolder(projectFolder, &problem);
-    if (problem) TellListingProblem(projectFolder, problem);
+    if (problem)
+        TellListingProblem(projectFolder, problem);
+    else if (pictureFolder.empty())
+        TellPictureFolderMissing(projectFolder);
     if (pictureFolder.empty()) return;
     const std::string folder = projectFolder + AfxFolderSeparator() + pictureFolder;
 
@@ -78,7 +98,7 @@ void CRetuneDlg::BuildPictureCatalogue()
     }
     while (more) {
         more = finder.FindNextFile();
-        if (finder.IsDots() || finder.IsDirectory()) continue;
+        if (finder.IsDots() || finder.IsDirectory() || !IsPictureFileName(finder.GetFileName().str())) continue;
         m_cbPicture.AddString(finder.GetFileName());
     }
     finder.Close();
