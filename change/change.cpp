@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browse/vocabulary.h"
@@ -27,12 +29,28 @@ struct ChangeRun {
     // What the run met, for the account given at its end.
     int linksChanged = 0;
     int linksFailed = 0;                      // links that could not be read or written
-    int otherFailures = 0;                    // opening, listing, saving or closing
+    int otherFailures = 0;                    // listing, saving or closing
     std::vector<std::string> failedPictures;  // each once, in the order met
     std::vector<std::string> firstErrors;     // the library's texts, the first few
+    // Pictures that could not be opened, each with the library's text: what
+    // the run still does on such a picture fails with it and is not counted again.
+    std::vector<std::pair<std::string, std::string>> unopenedPictures;
+
+    bool IsUnopened(const CString& name) const
+    {
+        return std::any_of(unopenedPictures.begin(), unopenedPictures.end(),
+                           [&](const auto& unopened) { return unopened.first == name.str(); });
+    }
 };
 
 namespace {
+
+void AddFailedPicture(ChangeRun& run, const CString& picture)
+{
+    if (!picture.IsEmpty() &&
+        std::find(run.failedPictures.begin(), run.failedPictures.end(), picture.str()) == run.failedPictures.end())
+        run.failedPictures.push_back(picture.str());
+}
 
 bool PassesNameFilter(const ChangeRun& run)
 {
@@ -57,8 +75,10 @@ std::string FailureReport(const ChangeRun& run)
     std::string text = "\"Change\" did not complete everywhere.\n\n";
     text += "Links changed: " + std::to_string(run.linksChanged) + "\n";
     text += "Links that could not be read or written: " + std::to_string(run.linksFailed) + "\n";
+    if (!run.unopenedPictures.empty())
+        text += "Pictures that could not be opened: " + std::to_string(run.unopenedPictures.size()) + "\n";
     if (run.otherFailures > 0)
-        text += "Other failed steps (opening, listing, saving or closing): " + std::to_string(run.otherFailures) + "\n";
+        text += "Other failed steps (listing, saving or closing): " + std::to_string(run.otherFailures) + "\n";
     if (!run.failedPictures.empty()) {
         text += "\nIn the pictures: ";
         for (std::size_t i = 0; i < run.failedPictures.size() && i < kPicturesShown; ++i)
@@ -67,8 +87,22 @@ std::string FailureReport(const ChangeRun& run)
             text += " and " + std::to_string(run.failedPictures.size() - kPicturesShown) + " more";
         text += "\n";
     }
-    text += "\nThe engineering system said:\n";
-    for (const std::string& error : run.firstErrors) text += error + "\n";
+    // At most kErrorsShown of the library's texts in all, so that the account
+    // stays short enough to be read whole.
+    std::size_t textsLeft = kErrorsShown;
+    if (!run.unopenedPictures.empty()) {
+        text += "\nCould not be opened:\n";
+        for (; textsLeft > 0 && kErrorsShown - textsLeft < run.unopenedPictures.size(); --textsLeft) {
+            const auto& [picture, error] = run.unopenedPictures[kErrorsShown - textsLeft];
+            text += picture + ": " + error + "\n";
+        }
+        if (run.unopenedPictures.size() > kErrorsShown - textsLeft)
+            text += "and " + std::to_string(run.unopenedPictures.size() - (kErrorsShown - textsLeft)) + " more\n";
+    }
+    if (!run.firstErrors.empty() && textsLeft > 0) {
+        text += "\nThe engineering system said:\n";
+        for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
+    }
     text += "\nLinks that could not be read or written keep the cycle they had.";
     return text;
 }
@@ -78,16 +112,19 @@ std::string FailureReport(const ChangeRun& run)
 void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture)
 {
     ComposeDiagnostic(call, err);
-    if (!m_run) return;
+    if (!m_run || m_run->IsUnopened(picture)) return;
+    if (std::string_view(call) == "PDLCSOpenEx") {
+        m_run->unopenedPictures.emplace_back(picture.str(), ErrorText(err));
+        AddFailedPicture(*m_run, picture);
+        return;
+    }
     ++m_run->otherFailures;
     RecordFailure(*m_run, err, picture);
 }
 
 void CRetuneDlg::RecordFailure(ChangeRun& run, const ApiErrorRecord& err, const CString& picture)
 {
-    if (!picture.IsEmpty() &&
-        std::find(run.failedPictures.begin(), run.failedPictures.end(), picture.str()) == run.failedPictures.end())
-        run.failedPictures.push_back(picture.str());
+    AddFailedPicture(run, picture);
     if (run.firstErrors.size() < kErrorsShown) run.firstErrors.push_back(ErrorText(err));
 }
 
@@ -113,7 +150,8 @@ void CRetuneDlg::OnChange()
         ChangeInProject(run);
     m_run = nullptr;
 
-    if (run.linksFailed > 0 || run.otherFailures > 0) AfxMessageBox(FailureReport(run).c_str());
+    if (run.linksFailed > 0 || run.otherFailures > 0 || !run.unopenedPictures.empty())
+        AfxMessageBox(FailureReport(run).c_str());
 }
 
 // The selected object: the selected property, or each property of the list,
@@ -191,8 +229,10 @@ void CRetuneDlg::RunLinkStep(ChangeRun& run)
     run.err = {};
     if (!PDLCSGetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
         ComposeDiagnostic("PDLCSGetLink", run.err);
-        ++run.linksFailed;
-        RecordFailure(run, run.err, run.picture);
+        if (!run.IsUnopened(run.picture)) {
+            ++run.linksFailed;
+            RecordFailure(run, run.err, run.picture);
+        }
         return;  // what a failed read left in the record is nothing to write back
     }
     if (run.link.UpdateCycle != run.fromCycle || !IsTagLink(run.link.LinkType)) return;
@@ -200,8 +240,10 @@ void CRetuneDlg::RunLinkStep(ChangeRun& run)
     run.err = {};
     if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
         ComposeDiagnostic("PDLCSSetLink", run.err);
-        ++run.linksFailed;
-        RecordFailure(run, run.err, run.picture);
+        if (!run.IsUnopened(run.picture)) {
+            ++run.linksFailed;
+            RecordFailure(run, run.err, run.picture);
+        }
         return;
     }
     ++run.linksChanged;
