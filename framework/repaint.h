@@ -8,9 +8,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace afx {
+
+// For the test module: told after each repaint asked for, whether it was
+// made then or left for later.
+inline std::function<void(bool painted)>& RepaintWatcher()
+{
+    static std::function<void(bool)> watcher;
+    return watcher;
+}
 
 class RepaintPace {
 public:
@@ -20,10 +29,14 @@ public:
     {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
-        if (m_next && start < *m_next) return;
+        if (m_next && start < *m_next) {
+            if (RepaintWatcher()) RepaintWatcher()(false);
+            return;
+        }
         paint();
         const Clock::time_point end = Clock::now();
         m_next = end + std::max<Clock::duration>(std::chrono::milliseconds(100), (end - start) * 50);
+        if (RepaintWatcher()) RepaintWatcher()(true);
     }
 
 private:
