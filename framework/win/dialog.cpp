@@ -138,6 +138,10 @@ void DialogWindow::HoldRedraw(Window& list)
     if (!list.Is(ControlKind::ListBox) || !IsWindowVisible(hwnd)) return;
     if (std::find(m_held.begin(), m_held.end(), hwnd) != m_held.end()) return;
     SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+    // Out of the screen's reach too, as the system's own WM_SETREDRAW does:
+    // Wine's list box, told not to redraw, still scrolls its old pixels to
+    // bring a new current item into view, copying one row down the list.
+    SetWindowLongPtrA(hwnd, GWL_STYLE, GetWindowLongPtrA(hwnd, GWL_STYLE) & ~LONG_PTR{WS_VISIBLE});
     m_held.push_back(hwnd);
     if (!m_releasePosted && m_hwnd) m_releasePosted = PostMessageA(m_hwnd, kReleaseRedraw, 0, 0) != 0;
 }
@@ -147,6 +151,7 @@ void DialogWindow::ReleaseRedraw()
     m_releasePosted = false;
     for (HWND list : std::exchange(m_held, {})) {
         if (!IsWindow(list)) continue;
+        SetWindowLongPtrA(list, GWL_STYLE, GetWindowLongPtrA(list, GWL_STYLE) | WS_VISIBLE);
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     }
