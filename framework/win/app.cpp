@@ -23,6 +23,7 @@ std::vector<std::string> g_pendingMessages;
 struct ShownBox {
     HWND hwnd;
     HANDLE thread;
+    HWND owner;
 };
 std::vector<ShownBox> g_messageBoxes;
 
@@ -84,7 +85,13 @@ void OpenMessageBox(HWND owner, const std::string& text)
         delete parameter;
     } else {
         WaitHandlingSent(start->shown, 10000);
-        g_messageBoxes.push_back({start->box, thread});
+        // Its thread goes on activating it after the hook has told of it.
+        for (int wait = 0; wait < 100 && start->box && GetForegroundWindow() != start->box; ++wait)
+            WaitHandlingSent(thread, 10);
+        // The box tells without holding the owner, as it always has here:
+        // the owner's window stays usable while the box is shown.
+        if (owner && start->box) EnableWindow(owner, TRUE);
+        g_messageBoxes.push_back({start->box, thread, owner});
     }
     CloseHandle(start->shown);
 }
@@ -213,9 +220,15 @@ HWND NewestMessageBox()
 }
 
 // As OK would: each box's thread ends.
-void CloseMessageBoxes()
+void CloseMessageBoxes(HWND owner)
 {
-    for (const ShownBox& box : std::exchange(g_messageBoxes, {})) {
+    std::vector<ShownBox> closing;
+    std::erase_if(g_messageBoxes, [&](const ShownBox& box) {
+        if (owner && box.owner != owner) return false;
+        closing.push_back(box);
+        return true;
+    });
+    for (const ShownBox& box : closing) {
         if (box.hwnd && IsWindow(box.hwnd)) PostMessageA(box.hwnd, WM_COMMAND, IDOK, 0);
         WaitHandlingSent(box.thread, 10000);
         CloseHandle(box.thread);

@@ -68,6 +68,7 @@ DialogWindow::~DialogWindow()
     for (CWnd* field : m_fields) Attach(*field, nullptr);
     m_controls.clear();
     if (m_hwnd) {
+        CloseMessageBoxes(m_hwnd);
         SetWindowLongPtrA(m_hwnd, DWLP_USER, 0);
         DestroyWindow(m_hwnd);
     }

@@ -29,10 +29,11 @@ HICON FindIcon(UINT id);
 void WindowShown(const CWnd& window);  // message boxes waiting for the main window appear
 void ClosePlatformWindows();
 // The system's message boxes still shown, oldest first; each runs on a
-// thread of its own. Closing them is pressing OK in each.
+// thread of its own. Closing them, all or those of one owner, is pressing
+// OK in each: a box goes with its owner's window, as an owned window does.
 HWND NewestMessageBox();
 std::vector<HWND> MessageBoxes();
-void CloseMessageBoxes();
+void CloseMessageBoxes(HWND owner = nullptr);
 // A static text with SS_PATHELLIPSIS draws a path wider than itself
 // shortened in the middle: its beginning, "\u2026" and the file name. The text
 // it draws, and the drawing made its own once the control exists.
