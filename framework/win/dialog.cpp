@@ -274,6 +274,15 @@ void DispatchOne(MSG& msg)
             return;
         }
     }
+    // Alt+F4 is the close command from every control. Under Wine a drop-down
+    // list with the focus keeps it to itself (the system's own passes it on
+    // to the window's default handling): the dialog takes it first.
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && (HIWORD(msg.lParam) & KF_ALTDOWN)) {
+        if (DialogWindow* dialog = DialogWindow::FromHandle(root)) {
+            SendMessageA(dialog->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        }
+    }
     if (root && IsDialogMessageA(root, &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

@@ -23,6 +23,7 @@ namespace {
 constexpr int IDC_OBJECTS = 1001;
 constexpr int IDC_PROPERTIES = 1002;
 constexpr int IDC_CHANGE = 1003;
+constexpr int IDC_PICTURE = 1010;
 constexpr int IDC_SCOPE = 1016;
 constexpr int IDC_PROPERTY_FILTER = 1017;
 
@@ -183,6 +184,22 @@ TEST_F(ProgramTest, TheCloseCommandGivesTheConnectionBack)
 {
     Start();
     Press(VK_F4, 1, false, true);  // Alt+F4: the close box's command
+    EXPECT_TRUE(Ends());
+    EXPECT_EQ(Calls("DMDisConnectA").size(), 1u);
+}
+
+// Alt+F4 is the close command whichever control has the focus. Under Wine a
+// drop-down list with the focus keeps it to itself, past the dialog's own key
+// handling (Windows' own list passes it on): the dialog takes it first.
+TEST_F(ProgramTest, AltF4ClosesFromADropDownList)
+{
+    Start();
+    Press(VK_TAB, 2);  // from the object list past the disabled button to the picture list
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(m_window, nullptr), &info));
+    ASSERT_EQ(GetDlgCtrlID(info.hwndFocus), IDC_PICTURE);
+    Press(VK_F4, 1, false, true);
     EXPECT_TRUE(Ends());
     EXPECT_EQ(Calls("DMDisConnectA").size(), 1u);
 }
