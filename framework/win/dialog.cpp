@@ -133,26 +133,33 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void DialogWindow::HoldRedraw(Window& list)
+void DialogWindow::HoldRedraw(Window& list, bool scrolls)
 {
     HWND hwnd = list.Handle();
     if (!list.Is(ControlKind::ListBox) || !IsWindowVisible(hwnd)) return;
-    if (std::find(m_held.begin(), m_held.end(), hwnd) != m_held.end()) return;
-    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
-    // Out of the screen's reach too, as the system's own WM_SETREDRAW does:
-    // Wine's list box, told not to redraw, still scrolls its old pixels to
-    // bring a new current item into view, copying one row down the list.
-    SetWindowLongPtrA(hwnd, GWL_STYLE, GetWindowLongPtrA(hwnd, GWL_STYLE) & ~LONG_PTR{WS_VISIBLE});
-    m_held.push_back(hwnd);
-    if (!m_releasePosted && m_hwnd) m_releasePosted = PostMessageA(m_hwnd, kReleaseRedraw, 0, 0) != 0;
+    if (std::find(m_held.begin(), m_held.end(), hwnd) == m_held.end()) {
+        SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+        m_held.push_back(hwnd);
+        if (!m_releasePosted && m_hwnd) m_releasePosted = PostMessageA(m_hwnd, kReleaseRedraw, 0, 0) != 0;
+    }
+    // A held list given a new current item is out of the screen's reach too,
+    // as the system's own WM_SETREDRAW would make it: Wine's list box, told
+    // not to redraw, still scrolls its old pixels to bring the item into
+    // view, copying one row down the list.
+    if (scrolls) {
+        SetWindowLongPtrA(hwnd, GWL_STYLE, GetWindowLongPtrA(hwnd, GWL_STYLE) & ~LONG_PTR{WS_VISIBLE});
+        m_hidden.push_back(hwnd);
+    }
 }
 
 void DialogWindow::ReleaseRedraw()
 {
     m_releasePosted = false;
+    for (HWND list : std::exchange(m_hidden, {})) {
+        if (IsWindow(list)) SetWindowLongPtrA(list, GWL_STYLE, GetWindowLongPtrA(list, GWL_STYLE) | WS_VISIBLE);
+    }
     for (HWND list : std::exchange(m_held, {})) {
         if (!IsWindow(list)) continue;
-        SetWindowLongPtrA(list, GWL_STYLE, GetWindowLongPtrA(list, GWL_STYLE) | WS_VISIBLE);
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     }

@@ -82,7 +82,7 @@ public:
     // A visible list box being filled or emptied draws nothing until the
     // next repaint or until the program waits for input: the system would
     // otherwise redraw it and its scroll bar for every item.
-    void HoldRedraw(Window& list);
+    void HoldRedraw(Window& list, bool scrolls = false);
     // Paints the pending changes now, the held lists first, at the pace of
     // RepaintPace; the message loop paints the final state.
     void UpdateNow(HWND hwnd);
@@ -97,6 +97,7 @@ private:
 
     CDialog& m_owner;
     std::vector<HWND> m_held;
+    std::vector<HWND> m_hidden;  // held lists kept off the screen
     bool m_releasePosted = false;
     RepaintPace m_repaints;
     std::vector<std::unique_ptr<Window>> m_controls;
