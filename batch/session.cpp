@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "engsys/catalogue.h"
 #include "engsys/connection.h"
@@ -94,6 +95,10 @@ void Session::NoteFailedCall(const char* call, const ApiErrorRecord& err, const 
 {
     if (progress) progress->Clear();
     ComposeDiagnostic(call, err);
+    if (std::string_view(call) == "PDLCSOpenEx") {
+        m_account.RecordUnopened(err, picture);
+        return;
+    }
     ++m_account.otherFailures;
     m_account.RecordFailure(err, picture);
 }

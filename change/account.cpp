@@ -9,6 +9,12 @@ namespace {
 constexpr std::size_t kErrorsShown = 3;
 constexpr std::size_t kPicturesShown = 10;
 
+void AddFailedPicture(std::vector<std::string>& pictures, const std::string& picture)
+{
+    if (!picture.empty() && std::find(pictures.begin(), pictures.end(), picture) == pictures.end())
+        pictures.push_back(picture);
+}
+
 }  // namespace
 
 // The run went on past each failure, so what it did and what it could not do
@@ -18,8 +24,10 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name)
     std::string text = "\"" + name + "\" did not complete everywhere.\n\n";
     text += "Links changed: " + std::to_string(run.linksChanged) + "\n";
     text += "Links that could not be read or written: " + std::to_string(run.linksFailed) + "\n";
+    if (!run.unopenedPictures.empty())
+        text += "Pictures that could not be opened: " + std::to_string(run.unopenedPictures.size()) + "\n";
     if (run.otherFailures > 0)
-        text += "Other failed steps (opening, listing, saving or closing): " + std::to_string(run.otherFailures) + "\n";
+        text += "Other failed steps (listing, saving or closing): " + std::to_string(run.otherFailures) + "\n";
     if (!run.failedPictures.empty()) {
         text += "\nIn the pictures: ";
         for (std::size_t i = 0; i < run.failedPictures.size() && i < kPicturesShown; ++i)
@@ -28,15 +36,41 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name)
             text += " and " + std::to_string(run.failedPictures.size() - kPicturesShown) + " more";
         text += "\n";
     }
-    text += "\nThe engineering system said:\n";
-    for (const std::string& error : run.firstErrors) text += error + "\n";
+    // At most kErrorsShown of the library's texts in all, so that the account
+    // stays short enough to be read whole.
+    std::size_t textsLeft = kErrorsShown;
+    if (!run.unopenedPictures.empty()) {
+        text += "\nCould not be opened:\n";
+        for (; textsLeft > 0 && kErrorsShown - textsLeft < run.unopenedPictures.size(); --textsLeft) {
+            const auto& [picture, error] = run.unopenedPictures[kErrorsShown - textsLeft];
+            text += picture + ": " + error + "\n";
+        }
+        if (run.unopenedPictures.size() > kErrorsShown - textsLeft)
+            text += "and " + std::to_string(run.unopenedPictures.size() - (kErrorsShown - textsLeft)) + " more\n";
+    }
+    if (!run.firstErrors.empty() && textsLeft > 0) {
+        text += "\nThe engineering system said:\n";
+        for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
+    }
     text += "\nLinks that could not be read or written keep the cycle they had.";
     return text;
 }
 
 void ChangeAccount::RecordFailure(const ApiErrorRecord& err, const std::string& picture)
 {
-    if (!picture.empty() && std::find(failedPictures.begin(), failedPictures.end(), picture) == failedPictures.end())
-        failedPictures.push_back(picture);
+    AddFailedPicture(failedPictures, picture);
     if (firstErrors.size() < kErrorsShown) firstErrors.push_back(ErrorText(err));
+}
+
+void ChangeAccount::RecordUnopened(const ApiErrorRecord& err, const std::string& picture)
+{
+    if (IsUnopened(picture)) return;
+    unopenedPictures.emplace_back(picture, ErrorText(err));
+    AddFailedPicture(failedPictures, picture);
+}
+
+bool ChangeAccount::IsUnopened(const std::string& picture) const
+{
+    return std::any_of(unopenedPictures.begin(), unopenedPictures.end(),
+                       [&](const auto& unopened) { return unopened.first == picture; });
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browse/vocabulary.h"
@@ -46,7 +48,11 @@ short ProgressBound(int count)
 void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture)
 {
     ComposeDiagnostic(call, err);
-    if (!m_run) return;
+    if (!m_run || m_run->IsUnopened(picture.str())) return;
+    if (std::string_view(call) == "PDLCSOpenEx") {
+        m_run->RecordUnopened(err, picture.str());
+        return;
+    }
     ++m_run->otherFailures;
     RecordFailure(*m_run, err, picture);
 }
@@ -156,8 +162,10 @@ void CRetuneDlg::RunLinkStep(ChangeRun& run)
     run.err = {};
     if (!PDLCSGetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
         ComposeDiagnostic("PDLCSGetLink", run.err);
-        ++run.linksFailed;
-        RecordFailure(run, run.err, run.picture);
+        if (!run.IsUnopened(run.picture.str())) {
+            ++run.linksFailed;
+            RecordFailure(run, run.err, run.picture);
+        }
         return;  // what a failed read left in the record is nothing to write back
     }
     if (!IsLinkToChange(run.link.LinkType, run.link.UpdateCycle, run.fromCycle)) return;
@@ -165,8 +173,10 @@ void CRetuneDlg::RunLinkStep(ChangeRun& run)
     run.err = {};
     if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
         ComposeDiagnostic("PDLCSSetLink", run.err);
-        ++run.linksFailed;
-        RecordFailure(run, run.err, run.picture);
+        if (!run.IsUnopened(run.picture.str())) {
+            ++run.linksFailed;
+            RecordFailure(run, run.err, run.picture);
+        }
         return;
     }
     ++run.linksChanged;

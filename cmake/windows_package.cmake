@@ -13,6 +13,9 @@ set(package_dir ${CMAKE_BINARY_DIR}/package)
 set(retune_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-windows-${RETUNE_MACHINE}.zip)
 set(standin_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-standin-windows-${RETUNE_MACHINE}.zip)
 set(RETUNE_VERSION ${PROJECT_VERSION})
+# The title's underline is as long as the title, whatever the version.
+set(RETUNE_README_TITLE "Retune ${PROJECT_VERSION} for Windows (${RETUNE_BITS}-bit)")
+string(REGEX REPLACE "." "=" RETUNE_README_UNDERLINE "${RETUNE_README_TITLE}")
 # Windows line ends, for Notepad.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${package_dir}/README.txt @ONLY NEWLINE_STYLE WIN32)
 

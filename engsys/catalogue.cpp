@@ -5,6 +5,7 @@ namespace {
 
 constexpr const char* kPictureFolder = "GraCS";
 constexpr const char* kPicturePattern = "*.PDL";
+constexpr const char* kPictureExtension = ".PDL";
 
 // Why a folder search failed, when the failure is more than "nothing there":
 // nullptr for a folder that is missing or holds no match.
@@ -23,6 +24,13 @@ std::string TellListingProblem(const std::string& folder, const char* problem)
 {
     return "The pictures of the project cannot be listed: " + std::string(problem) + ".\nFolder: " + folder +
            "\nNo picture can be browsed or changed.";
+}
+
+// A project without its picture folder is not a project without pictures.
+std::string TellPictureFolderMissing(const std::string& projectFolder)
+{
+    return "The project's pictures folder is missing.\nLooked for: " + projectFolder + AfxFolderSeparator() +
+           kPictureFolder + "\nNo picture can be browsed or changed.";
 }
 
 // The picture folder as spelled on disk: "GraCS" itself, or else the one
@@ -50,6 +58,12 @@ std::string FindPictureFolder(const std::string& projectFolder, const char** pro
 
 }  // namespace
 
+bool IsPictureFileName(const std::string& name)
+{
+    const std::size_t length = std::char_traits<char>::length(kPictureExtension);
+    return name.size() >= length && CString(name.substr(name.size() - length)).CompareNoCase(kPictureExtension) == 0;
+}
+
 std::string ListPictures(const std::string& projectFile, const std::function<void(const CString&)>& addPicture)
 {
     const std::size_t lastSeparator = AfxFindLastFolderSeparator(projectFile);
@@ -60,7 +74,7 @@ std::string ListPictures(const std::string& projectFile, const std::function<voi
     const char* problem = nullptr;
     const std::string pictureFolder = FindPictureFolder(projectFolder, &problem);
     if (problem) return TellListingProblem(projectFolder, problem);
-    if (pictureFolder.empty()) return {};
+    if (pictureFolder.empty()) return TellPictureFolderMissing(projectFolder);
     const std::string folder = projectFolder + AfxFolderSeparator() + pictureFolder;
 
     CFileFind finder;
@@ -72,7 +86,7 @@ std::string ListPictures(const std::string& projectFile, const std::function<voi
     }
     while (more) {
         more = finder.FindNextFile();
-        if (finder.IsDots() || finder.IsDirectory()) continue;
+        if (finder.IsDots() || finder.IsDirectory() || !IsPictureFileName(finder.GetFileName().str())) continue;
         addPicture(finder.GetFileName());
     }
     finder.Close();

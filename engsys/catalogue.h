@@ -7,8 +7,13 @@
 
 #include "framework/afx.h"
 
+// A picture file's own name ends in ".PDL", in any letter case. The system's
+// search for "*.PDL" returns more than that: names whose short 8.3 form ends
+// so, and (under Wine) names whose extension only begins so, such as a kept
+// copy "X.PDL_old" or the stand-in's "X.PDL-wal".
+bool IsPictureFileName(const std::string& name);
+
 // Calls addPicture with the file name of each picture of the project, in the
 // order the file system reports them. Returns what the user is to be told
-// when the picture folder exists but cannot be listed; empty otherwise (also
-// for a missing folder, which holds no pictures).
+// when the picture folder is missing or cannot be listed; empty otherwise.
 std::string ListPictures(const std::string& projectFile, const std::function<void(const CString&)>& addPicture);

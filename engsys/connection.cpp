@@ -12,12 +12,14 @@ namespace {
 HMODULE g_hDmClient = nullptr;
 HMODULE g_hPdlcsApi = nullptr;
 BOOL g_bOtherWordSize = FALSE;  // the library that could not be loaded is of the other word size
+DWORD g_dwLoadError = 0;        // why the library that could not be loaded failed
 
-// Loads one of the system's libraries; remembers whether it failed for its word size.
+// Loads one of the system's libraries; remembers why it failed.
 HMODULE Load(const char* library)
 {
     const HMODULE module = LoadLibraryA(library);
-    g_bOtherWordSize = !module && GetLastError() == ERROR_BAD_EXE_FORMAT && IsLibraryOfOtherWordSize(library);
+    g_dwLoadError = module ? 0 : GetLastError();
+    g_bOtherWordSize = !module && g_dwLoadError == ERROR_BAD_EXE_FORMAT && IsLibraryOfOtherWordSize(library);
     return module;
 }
 
@@ -107,15 +109,34 @@ void DisconnectEngineeringSystem()
 
 namespace {
 
+// Whether a library was missing or was no library, and where it was looked
+// for, in the loader's order.
+std::string LoadFailure(const char* library)
+{
+    std::string what = std::string("The engineering system's library ") + library;
+    if (g_dwLoadError == ERROR_MOD_NOT_FOUND)
+        what += " was not found.";
+    else if (g_dwLoadError == ERROR_BAD_EXE_FORMAT)
+        what += " was found but is not a library.";
+    else
+        what += " could not be loaded.";
+    char program[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    const std::string path(program, length);
+    const std::size_t separator = AfxFindLastFolderSeparator(path);
+    const std::string ownFolder = separator == std::string::npos ? std::string() : path.substr(0, separator);
+    return what + "\nRetune looks for it first in its own folder" + (ownFolder.empty() ? "" : ", " + ownFolder) +
+           ",\nthen along the system's library search path.";
+}
+
 CString LibraryProblem(const char* library)
 {
     // Only the word size is worth naming: the user can fetch the other build.
-    const char* cause = "";
-    if (g_bOtherWordSize)
-        cause = sizeof(void*) == 8 ? ": a 32-bit library cannot be loaded by the 64-bit Retune. "
-                                     "Take the 32-bit Retune, the package that ends in windows-x86.zip"
-                                   : ": a 64-bit library cannot be loaded by the 32-bit Retune. "
-                                     "Take the 64-bit Retune, the package that ends in windows-x86_64.zip";
+    if (!g_bOtherWordSize) return LoadFailure(library) + "\nNo project can be browsed or changed.";
+    const char* cause = sizeof(void*) == 8 ? ": a 32-bit library cannot be loaded by the 64-bit Retune. "
+                                             "Take the 32-bit Retune, the package that ends in windows-x86.zip"
+                                           : ": a 64-bit library cannot be loaded by the 32-bit Retune. "
+                                             "Take the 64-bit Retune, the package that ends in windows-x86_64.zip";
     return std::string("The engineering system's library ") + library + " could not be loaded" + cause +
            ". No project can be browsed or changed.";
 }

@@ -68,6 +68,18 @@ public:
     std::vector<int> RecordedProgress() const;
     int FocusedId() const;  // the control with the keyboard focus, 0 if none
 
+    // From now on, at each repaint the program asks for while it works
+    // (UpdateWindow), what the list shows on screen: when the repaint is made,
+    // the items it holds with its current one, drawn afresh; when it is left
+    // for later, still what the last repaint showed.
+    void WatchListOnRepaints(int id);
+    struct ListWatch {
+        int made = 0;                     // repaints made
+        int left = 0;                     // repaints left for later
+        std::vector<std::string> faults;  // where the list showed something else
+    };
+    ListWatch WatchedList() const;
+
     // Picks the item by its shown text: a click on it in a list, or a click
     // that opens a drop-down list and a click on the item in it.
     void Choose(int id, const std::string& item);
@@ -83,6 +95,7 @@ public:
 private:
     const CDialog& m_dialog;
     std::shared_ptr<std::vector<int>> m_progress = std::make_shared<std::vector<int>>();
+    std::shared_ptr<ListWatch> m_listWatch = std::make_shared<ListWatch>();
 };
 
 // Lets the platform handle what is waiting, as the modal loop would.
@@ -101,6 +114,8 @@ void PressOnceShown(CDialog& dialog, UINT virtualKey);
 std::vector<std::string> MessageBoxes();
 std::string MessageBoxText();
 void CloseMessageBoxes();
+// The newest box shows its whole text, and lies within the screen.
+bool MessageBoxShownWhole();
 
 // The help viewer: whether it is shown, and the title of the topic it shows.
 bool HelpViewerShown();

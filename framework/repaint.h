@@ -8,9 +8,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace afx {
+
+// For the test module: told after each repaint asked for, whether it was
+// made then or left for later.
+inline std::function<void(bool painted)>& RepaintWatcher()
+{
+    static std::function<void(bool)> watcher;
+    return watcher;
+}
 
 // Clock: a steady clock's type (a test gives one it moves itself).
 template <class Clock = std::chrono::steady_clock>
@@ -24,10 +33,14 @@ public:
     bool Repaint(Paint paint)
     {
         const typename Clock::time_point start = Clock::now();
-        if (m_next && start < *m_next) return false;
+        if (m_next && start < *m_next) {
+            if (RepaintWatcher()) RepaintWatcher()(false);
+            return false;
+        }
         paint();
         const typename Clock::time_point end = Clock::now();
         m_next = end + std::max<typename Clock::duration>(kShortestGap, (end - start) * kRunPerPaint);
+        if (RepaintWatcher()) RepaintWatcher()(true);
         return true;
     }
 

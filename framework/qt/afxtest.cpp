@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
@@ -380,6 +381,50 @@ std::vector<int> Driver::RecordedProgress() const
     return *m_progress;
 }
 
+namespace {
+
+// What the widget shows on screen: the part of its window's backing store it covers.
+QImage ShownImage(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, QPoint(0, 0));
+    const QPixmap shot = top->screen()->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height());
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+void Driver::WatchListOnRepaints(int id)
+{
+    QWidget* list = AfxControlWidget(m_dialog, id);
+    if (!list) {
+        ADD_FAILURE() << "the dialog has no control " << id;
+        return;
+    }
+    *m_listWatch = {};
+    afx::RepaintWatcher() = [list = QPointer<QWidget>(list), watch = m_listWatch,
+                             lastShown = std::make_shared<QImage>()](bool painted) {
+        if (!list) return;
+        const QImage shown = ShownImage(list);
+        if (painted) {
+            ++watch->made;
+            if (shown != list->grab().toImage().convertToFormat(QImage::Format_RGB32))
+                watch->faults.push_back("repaint " + std::to_string(watch->made) + " showed other rows");
+            *lastShown = shown;
+        } else {
+            ++watch->left;
+            if (!lastShown->isNull() && shown != *lastShown)
+                watch->faults.push_back("between repaints " + std::to_string(watch->made) + " and " +
+                                        std::to_string(watch->made + 1) + " the list changed on screen");
+        }
+    };
+}
+
+Driver::ListWatch Driver::WatchedList() const
+{
+    return *m_listWatch;
+}
+
 int Driver::FocusedId() const
 {
     const afx::DialogWindow* window = afx::DialogOf(m_dialog);
@@ -508,6 +553,17 @@ std::string MessageBoxText()
 {
     const QMessageBox* box = NewestMessageBox();
     return box ? box->text().toStdString() : std::string();
+}
+
+bool MessageBoxShownWhole()
+{
+    QApplication::processEvents();
+    const QMessageBox* box = NewestMessageBox();
+    const auto* label = box ? box->findChild<QLabel*>("qt_msgbox_label") : nullptr;
+    if (!label) return false;
+    const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    const bool wide = label->wordWrap() || label->sizeHint().width() <= label->width();
+    return needed <= label->height() && wide && box->screen()->geometry().contains(box->frameGeometry());
 }
 
 void CloseMessageBoxes()

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 #include "framework/afxwin.h"
 #include "framework/helpfile.h"
@@ -26,6 +28,15 @@ void OpenMessageBox(QWidget* owner, const std::string& text)
     auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), afx::DecodeBytes(text),
                                 QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // The box keeps to half the screen's width and grows downwards: a text
+    // too long for the screen's height that way is given more width.
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"); label && box->screen()) {
+        const QRect screen = box->screen()->availableGeometry();
+        label->setWordWrap(true);
+        int width = std::min(screen.width() / 2, 500);
+        while (width < screen.width() * 9 / 10 && label->heightForWidth(width) > screen.height() * 7 / 10) width += 40;
+        label->setMinimumWidth(width);
+    }
     box->open();
     g_newestMessageBox = box;
     if (!owner) g_unownedMessageBoxes.emplace_back(box);

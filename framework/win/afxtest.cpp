@@ -297,6 +297,64 @@ LRESULT CALLBACK WatchProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return result;
 }
 
+// The pixels of a part of a window's client area, read through the window's
+// own device context or drawn by a message into one of memory.
+using Pixels = std::vector<std::uint32_t>;
+
+Pixels ReadPixels(HDC source, POINT at, SIZE size)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Pixels pixels;
+    if (bitmap) {
+        const HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, size.cx, size.cy, source, at.x, at.y, SRCCOPY);
+        GdiFlush();
+        const auto* first = static_cast<const std::uint32_t*>(bits);
+        pixels.assign(first, first + static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    return pixels;
+}
+
+// What the list shows on screen: read from its dialog's surface, which also
+// holds it while the list itself draws nothing.
+Pixels ShownPixels(HWND list)
+{
+    RECT client{};
+    GetClientRect(list, &client);
+    POINT at{0, 0};
+    HWND dialog = GetParent(list);
+    MapWindowPoints(list, dialog, &at, 1);
+    HDC dc = GetDC(dialog);
+    Pixels pixels = ReadPixels(dc, at, {client.right, client.bottom});
+    ReleaseDC(dialog, dc);
+    return pixels;
+}
+
+// What the list draws of what it holds now.
+Pixels DrawnAfresh(HWND list)
+{
+    RECT client{};
+    GetClientRect(list, &client);
+    HDC screen = GetDC(list);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+    Pixels pixels = ReadPixels(memory, {0, 0}, {client.right, client.bottom});
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(list, screen);
+    return pixels;
+}
+
 }  // namespace
 
 void AfxInitForTests(int&, char**)
@@ -601,6 +659,38 @@ std::vector<int> Driver::RecordedProgress() const
     return *m_progress;
 }
 
+void Driver::WatchListOnRepaints(int id)
+{
+    const afx::Window* control = Control(m_dialog, id);
+    if (!IsKind(control, ControlKind::ListBox)) {
+        if (control) ADD_FAILURE() << "control " << id << " is not a list box";
+        return;
+    }
+    *m_listWatch = {};
+    afx::RepaintWatcher() = [list = control->Handle(), watch = m_listWatch,
+                             lastShown = std::make_shared<Pixels>()](bool painted) {
+        if (!IsWindow(list)) return;
+        const Pixels shown = ShownPixels(list);
+        if (painted) {
+            ++watch->made;
+            // The list's own painting ends with the repaint: it shows what it holds.
+            if (shown != DrawnAfresh(list))
+                watch->faults.push_back("repaint " + std::to_string(watch->made) + " showed other rows");
+            *lastShown = shown;
+        } else {
+            ++watch->left;
+            if (!lastShown->empty() && shown != *lastShown)
+                watch->faults.push_back("between repaints " + std::to_string(watch->made) + " and " +
+                                        std::to_string(watch->made + 1) + " the list changed on screen");
+        }
+    };
+}
+
+Driver::ListWatch Driver::WatchedList() const
+{
+    return *m_listWatch;
+}
+
 int Driver::FocusedId() const
 {
     HWND dialog = DialogHandle(m_dialog);
@@ -729,12 +819,38 @@ void PressOnceShown(CDialog& dialog, UINT virtualKey)
     }
 }
 
+namespace {
+
+BOOL CALLBACK FindBoxText(HWND child, LPARAM found)
+{
+    char name[16] = {};
+    GetClassNameA(child, name, sizeof name);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
+    if (lstrcmpiA(name, "Static") != 0 || (style & SS_TYPEMASK) == SS_ICON) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The static text of a system message box: its only one that is no icon.
+HWND BoxTextControl(HWND box)
+{
+    HWND found = nullptr;
+    if (box) EnumChildWindows(box, &FindBoxText, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND ShownBox()
+{
+    HWND box = afx::NewestMessageBox();
+    return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+}  // namespace
+
 std::string MessageBoxText()
 {
     Settle();
-    HWND box = afx::NewestMessageBox();
-    if (!box || !IsWindowVisible(box)) return {};
-    HWND text = GetDlgItem(box, afx::kMessageTextId);
+    HWND text = BoxTextControl(ShownBox());
     return text ? TextOf(text) : std::string();
 }
 
@@ -744,15 +860,40 @@ std::vector<std::string> MessageBoxes()
     std::vector<std::string> texts;
     for (HWND box : afx::MessageBoxes()) {
         if (!IsWindowVisible(box)) continue;
-        HWND text = GetDlgItem(box, afx::kMessageTextId);
+        HWND text = BoxTextControl(box);
         texts.push_back(text ? TextOf(text) : std::string());
     }
     return texts;
 }
 
+// The whole text, wrapped as the box wraps it, within its text control,
+// and the box within the screen.
+bool MessageBoxShownWhole()
+{
+    Settle();
+    HWND box = ShownBox();
+    HWND text = BoxTextControl(box);
+    if (!text) return false;
+    RECT client{};
+    GetClientRect(text, &client);
+    const std::wstring wide = afx::Widen(TextOf(text));
+    HDC dc = GetDC(text);
+    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(text, WM_GETFONT, 0, 0)));
+    RECT needed = {0, 0, client.right, 0};
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    ReleaseDC(text, dc);
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    const bool onScreen = frame.left >= 0 && frame.top >= 0 && frame.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                          frame.bottom <= GetSystemMetrics(SM_CYSCREEN);
+    return needed.bottom <= client.bottom && needed.right <= client.right && onScreen;
+}
+
 void CloseMessageBoxes()
 {
-    for (HWND box : afx::MessageBoxes()) DestroyWindow(box);
+    afx::CloseMessageBoxes();
     Settle();
 }
 
@@ -812,7 +953,7 @@ int OpenTopLevelWindows()
     Settle();
     int open = 0;
     EnumThreadWindows(GetCurrentThreadId(), &CountOpen, reinterpret_cast<LPARAM>(&open));
-    return open;
+    return open + static_cast<int>(afx::MessageBoxes().size());  // each on a thread of its own
 }
 
 }  // namespace afxtest

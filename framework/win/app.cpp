@@ -1,6 +1,7 @@
 // The application object, the program's entry point and message boxes.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,54 +14,86 @@
 
 namespace {
 
-// Messages asked for before the main window was shown, and the boxes shown.
+// Messages asked for before the main window was shown.
 std::vector<std::string> g_pendingMessages;
-std::vector<HWND> g_messageBoxes;
 
-INT_PTR CALLBACK MessageBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
+// Each box shown: the system's own message box, which sizes itself to its
+// text. It holds its caller until it is closed, so each runs on a thread of
+// its own, owned by the main window as any message box is.
+struct ShownBox {
+    HWND hwnd;
+    HANDLE thread;
+    HWND owner;
+};
+std::vector<ShownBox> g_messageBoxes;
+
+struct BoxStart {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    HANDLE shown;  // set once the box is up, or has ended
+    HWND box = nullptr;
+};
+
+thread_local BoxStart* t_boxStart = nullptr;
+thread_local HHOOK t_boxHook = nullptr;
+
+LRESULT CALLBACK NoteBoxShown(int code, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_INITDIALOG: return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) DestroyWindow(hwnd);
-        return TRUE;
-    case WM_DESTROY: std::erase(g_messageBoxes, hwnd); return FALSE;
-    default: return FALSE;
+    if (code == HCBT_ACTIVATE && t_boxStart && !t_boxStart->box) {
+        t_boxStart->box = reinterpret_cast<HWND>(wParam);
+        SetEvent(t_boxStart->shown);
+    }
+    return CallNextHookEx(t_boxHook, code, wParam, lParam);
+}
+
+DWORD WINAPI ShowBox(LPVOID parameter)
+{
+    const std::unique_ptr<std::shared_ptr<BoxStart>> owned(static_cast<std::shared_ptr<BoxStart>*>(parameter));
+    BoxStart& start = **owned;
+    t_boxStart = &start;
+    t_boxHook = SetWindowsHookExA(WH_CBT, &NoteBoxShown, nullptr, GetCurrentThreadId());
+    MessageBoxA(start.owner, start.text.c_str(), start.caption.c_str(), MB_OK);
+    if (t_boxHook) UnhookWindowsHookEx(t_boxHook);
+    t_boxStart = nullptr;
+    SetEvent(start.shown);
+    return 0;
+}
+
+// Waits for the event while handling what other threads send this one: a
+// box's thread asks the owner to be disabled and enabled again.
+void WaitHandlingSent(HANDLE event, DWORD milliseconds)
+{
+    const ULONGLONG giveUp = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < giveUp; now = GetTickCount64()) {
+        const DWORD waited =
+            MsgWaitForMultipleObjects(1, &event, FALSE, static_cast<DWORD>(giveUp - now), QS_SENDMESSAGE);
+        if (waited != WAIT_OBJECT_0 + 1) return;
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
 
-// A box of its own rather than the system's MessageBox, which would hold
-// the caller until it is closed.
 void OpenMessageBox(HWND owner, const std::string& text)
 {
-    const int lines =
-        1 + static_cast<int>(std::count(text.begin(), text.end(), '\n')) + static_cast<int>(text.size() / 48);
-    const auto height = static_cast<short>(std::min(lines, 20) * 9);
-    const DialogItemTemplate items[] = {
-        {ControlKind::StaticText, afx::kMessageTextId, text.c_str(), 10, 10, 200, height, SS_LEFT | SS_NOPREFIX},
-        {ControlKind::PushButton, IDOK, "OK", 85, static_cast<short>(height + 18), 50, 14,
-         WS_TABSTOP | BS_DEFPUSHBUTTON},
-    };
-    const std::string caption = afx::ApplicationName();
-    const DialogTemplate box = {
-        caption.c_str(),
-        0,
-        0,
-        220,
-        static_cast<short>(height + 40),
-        "MS Shell Dlg",
-        8,
-        0,
-        FALSE,
-        0,
-        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
-        0,
-        items,
-    };
-    const std::vector<BYTE> bytes = afx::BuildDialogTemplate(box);
-    HWND hwnd = CreateDialogIndirectParamA(afx::ProgramInstance(), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
-                                           owner, &MessageBoxProcedure, 0);
-    if (hwnd) g_messageBoxes.push_back(hwnd);
+    auto start = std::make_shared<BoxStart>(
+        BoxStart{owner, text, afx::ApplicationName(), CreateEventA(nullptr, TRUE, FALSE, nullptr)});
+    if (!start->shown) return;
+    auto* parameter = new std::shared_ptr<BoxStart>(start);
+    HANDLE thread = CreateThread(nullptr, 0, &ShowBox, parameter, 0, nullptr);
+    if (!thread) {
+        delete parameter;
+    } else {
+        WaitHandlingSent(start->shown, 10000);
+        // Its thread goes on activating it after the hook has told of it.
+        for (int wait = 0; wait < 100 && start->box && GetForegroundWindow() != start->box; ++wait)
+            WaitHandlingSent(thread, 10);
+        // The box tells without holding the owner, as it always has here:
+        // the owner's window stays usable while the box is shown.
+        if (owner && start->box) EnableWindow(owner, TRUE);
+        g_messageBoxes.push_back({start->box, thread, owner});
+    }
+    CloseHandle(start->shown);
 }
 
 // The main window once it is shown; nullptr and true when the program has
@@ -162,17 +195,44 @@ void WindowShown(const CWnd& window)
 void ClosePlatformWindows()
 {
     if (HWND viewer = HelpViewer()) DestroyWindow(viewer);
-    for (HWND box : std::vector<HWND>(g_messageBoxes)) DestroyWindow(box);
+    CloseMessageBoxes();
+}
+
+// The boxes still shown, oldest first; those closed are forgotten.
+std::vector<HWND> MessageBoxes()
+{
+    std::erase_if(g_messageBoxes, [](const ShownBox& box) {
+        if (WaitForSingleObject(box.thread, 0) == WAIT_TIMEOUT) return false;
+        CloseHandle(box.thread);
+        return true;
+    });
+    std::vector<HWND> boxes;
+    for (const ShownBox& box : g_messageBoxes) {
+        if (box.hwnd && IsWindow(box.hwnd)) boxes.push_back(box.hwnd);
+    }
+    return boxes;
 }
 
 HWND NewestMessageBox()
 {
-    return g_messageBoxes.empty() ? nullptr : g_messageBoxes.back();
+    const std::vector<HWND> boxes = MessageBoxes();
+    return boxes.empty() ? nullptr : boxes.back();
 }
 
-std::vector<HWND> MessageBoxes()
+// As OK would: each box's thread ends.
+void CloseMessageBoxes(HWND owner)
 {
-    return g_messageBoxes;
+    std::vector<ShownBox> closing;
+    std::erase_if(g_messageBoxes, [&](const ShownBox& box) {
+        if (owner && box.owner != owner) return false;
+        closing.push_back(box);
+        return true;
+    });
+    for (const ShownBox& box : closing) {
+        if (box.hwnd && IsWindow(box.hwnd)) PostMessageA(box.hwnd, WM_COMMAND, IDOK, 0);
+        WaitHandlingSent(box.thread, 10000);
+        CloseHandle(box.thread);
+    }
 }
 
 }  // namespace afx

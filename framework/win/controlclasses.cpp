@@ -61,9 +61,9 @@ const ListMessages& MessagesOf(const CWnd& field)
 }
 
 // A list being filled or emptied is drawn once it is done.
-void HoldRedraw(const CWnd& field)
+void HoldRedraw(const CWnd& field, bool scrolls = false)
 {
-    if (afx::Window* window = field.GetSafeWindow()) window->Dialog().HoldRedraw(*window);
+    if (afx::Window* window = field.GetSafeWindow()) window->Dialog().HoldRedraw(*window, scrolls);
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ int CItemContainer::SetCurSel(int index)
     // A combo box clears its selection for a position outside the list, as
     // Windows documents; Wine keeps it.
     if (&list == &kComboBox && (index < 0 || index >= GetCount())) index = -1;
-    HoldRedraw(*this);
+    HoldRedraw(*this, true);
     return AsInt(Send(*this, list.setCurrent, static_cast<WPARAM>(index)));
 }
 

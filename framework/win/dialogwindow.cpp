@@ -67,6 +67,7 @@ DialogWindow::~DialogWindow()
     DetachFields();
     m_controls.clear();
     if (m_hwnd) {
+        CloseMessageBoxes(m_hwnd);
         SetWindowLongPtrA(m_hwnd, DWLP_USER, 0);
         DestroyWindow(m_hwnd);
     }
@@ -131,19 +132,31 @@ INT_PTR DialogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void DialogWindow::HoldRedraw(Window& list)
+void DialogWindow::HoldRedraw(Window& list, bool scrolls)
 {
     HWND hwnd = list.Handle();
     if (!list.Is(ControlKind::ListBox) || !IsWindowVisible(hwnd)) return;
-    if (std::find(m_held.begin(), m_held.end(), hwnd) != m_held.end()) return;
-    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
-    m_held.push_back(hwnd);
-    if (!m_releasePosted && m_hwnd) m_releasePosted = PostMessageA(m_hwnd, kReleaseRedraw, 0, 0) != 0;
+    if (std::find(m_held.begin(), m_held.end(), hwnd) == m_held.end()) {
+        SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+        m_held.push_back(hwnd);
+        if (!m_releasePosted && m_hwnd) m_releasePosted = PostMessageA(m_hwnd, kReleaseRedraw, 0, 0) != 0;
+    }
+    // A held list given a new current item is out of the screen's reach too,
+    // as the system's own WM_SETREDRAW would make it: Wine's list box, told
+    // not to redraw, still scrolls its old pixels to bring the item into
+    // view, copying one row down the list.
+    if (scrolls) {
+        SetWindowLongPtrA(hwnd, GWL_STYLE, GetWindowLongPtrA(hwnd, GWL_STYLE) & ~LONG_PTR{WS_VISIBLE});
+        m_hidden.push_back(hwnd);
+    }
 }
 
 void DialogWindow::ReleaseRedraw()
 {
     m_releasePosted = false;
+    for (HWND list : std::exchange(m_hidden, {})) {
+        if (IsWindow(list)) SetWindowLongPtrA(list, GWL_STYLE, GetWindowLongPtrA(list, GWL_STYLE) | WS_VISIBLE);
+    }
     for (HWND list : std::exchange(m_held, {})) {
         if (!IsWindow(list)) continue;
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
@@ -235,6 +248,15 @@ void DispatchOne(MSG& msg)
         if (DialogWindow* dialog = DialogWindow::FromHandle(root)) {
             // The help command goes to the dialog as the menu's Help would.
             SendMessageA(dialog->Handle(), WM_COMMAND, MAKEWPARAM(ID_HELP, BN_CLICKED), 0);
+            return;
+        }
+    }
+    // Alt+F4 is the close command from every control. Under Wine a drop-down
+    // list with the focus keeps it to itself (the system's own passes it on
+    // to the window's default handling): the dialog takes it first.
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && (HIWORD(msg.lParam) & KF_ALTDOWN)) {
+        if (DialogWindow* dialog = DialogWindow::FromHandle(root)) {
+            SendMessageA(dialog->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         }
     }

@@ -28,9 +28,12 @@ HICON FindIcon(UINT id);
 // Windows the framework opens itself: message boxes and the help viewer.
 void WindowShown(const CWnd& window);  // message boxes waiting for the main window appear
 void ClosePlatformWindows();
+// The system's message boxes still shown, oldest first; each runs on a
+// thread of its own. Closing them, all or those of one owner, is pressing
+// OK in each: a box goes with its owner's window, as an owned window does.
 HWND NewestMessageBox();
-inline constexpr int kMessageTextId = 100;  // the text of a message box
 std::vector<HWND> MessageBoxes();
+void CloseMessageBoxes(HWND owner = nullptr);
 // A static text with SS_PATHELLIPSIS draws a path wider than itself
 // shortened in the middle: its beginning, "\u2026" and the file name. The text
 // it draws, and the drawing made its own once the control exists.

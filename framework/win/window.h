@@ -46,7 +46,7 @@ public:
     // A visible list box being filled or emptied draws nothing until the
     // next repaint or until the program waits for input: the system would
     // otherwise redraw it and its scroll bar for every item.
-    void HoldRedraw(Window& list);
+    void HoldRedraw(Window& list, bool scrolls = false);
     // Paints the pending changes, the held lists first.
     void UpdateNow() override;
 
@@ -60,6 +60,7 @@ private:
     void ReleaseRedraw();
 
     std::vector<HWND> m_held;
+    std::vector<HWND> m_hidden;  // held lists kept off the screen
     bool m_releasePosted = false;
     bool m_focusFirstControl = true;
     UINT m_templateId = 0;

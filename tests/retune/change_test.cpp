@@ -347,6 +347,78 @@ TEST_F(ChangeTest, InputThatArrivesDuringARunWaitsForItsEnd)
     EXPECT_TRUE(Dialog().IsEnded());
 }
 
+// Each repaint during a run shows the object list as it then holds it, and
+// between repaints nothing of it moves on screen: no rows scrolled out of
+// date, no current row copied down the list.
+TEST_F(ChangeTest, TheObjectListShowsWhatItHoldsDuringARun)
+{
+    std::string text = "project \"Plant.mcp\"\n";
+    for (int picture = 1; picture <= 6; ++picture) {
+        text += "picture \"P" + std::to_string(picture) + ".PDL\"\n";
+        for (int object = 10; object < 50; ++object) {
+            text += "  object \"Object " + std::to_string(object) + "\"\n";
+            for (int property = 1; property <= 3; ++property)
+                text += "    property \"Value" + std::to_string(property) + "\" type 1 cycle 2 tag \"T\"\n";
+        }
+    }
+    MakeProject(text);
+    Start();
+    Ui().Choose(IDC_PICTURE, "P1.PDL");
+    Ui().Choose(IDC_OBJECTS, "Object 10");
+    Ui().Choose(IDC_PROPERTIES, "Value1");
+    Ui().Choose(IDC_SCOPE, "PROJECT");
+    Ui().Choose(IDC_PROPERTY_FILTER, "All Properties");
+    Ui().WatchListOnRepaints(IDC_OBJECTS);
+    Ui().Click(IDC_CHANGE);
+
+    const afxtest::Driver::ListWatch watch = Ui().WatchedList();
+    EXPECT_GE(watch.made, 1);
+    EXPECT_GE(watch.left, 1);
+    EXPECT_TRUE(watch.faults.empty()) << watch.faults.size() << " faults, the first: " << watch.faults.front();
+    EXPECT_EQ(Calls("PDLCSSetLink").size(), 6u * 40u * 3u);
+}
+
+// The longest account a run gives is shown whole: more pictures than it
+// names, each with a long name, more than it names that could not be opened,
+// and the library's texts at their longest.
+TEST_F(ChangeTest, TheLongestAccountIsShownWhole)
+{
+    auto words = [](const std::string& word, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += (i > 0 ? " " : "") + word + std::to_string(i);
+        return text;
+    };
+    const std::string object = words("object", 18);
+    const std::string property = words("value", 21);
+    std::string text = "project \"Plant.mcp\"\n";
+    std::string rules = "PDLCSSetLink";
+    std::string first;
+    for (int picture = 10; picture < 24; ++picture) {
+        const std::string name = "Picture " + std::to_string(picture) + " " + words("feed", 20) + ".PDL";
+        text += "picture \"" + name + "\"\n  object \"" + object + "\"\n    property \"" + property +
+                "\" type 1 cycle 2 tag \"T\"\n";
+        if (picture >= 20) rules += ";PDLCSOpenEx:" + name;
+        if (first.empty()) first = name;
+    }
+    MakeProject(text);
+    Start();
+    Ui().Choose(IDC_PICTURE, first);
+    Ui().Choose(IDC_OBJECTS, object);
+    Ui().Choose(IDC_PROPERTIES, property);
+    FailCalls(rules);
+    testing::internal::CaptureStderr();
+    Change("PROJECT", "All Properties");
+    testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(afxtest::MessageBoxes().size(), 1u);
+    const std::string account = afxtest::MessageBoxText();
+    EXPECT_NE(account.find(" and 4 more\n"), std::string::npos) << account;
+    EXPECT_NE(account.find("\nand 1 more\n"), std::string::npos) << account;
+    EXPECT_NE(account.find("keep the cycle they had."), std::string::npos) << account;
+    EXPECT_TRUE(afxtest::MessageBoxShownWhole()) << account.size() << " bytes:\n" << account;
+    afxtest::CloseMessageBoxes();
+}
+
 // A run in which calls failed ends with one message that gives its account.
 struct FailureCase {
     const char* name;
@@ -361,6 +433,7 @@ struct FailureCase {
     const char* pictures;
     const char* firstError;
     const char* diagnostic;
+    int unopened = 0;  // pictures that could not be opened
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out)
@@ -380,8 +453,15 @@ const FailureCase kFailureCases[] = {
      "Error in PDLCSGetLink: E1= 0x0000fa11"},
     {"save_and_close", "PROJECT", "All Properties", "PDLCSSave:A.PDL;PDLCSClose:C.PDL", nullptr, nullptr, 8, 0, 2,
      "A.PDL, C.PDL", "injected failure in PDLCSSave: picture \"A.PDL\"", "Error in PDLCSClose: E1= 0x0000fa11"},
-    {"picture_not_opened", "PROJECT", "Selected Property", "PDLCSOpenEx:C.PDL", nullptr, nullptr, 3, 0, 4, "C.PDL",
-     "injected failure in PDLCSOpenEx: picture \"C.PDL\"", "Error in PDLCSOpenEx: E1= 0x0000fa11"},
+    // Told once, with the library's text; the listing, saving and closing
+    // that fail with it are not counted again.
+    {"picture_not_opened", "PROJECT", "Selected Property", "PDLCSOpenEx:C.PDL", nullptr, nullptr, 3, 0, 0, "C.PDL",
+     "Could not be opened:\nC.PDL: injected failure in PDLCSOpenEx: picture \"C.PDL\"",
+     "Error in PDLCSOpenEx: E1= 0x0000fa11", 1},
+    {"picture_not_opened_among_others", "PROJECT", "All Properties", "PDLCSOpenEx:D.PDL;PDLCSSetLink:A.PDL", nullptr,
+     nullptr, 5, 2, 0, "A.PDL, D.PDL",
+     "Could not be opened:\nD.PDL: injected failure in PDLCSOpenEx: picture \"D.PDL\"",
+     "Error in PDLCSEnumObjList: E1=", 1},
     {"busy_picture", "Object", "Selected Property", "", nullptr, "B.PDL", 0, 1, 0, "B.PDL",
      "PDLCSSetLink: picture \"B.PDL\", object \"Pump\", property \"Speed\": the picture is locked",
      "Error in PDLCSSetLink: E1= 0x00000006"},
@@ -424,7 +504,7 @@ picture "D.PDL"
     EXPECT_NE(text.find("Links that could not be read or written: " + std::to_string(c.failed) + "\n"),
               std::string::npos)
         << text;
-    const std::string other = "Other failed steps (opening, listing, saving or closing): ";
+    const std::string other = "Other failed steps (listing, saving or closing): ";
     if (c.other > 0) {
         EXPECT_NE(text.find(other + std::to_string(c.other) + "\n"), std::string::npos) << text;
     } else if (c.other == 0) {
@@ -432,7 +512,19 @@ picture "D.PDL"
     }
     EXPECT_NE(text.find(std::string("In the pictures: ") + c.pictures + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find(c.firstError), std::string::npos) << text;
+    const std::string unopened = "Pictures that could not be opened: ";
+    if (c.unopened > 0) {
+        EXPECT_NE(text.find(unopened + std::to_string(c.unopened) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("injected failure in PDLCSOpenEx"), text.rfind("injected failure in PDLCSOpenEx")) << text;
+    } else {
+        EXPECT_EQ(text.find(unopened), std::string::npos) << text;
+    }
     const std::size_t said = text.find("The engineering system said:\n");
+    if (c.failed == 0 && c.other <= 0) {
+        EXPECT_EQ(said, std::string::npos) << text;
+        afxtest::CloseMessageBoxes();
+        return;
+    }
     ASSERT_NE(said, std::string::npos) << text;
     // Between the line that introduces them and the blank line: at most three.
     const auto errorLines = std::count(text.begin() + static_cast<std::ptrdiff_t>(said), text.end(), '\n') - 2;

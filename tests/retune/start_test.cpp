@@ -5,6 +5,7 @@
 
 #include "app/RetuneApp.h"
 #include "browse/vocabulary.h"
+#include "engsys/catalogue.h"
 #include "tests/retune/fixture.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ TEST_F(StartTest, TheLastOpenProjectIsTheOneShown)
     SetVariable("ENGSIM_PROJECTS", a + kListSeparator + b);
     Start();
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), b);
-    EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());  // B has no GraCS folder
+    EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());  // B has no pictures
 }
 
 // Each way the connection can end, what it leaves loaded, and what the user is told.
@@ -206,14 +207,7 @@ const ConnectCase kConnectCases[] = {
      false,
      false,
      "list"},
-    {"no_pdlcsapi",
-     "dmclient.dll",
-     "",
-     CONNECT_LOAD_PDLCSAPI_FAILED,
-     {},
-     true,
-     false,
-     "pdlcsapi.dll could not be loaded. No"},
+    {"no_pdlcsapi", "dmclient.dll", "", CONNECT_LOAD_PDLCSAPI_FAILED, {}, true, false, "pdlcsapi.dll was not found.\n"},
     {"no_dmclient",
      "pdlcsapi.dll",
      "",
@@ -221,8 +215,8 @@ const ConnectCase kConnectCases[] = {
      {},
      false,
      false,
-     "dmclient.dll could not be loaded. No"},
-    {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll"},
+     "dmclient.dll was not found.\n"},
+    {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll was not found.\n"},
     {"dmclient_other_word_size",
      "dmclient_other pdlcsapi.dll",
      "",
@@ -246,7 +240,7 @@ const ConnectCase kConnectCases[] = {
      {},
      false,
      false,
-     "dmclient.dll could not be loaded. No"},
+     "dmclient.dll was found but is not a library.\n"},
     {"PDLCSGetOleAppPtr_fails",
      "dmclient.dll pdlcsapi.dll",
      "PDLCSGetOleAppPtr",
@@ -294,6 +288,12 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
         EXPECT_NE(told.find(c.toldAbout), std::string::npos) << told;
     else
         EXPECT_EQ(told, "");
+    // A library missing or not a library: where it was looked for, in order.
+    if (told.find(" was not found.") != std::string::npos || told.find(" is not a library.") != std::string::npos) {
+        const std::string order = "first in its own folder, " + ProgramPath().parent_path().string() +
+                                  ",\nthen along the system's library search path.";
+        EXPECT_NE(told.find(order), std::string::npos) << told;
+    }
     afxtest::CloseMessageBoxes();
 
     ClearTrace();
@@ -587,17 +587,58 @@ TEST_F(CatalogueTest, ListsThePictureFilesOfGraCS)
     const std::string folder = m_folder + "/Plant";
     EXPECT_EQ(CatalogueOf(folder + "/Plant.mcp"), Texts({"Alarms.pdl", "boiler.PDL", "Tank.PDL"}));
 
+    fs::create_directories(m_folder + "/empty/GraCS");
+    const std::string separator(1, AfxFolderSeparator());
+    // A missing picture folder is told with where it was looked for; an empty
+    // one is a project without pictures.
     const struct {
         const char* name;
         std::string projectFile;
-        Texts pictures;
+        std::string lookedFor;  // empty: nothing is told
     } cases[] = {
-        {"missing project folder", m_folder + "/nowhere/X.mcp", {}},
-        {"no separator", "Plant.mcp", {}},
-        {"empty path", "", {}},
-        {"folder without GraCS", m_folder + "/X.mcp", {}},
+        {"missing project folder", m_folder + "/nowhere/X.mcp", m_folder + "/nowhere" + separator + "GraCS"},
+        {"folder without GraCS", m_folder + "/X.mcp", m_folder + separator + "GraCS"},
+        {"empty GraCS", m_folder + "/empty/X.mcp", ""},
+        {"no separator", "Plant.mcp", ""},
+        {"empty path", "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(CatalogueOf(c.projectFile), c.pictures) << c.name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CatalogueOf(c.projectFile), Texts());
+        const std::string told = afxtest::MessageBoxText();
+        if (c.lookedFor.empty()) {
+            EXPECT_EQ(told, "");
+        } else {
+            EXPECT_NE(told.find("The project's pictures folder is missing."), std::string::npos) << told;
+            EXPECT_NE(told.find("Looked for: " + c.lookedFor + "\n"), std::string::npos) << told;
+        }
+        afxtest::CloseMessageBoxes();
+    }
+}
+
+// Only files whose own name ends in ".PDL" are pictures: not the copies and
+// leftovers beside them that the system's "*.PDL" search also returns.
+TEST_F(CatalogueTest, ListsOnlyNamesEndingInPDL)
+{
+    MakeProject(kPlant);
+    Start();
+    const std::string graCS = m_folder + "/kept/GraCS/";
+    for (const char* file : {"X.PDL_old", "X.PDL.bak", "X.PDL-wal", "X.PDLX", "x.pdl", "Z.PDL"}) Touch(graCS + file);
+    fs::create_directories(graCS + "Y.PDL");
+    EXPECT_EQ(CatalogueOf(m_folder + "/kept/P.mcp"), Texts({"x.pdl", "Z.PDL"}));
+}
+
+TEST(IsPictureFileName, TheOwnNameEndsInPDL)
+{
+    const struct {
+        const char* name;
+        bool picture;
+    } cases[] = {
+        {"X.PDL", true},      {"x.pdl", true},      {"Tank.Pdl", true},   {"A.B.PDL", true},
+        {"X.PDL_old", false}, {"X.PDL.bak", false}, {"X.PDL-wal", false}, {"X.PDL-shm", false},
+        {"X.PDLX", false},    {"XPDL", false},      {"PDL", false},       {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPictureFileName(c.name), c.picture) << c.name;
 }
 
 TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
@@ -610,6 +651,8 @@ TEST_F(CatalogueTest, FindsGraCSSpelledInOtherLetterCase)
         GTEST_SKIP() << "file names ignore letter case here: gracs and GRACS are one folder";
     Touch(m_folder + "/other/GRACS/Two.PDL");  // two candidates: neither is the one
     EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts());
+    EXPECT_NE(afxtest::MessageBoxText().find("missing"), std::string::npos);
+    afxtest::CloseMessageBoxes();
     Touch(m_folder + "/other/GraCS/Three.PDL");  // the exact spelling wins
     EXPECT_EQ(CatalogueOf(m_folder + "/other/P.mcp"), Texts({"Three.PDL"}));
 }
@@ -623,8 +666,11 @@ TEST_F(CatalogueTest, ABackslashIsPartOfAFolderName)
     Touch(m_folder + "/Back\\Slash/GraCS/One.PDL");
     Touch(m_folder + "/Back/GraCS/Wrong.PDL");
     EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash/P.mcp"), Texts({"One.PDL"}));
-    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash\\P.mcp"), Texts());  // a file beside Back, not in it
     EXPECT_EQ(afxtest::MessageBoxText(), "");
+    // A file beside Back, not in it: the test's folder, which has no GraCS.
+    EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash\\P.mcp"), Texts());
+    EXPECT_NE(afxtest::MessageBoxText().find("Looked for: " + m_folder + "/GraCS\n"), std::string::npos);
+    afxtest::CloseMessageBoxes();
 }
 
 // Deeper than the system takes a path at once: made and removed step by step.

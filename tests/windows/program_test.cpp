@@ -229,4 +229,17 @@ TEST_F(ProgramTest, TheCloseCommandGivesTheConnectionBack)
     EXPECT_EQ(Calls("DMDisConnectA").size(), 1u);
 }
 
+// Alt+F4 is the close command whichever control has the focus. Under Wine a
+// drop-down list with the focus keeps it to itself, past the dialog's own key
+// handling (Windows' own list passes it on): the dialog takes it first.
+TEST_F(ProgramTest, AltF4ClosesFromADropDownList)
+{
+    Start();
+    Tab(2, IDC_PICTURE);  // from the object list past the disabled button to the picture list
+    ASSERT_EQ(Focused(), IDC_PICTURE);
+    Press(VK_F4, false, true);
+    EXPECT_TRUE(Ends());
+    EXPECT_EQ(Calls("DMDisConnectA").size(), 1u);
+}
+
 }  // namespace

@@ -1,0 +1,22 @@
+# Checks the workstation README: every underline (a line of only "=" or "-")
+# is as long as the heading above it.
+cmake_policy(VERSION 3.25)
+# Run as: cmake -DREADME=<README.txt> -P check_readme.cmake
+
+file(STRINGS ${README} lines)
+set(failures "")
+set(previous "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\r$" "" line "${line}")
+    if(line MATCHES "^(=+|-+)$")
+        string(LENGTH "${line}" underline)
+        string(LENGTH "${previous}" heading)
+        if(NOT underline EQUAL heading)
+            string(APPEND failures "\"${previous}\" is ${heading} characters, its underline ${underline}\n")
+        endif()
+    endif()
+    set(previous "${line}")
+endforeach()
+if(failures)
+    message(FATAL_ERROR "${failures}")
+endif()
