@@ -7,13 +7,13 @@
 
 namespace {
 
-struct OptionSpec {
+struct KnownOption {
     const char* name;
     bool takesValue;
     const char* commands;  // the commands that take it, separated by blanks
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--picture", true, "links change"},
     {"--object", true, "links change"},
     {"--property", true, "links change"},
@@ -27,7 +27,7 @@ constexpr OptionSpec kOptions[] = {
     {"--help", false, "links change undo"},
 };
 
-bool TakenBy(const OptionSpec& option, const std::string& command)
+bool TakenBy(const KnownOption& option, const std::string& command)
 {
     const std::string commands = std::string(" ") + option.commands + " ";
     return commands.find(" " + command + " ") != std::string::npos;
@@ -85,15 +85,15 @@ std::string ParseOptions(int argc, char** argv, Options* options)
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& option : kOptions)
-            if (name == option.name) spec = &option;
-        if (!spec || !TakenBy(*spec, options->command)) return "\"" + options->command + "\" takes no option " + name;
-        if (spec->takesValue && !value) {
+        const KnownOption* known = nullptr;
+        for (const KnownOption& option : kOptions)
+            if (name == option.name) known = &option;
+        if (!known || !TakenBy(*known, options->command)) return "\"" + options->command + "\" takes no option " + name;
+        if (known->takesValue && !value) {
             if (i + 1 >= argc) return name + " needs a value";
             value = argv[++i];
         }
-        if (!spec->takesValue && value) return name + " takes no value";
+        if (!known->takesValue && value) return name + " takes no value";
 
         if (name == "--help") {
             options->help = true;
