@@ -1,5 +1,7 @@
 #include "batch/commands.h"
 
+#include <optional>
+
 #include "batch/csv.h"
 #include "batch/journal.h"
 #include "batch/session.h"
@@ -78,16 +80,18 @@ int RunLinks(const Options& options)
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
 
     Progress progress(static_cast<long>(pictures.size()), "pictures");
-    session.progress = &progress;
+    session.ShowProgress(&progress);
     WriteCodePageLine();
     WriteRecord(kLinkColumns);
     long done = 0;
+    LinkRecord link;
     WalkLinks(
         session, pictures, options.choice, false,
-        [&](LinkAt& at) {
-            if (!options.choice.allLinks && !IsTagLink(at.link.LinkType)) return;
-            if (options.choice.cycle && at.link.UpdateCycle != *options.choice.cycle) return;
-            WriteRecord(LinkFields(at.picture, at.object, at.property, at.link));
+        [&](const LinkPlace& place) {
+            if (!ReadLink(place, &link, session.Account())) return;
+            if (!options.choice.allLinks && !IsTagLink(link.LinkType)) return;
+            if (options.choice.cycle && link.UpdateCycle != *options.choice.cycle) return;
+            WriteRecord(LinkFields(place.picture, place.object, place.property, link));
         },
         [&](const std::string&) { progress.Show(++done, 0); });
     std::fflush(stdout);
@@ -112,51 +116,39 @@ int RunChange(const Options& options)
 
     const UpdateCycle fromCycle = *options.choice.cycle;
     const UpdateCycle toCycle = *options.toCycle;
-    const char* project = session.Project().c_str();
     FILE* counts = CountsStream(options);
     const char* verb = options.dryRun ? "would change" : "changed";
     Progress progress(static_cast<long>(pictures.size()), "pictures");
-    session.progress = &progress;
+    session.ShowProgress(&progress);
     if (options.list) {
         WriteCodePageLine();
         WriteRecord(ChangedColumns());
     }
 
-    ChangeAccount& account = session.Account();
     long inPicture = 0;
     long total = 0;
     long picturesWithChanges = 0;
     long done = 0;
     bool journalFailed = false;
-    ApiErrorRecord err{};
     WalkLinks(
         session, pictures, options.choice, !options.dryRun,
-        [&](LinkAt& at) {
-            if (journalFailed || !IsLinkToChange(at.link.LinkType, at.link.UpdateCycle, fromCycle)) return;
-            // Made only when it is written: most runs record nothing.
-            const UpdateCycle oldCycle = at.link.UpdateCycle;
-            const auto entry = [&] {
-                return JournalEntry{at.picture,       at.object, at.property, at.link.LinkType,
-                                    TagName(at.link), oldCycle,  toCycle};
-            };
-            if (journal.IsOpen() && !journal.Record(entry())) {
-                // A change that cannot be recorded is not made, nor any after it.
-                journalFailed = true;
-                return;
-            }
-            if (!options.dryRun) {
-                at.link.UpdateCycle = toCycle;
-                err = {};
-                if (!PDLCSSetLink(project, at.picture.c_str(), at.object.c_str(), at.property.c_str(), &at.link,
-                                  &err)) {
-                    session.NoteFailedLink("PDLCSSetLink", err, at.picture);
-                    return;
-                }
-                ++account.linksChanged;
-            }
+        [&](const LinkPlace& place) {
+            if (journalFailed) return;
+            std::optional<JournalEntry> entry;
+            const LinkStep step =
+                RunLinkStep(place, fromCycle, toCycle, session.Account(), [&](const LinkRecord& link) {
+                    entry = JournalEntry{place.picture, place.object,     place.property, link.LinkType,
+                                         TagName(link), link.UpdateCycle, toCycle};
+                    // A change that cannot be recorded is not made, nor any after it.
+                    if (journal.IsOpen() && !journal.Record(*entry)) journalFailed = true;
+                    return !journalFailed && !options.dryRun;
+                });
+            // Held back and recorded: the preview's count.
+            const bool made = step == LinkStep::kChanged || (step == LinkStep::kHeld && !journalFailed);
+            if (!made) return;
             ++inPicture;
             ++total;
-            if (options.list) WriteRecord(ChangedFields(entry()));
+            if (options.list) WriteRecord(ChangedFields(*entry));
             progress.Show(done, total);
         },
         [&](const std::string& picture) {
@@ -176,7 +168,7 @@ int RunChange(const Options& options)
     if (journalFailed) {
         Tell("The journal " + options.journal +
              " could not be written: the run stopped at the first link it could not record.");
-        ++account.otherFailures;
+        ++session.Account().otherFailures;
     }
     return session.Finish(options.dryRun ? "change --dry-run" : "change");
 }
@@ -216,7 +208,7 @@ int RunUndo(const Options& options)
     const char* project = session.Project().c_str();
     FILE* counts = CountsStream(options);
     Progress progress(records, "links");
-    session.progress = &progress;
+    session.ShowProgress(&progress);
     if (options.list) {
         WriteCodePageLine();
         WriteRecord(ChangedColumns());
@@ -233,13 +225,8 @@ int RunUndo(const Options& options)
     ApiErrorRecord err{};
     const auto finishPicture = [&] {
         if (openPicture.empty()) return;
-        if (!options.dryRun) {
-            undoJournal.Sync();
-            err = {};
-            if (!PDLCSSave(project, openPicture.c_str(), &err)) session.NoteFailedCall("PDLCSSave", err, openPicture);
-        }
-        err = {};
-        if (!PDLCSClose(project, openPicture.c_str(), &err)) session.NoteFailedCall("PDLCSClose", err, openPicture);
+        if (!options.dryRun) undoJournal.Sync();
+        SaveAndClosePicture(project, openPicture.c_str(), !options.dryRun, account);
         openPicture.clear();
     };
 
@@ -251,7 +238,7 @@ int RunUndo(const Options& options)
             picture = entry.picture;
             err = {};
             if (!PDLCSOpenEx(project, picture.c_str(), 0, &err))
-                session.NoteFailedCall("PDLCSOpenEx", err, picture);
+                account.StepFailed("PDLCSOpenEx", err, picture);
             else
                 openPicture = picture;
         }
@@ -259,12 +246,9 @@ int RunUndo(const Options& options)
             ++account.linksFailed;  // in a picture that could not be opened
             continue;
         }
-        LinkRecord link{};
-        err = {};
-        if (!PDLCSGetLink(project, entry.picture.c_str(), entry.object.c_str(), entry.property.c_str(), &link, &err)) {
-            session.NoteFailedLink("PDLCSGetLink", err, entry.picture);
-            continue;
-        }
+        const LinkPlace place{project, entry.picture.c_str(), entry.object.c_str(), entry.property.c_str()};
+        LinkRecord link;
+        if (!ReadLink(place, &link, account)) continue;
         const bool sameLink = link.LinkType == entry.linkType && TagName(link) == entry.tagName;
         if (sameLink && link.UpdateCycle == entry.newCycle) {
             const JournalEntry back{entry.picture, entry.object,   entry.property, entry.linkType,
@@ -275,13 +259,7 @@ int RunUndo(const Options& options)
             }
             if (!options.dryRun) {
                 link.UpdateCycle = entry.oldCycle;
-                err = {};
-                if (!PDLCSSetLink(project, entry.picture.c_str(), entry.object.c_str(), entry.property.c_str(), &link,
-                                  &err)) {
-                    session.NoteFailedLink("PDLCSSetLink", err, entry.picture);
-                    continue;
-                }
-                ++account.linksChanged;
+                if (!WriteLink(place, link, account)) continue;
             }
             ++putBack;
             if (options.list) WriteRecord(ChangedFields(back));

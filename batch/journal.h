@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 
 struct JournalEntry {
     std::string picture;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 
 // Which links a command works on; an option not given chooses all.
 struct Choice {

@@ -1,14 +1,12 @@
 #include "batch/session.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "engsys/catalogue.h"
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
-#include "framework/fold.h"
 
 void Tell(const std::string& text)
 {
@@ -78,7 +76,7 @@ bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vect
         Tell(problem);
         return false;
     }
-    SortAsTheDialog(&all);
+    SortAsTheLists(&all);
     for (const std::string& pattern : patterns)
         if (std::none_of(all.begin(), all.end(),
                          [&](const std::string& name) { return AfxMatchWildcard(pattern.c_str(), name.c_str()); }))
@@ -91,50 +89,23 @@ bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vect
     return true;
 }
 
-void Session::NoteFailedCall(const char* call, const ApiErrorRecord& err, const std::string& picture)
+void Session::ShowProgress(Progress* progress)
 {
-    if (progress) progress->Clear();
-    ComposeDiagnostic(call, err);
-    if (std::string_view(call) == "PDLCSOpenEx") {
-        m_account.RecordUnopened(err, picture);
-        return;
-    }
-    ++m_account.otherFailures;
-    m_account.RecordFailure(err, picture);
-}
-
-void Session::NoteFailedLink(const char* call, const ApiErrorRecord& err, const std::string& picture)
-{
-    if (progress) progress->Clear();
-    ComposeDiagnostic(call, err);
-    ++m_account.linksFailed;
-    m_account.RecordFailure(err, picture);
+    m_progress = progress;
+    m_account.beforeDiagnostic = [this] {
+        if (m_progress) m_progress->Clear();
+    };
 }
 
 int Session::Finish(const std::string& run)
 {
-    if (progress) progress->Clear();
+    if (m_progress) m_progress->Clear();
     if (!m_account.HasFailures()) return kExitDone;
     Tell(FailureReport(m_account, run));
     return kExitPartly;
 }
 
 // ---------------------------------------------------------------------------
-
-void SortAsTheDialog(std::vector<std::string>* names)
-{
-    // As CString::CompareNoCase orders them, without a copy per comparison.
-    const auto folded = [](char c) { return static_cast<unsigned char>(afx::FoldCase(c)); };
-    std::stable_sort(names->begin(), names->end(), [&](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [&](char x, char y) { return folded(x) < folded(y); });
-    });
-}
-
-std::string TagName(const LinkRecord& link)
-{
-    return std::string(link.TagName, strnlen(link.TagName, sizeof link.TagName));
-}
 
 namespace {
 
@@ -147,53 +118,43 @@ std::int32_t ENGSIM_CALL AddName(const char* name, void* names)
 }  // namespace
 
 void WalkLinks(Session& session, const std::vector<std::string>& pictures, const Choice& choice, bool save,
-               const std::function<void(LinkAt&)>& visit, const std::function<void(const std::string&)>& pictureDone)
+               const std::function<void(const LinkPlace&)>& visit,
+               const std::function<void(const std::string&)>& pictureDone)
 {
     const char* project = session.Project().c_str();
+    ChangeAccount& account = session.Account();
     ApiErrorRecord err{};
     std::vector<std::string> objects;
     std::vector<std::string> properties;
-    LinkRecord link{};
     for (const std::string& picture : pictures) {
         err = {};
         // A picture that cannot be opened has nothing to walk, save or close.
         if (!PDLCSOpenEx(project, picture.c_str(), 0, &err)) {
-            session.NoteFailedCall("PDLCSOpenEx", err, picture);
+            account.StepFailed("PDLCSOpenEx", err, picture);
             pictureDone(picture);
             continue;
         }
         objects.clear();
         err = {};
         if (!PDLCSEnumObjList(project, picture.c_str(), AddName, &objects, &err))
-            session.NoteFailedCall("PDLCSEnumObjList", err, picture);
-        SortAsTheDialog(&objects);
+            account.StepFailed("PDLCSEnumObjList", err, picture);
+        SortAsTheLists(&objects);
         for (const std::string& object : objects) {
             if (choice.object && object != *choice.object) continue;
             properties.clear();
             err = {};
+            // Told as PDLCSEnumPropList, the name the engineering system's
+            // users know it by in their logs, as the dialog tells it.
             if (!PDLCSEnumPropertyEx(project, picture.c_str(), object.c_str(), AddName, &properties, 1, &err))
-                session.NoteFailedCall("PDLCSEnumPropList", err, picture);
-            SortAsTheDialog(&properties);
+                account.StepFailed("PDLCSEnumPropList", err, picture);
+            SortAsTheLists(&properties);
             for (const std::string& property : properties) {
                 if (choice.property && property != *choice.property) continue;
-                link = {};
-                err = {};
-                if (!PDLCSGetLink(project, picture.c_str(), object.c_str(), property.c_str(), &link, &err)) {
-                    // What a failed read left in the record is nothing to go by.
-                    session.NoteFailedLink("PDLCSGetLink", err, picture);
-                    continue;
-                }
-                LinkAt at{picture, object, property, link};
-                visit(at);
+                visit({project, picture.c_str(), object.c_str(), property.c_str()});
             }
         }
-        if (save) {
-            if (session.beforeSave) session.beforeSave();
-            err = {};
-            if (!PDLCSSave(project, picture.c_str(), &err)) session.NoteFailedCall("PDLCSSave", err, picture);
-        }
-        err = {};
-        if (!PDLCSClose(project, picture.c_str(), &err)) session.NoteFailedCall("PDLCSClose", err, picture);
+        if (save && session.beforeSave) session.beforeSave();
+        SaveAndClosePicture(project, picture.c_str(), save, account);
         pictureDone(picture);
     }
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "batch/options.h"
-#include "change/account.h"
-#include "engsim/include/engsim_abi.h"
+#include "rules/account.h"
+#include "rules/link_step.h"
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitPartly = 1;
@@ -53,40 +53,26 @@ public:
     // and of a pattern that matches nothing; FALSE for the former.
     bool ChoosePictures(const std::vector<std::string>& patterns, std::vector<std::string>* pictures);
 
-    // Failed calls: their diagnostic line, and their place in the account.
-    void NoteFailedCall(const char* call, const ApiErrorRecord& err, const std::string& picture);
-    void NoteFailedLink(const char* call, const ApiErrorRecord& err, const std::string& picture);
+    // What the run met; failed calls clear the progress line before their
+    // diagnostic line.
     ChangeAccount& Account() { return m_account; }
+    void ShowProgress(Progress* progress);
     // The account when calls failed, and the exit status.
     int Finish(const std::string& run);
 
-    Progress* progress = nullptr;
     std::function<void()> beforeSave;  // runs before each picture is saved
 
 private:
     bool m_connected = false;
     std::string m_project;
     ChangeAccount m_account;
-};
-
-// One link met by a walk, as read.
-struct LinkAt {
-    const std::string& picture;
-    const std::string& object;
-    const std::string& property;
-    LinkRecord& link;
+    Progress* m_progress = nullptr;
 };
 
 // Opens each picture, walks its objects and their properties in the dialog's
-// list order as far as the choice allows, reads each link and hands it to
+// list order as far as the choice allows and hands each link's place to
 // `visit`; then saves the picture when `save` is set, and closes it. After
 // each picture: `pictureDone` with its name.
 void WalkLinks(Session& session, const std::vector<std::string>& pictures, const Choice& choice, bool save,
-               const std::function<void(LinkAt&)>& visit, const std::function<void(const std::string&)>& pictureDone);
-
-// Names sorted as the dialog's sorted lists hold them: letter case ignored,
-// equal names in the order given.
-void SortAsTheDialog(std::vector<std::string>* names);
-
-// The tag name of a link record, up to its NUL and never past its field.
-std::string TagName(const LinkRecord& link);
+               const std::function<void(const LinkPlace&)>& visit,
+               const std::function<void(const std::string&)>& pictureDone);

@@ -69,6 +69,8 @@ void CRetuneDlg::OnSelchangeObjects()
     m_cbPicture.GetLBText(m_cbPicture.GetCurSel(), picture);
     m_lbObjects.GetText(m_lbObjects.GetCurSel(), object);
 
+    // Its diagnostic names the call PDLCSEnumPropList, the name the
+    // engineering system's users know it by in their logs: not a slip.
     if (!PDLCSEnumPropertyEx(g_szProjectFile, picture, object, AddPropertyNameCallback, &m_lbProperties, 1, &err))
         NoteFailedCall("PDLCSEnumPropList", err, picture);
 

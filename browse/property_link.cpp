@@ -1,10 +1,8 @@
 // Showing how the selected property is linked.
-#include <cstring>
-#include <string>
-
-#include "browse/vocabulary.h"
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
+#include "rules/link_step.h"
+#include "rules/vocabulary.h"
 
 void CRetuneDlg::OnSelchangeProperties()
 {
@@ -18,13 +16,13 @@ void CRetuneDlg::OnSelchangeProperties()
     m_lbObjects.GetText(m_lbObjects.GetCurSel(), object);
     m_lbProperties.GetText(m_lbProperties.GetCurSel(), property);
 
-    if (!PDLCSGetLink(g_szProjectFile, picture, object, property, &link, &err))
-        NoteFailedCall("PDLCSGetLink", err, picture);
+    // Only what the dialog shows: within a "Change" run, the run's own link
+    // step has already told of this link.
+    if (!PDLCSGetLink(g_szProjectFile, picture, object, property, &link, &err)) ComposeDiagnostic("PDLCSGetLink", err);
 
     m_strLinkType = LinkTypeText(link.LinkType);
     m_strCycleType = CycleText(link.UpdateCycle);
-    // Up to the first NUL, and never past the field should it hold none.
-    m_strTagName = std::string(link.TagName, strnlen(link.TagName, sizeof link.TagName));
+    m_strTagName = TagName(link);
     UpdateData(FALSE);
     m_btnChange.EnableWindow(TRUE);
 }

@@ -4,15 +4,11 @@
 // the dialog's own lists, so the user sees what it works through.
 #include <algorithm>
 #include <climits>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
-#include "browse/vocabulary.h"
-#include "change/account.h"
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
+#include "rules/account.h"
+#include "rules/link_step.h"
 
 // The values of one run, and what it met for the account given at its end.
 struct ChangeRun : ChangeAccount {
@@ -24,8 +20,6 @@ struct ChangeRun : ChangeAccount {
     CString object;
     CString property;
     CString selectedProperty;
-    LinkRecord link;
-    ApiErrorRecord err;
 };
 
 namespace {
@@ -47,21 +41,11 @@ short ProgressBound(int count)
 
 void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture)
 {
-    ComposeDiagnostic(call, err);
-    if (!m_run || m_run->IsUnopened(picture.str())) return;
-    if (std::string_view(call) == "PDLCSOpenEx") {
-        m_run->RecordUnopened(err, picture.str());
-        return;
-    }
-    ++m_run->otherFailures;
-    RecordFailure(*m_run, err, picture);
+    if (m_run)
+        m_run->StepFailed(call, err, picture.str());
+    else
+        ComposeDiagnostic(call, err);
 }
-
-void CRetuneDlg::RecordFailure(ChangeRun& run, const ApiErrorRecord& err, const CString& picture)
-{
-    run.RecordFailure(err, picture.str());
-}
-
 void CRetuneDlg::OnChange()
 {
     ChangeRun run{};
@@ -122,10 +106,7 @@ void CRetuneDlg::ChangeInProject(ChangeRun& run)
         m_cbPicture.GetLBText(l, run.picture);
         OnSelchangePicture();
         WalkObjects(run);
-        run.err = {};
-        if (!PDLCSSave(g_szProjectFile, run.picture, &run.err)) NoteFailedCall("PDLCSSave", run.err, run.picture);
-        run.err = {};
-        if (!PDLCSClose(g_szProjectFile, run.picture, &run.err)) NoteFailedCall("PDLCSClose", run.err, run.picture);
+        SaveAndClosePicture(g_szProjectFile, run.picture, true, run);
     }
     m_lbProperties.ResetContent();
     m_lbObjects.ResetContent();
@@ -154,30 +135,8 @@ void CRetuneDlg::WalkProperties(ChangeRun& run)
     }
 }
 
-// Reads one link and, if it is a tag link at the "From" cycle, writes it
-// back at the "To" cycle with everything else as read.
+// The link step on the run's current names.
 void CRetuneDlg::RunLinkStep(ChangeRun& run)
 {
-    run.link = {};
-    run.err = {};
-    if (!PDLCSGetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
-        ComposeDiagnostic("PDLCSGetLink", run.err);
-        if (!run.IsUnopened(run.picture.str())) {
-            ++run.linksFailed;
-            RecordFailure(run, run.err, run.picture);
-        }
-        return;  // what a failed read left in the record is nothing to write back
-    }
-    if (!IsLinkToChange(run.link.LinkType, run.link.UpdateCycle, run.fromCycle)) return;
-    run.link.UpdateCycle = run.toCycle;
-    run.err = {};
-    if (!PDLCSSetLink(g_szProjectFile, run.picture, run.object, run.property, &run.link, &run.err)) {
-        ComposeDiagnostic("PDLCSSetLink", run.err);
-        if (!run.IsUnopened(run.picture.str())) {
-            ++run.linksFailed;
-            RecordFailure(run, run.err, run.picture);
-        }
-        return;
-    }
-    ++run.linksChanged;
+    ::RunLinkStep({g_szProjectFile, run.picture, run.object, run.property}, run.fromCycle, run.toCycle, run);
 }

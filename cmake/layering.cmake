@@ -7,6 +7,11 @@ function(expose_headers target prefix)
     set(stage ${CMAKE_BINARY_DIR}/public/${target})
     foreach(header IN LISTS ARGN)
         get_filename_component(folder ${stage}/${prefix}/${header} DIRECTORY)
+        # A folder that an earlier layout exposed whole is a link into the
+        # tree: the header's link must not be made through it.
+        if(IS_SYMLINK ${folder})
+            file(REMOVE ${folder})
+        endif()
         file(MAKE_DIRECTORY ${folder})
         file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${stage}/${prefix}/${header} SYMBOLIC)
     endforeach()

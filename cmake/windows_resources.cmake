@@ -34,7 +34,7 @@ rcgen_compile(tools/rcgen/rcgen.cpp framework)
 rcgen_compile(framework/resources.cpp framework)
 rcgen_compile(framework/xpm.cpp framework)
 rcgen_compile(resources/resources.cpp retune_objects)
-rcgen_compile(browse/vocabulary.cpp retune_core)
+rcgen_compile(rules/vocabulary.cpp retune_rules)
 add_custom_command(
     OUTPUT ${rcgen_dir}/rcgen
     COMMAND ${RETUNE_HOST_CXX} -o ${rcgen_dir}/rcgen ${rcgen_objects}

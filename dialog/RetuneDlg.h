@@ -47,7 +47,7 @@ public:
 
     // change/: a failed call of the engineering system made while browsing:
     // its diagnostic line and, during a "Change" run, its place in the run's
-    // account. Whether a run is going on.
+    // account as a step of the run. Whether a run is going on.
     void NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture);
     bool InChangeRun() const { return m_run != nullptr; }
 
@@ -63,7 +63,6 @@ private:
     void WalkObjects(ChangeRun& run);
     void WalkProperties(ChangeRun& run);
     void RunLinkStep(ChangeRun& run);
-    static void RecordFailure(ChangeRun& run, const ApiErrorRecord& err, const CString& picture);
 
     ChangeRun* m_run = nullptr;  // the "Change" run going on, if any
 };

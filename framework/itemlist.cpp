@@ -130,11 +130,7 @@ std::string_view ItemList::At(int position) const
 
 bool ItemList::SortsBefore(std::string_view a, std::string_view b)
 {
-    std::string keyA(a.size(), '\0');
-    std::string keyB(b.size(), '\0');
-    std::transform(a.begin(), a.end(), keyA.begin(), FoldCase);
-    std::transform(b.begin(), b.end(), keyB.begin(), FoldCase);
-    return KeyLess(keyA, keyB);
+    return SortsBeforeNoCase(a, b);
 }
 
 }  // namespace afx

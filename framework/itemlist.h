@@ -25,10 +25,8 @@ public:
     int Count() const { return m_count; }
     std::string_view At(int position) const;  // 0 <= position < Count()
 
-    // The order of sorted lists on every port: byte by byte with ASCII letter
-    // case ignored, so that a list shows the same order everywhere (a
-    // system's own comparison follows the user's language and puts equal
-    // items in no fixed order).
+    // The order of sorted lists (afx::SortsBeforeNoCase); Add keeps it by
+    // comparing the items' folded keys bytewise, which gives the same order.
     static bool SortsBefore(std::string_view a, std::string_view b);
 
 private:

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 #include "framework/afxres.h"
 #include "resources/resource.h"
 #include "resources/version.h"

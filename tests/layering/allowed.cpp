@@ -1,6 +1,6 @@
 // What Retune's code may see: its own folders, the framework, the
 // Windows-API layer and the stand-in's ABI header.
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 #include "dialog/RetuneDlg.h"
 #include "engsim/include/engsim_abi.h"
 #include "framework/afxwin.h"

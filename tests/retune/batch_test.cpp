@@ -1,6 +1,7 @@
 // retune-batch, run as a program of its own: its CSV, its change compared
 // with the dialog's "Change" on a copy of the same project, its journal and
 // undo, runs killed part way, and its exit status and messages.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "tests/retune/fixture.h"
 
@@ -277,12 +279,17 @@ TEST_F(BatchTest, CsvKeepsTheBytesAndQuotesAsCsvRequires)
     EXPECT_EQ(result.out.rfind("# names in code page ", 0) == 0, TextCodePage() != 0) << result.out;
 }
 
-// Each scope and filter of the dialog, and the same choice on the command line.
+// Each scope and filter of the dialog, and the same choice on the command
+// line, without and with each failure the engineering system can meet there:
+// both programs leave the same project and give the same account.
 struct SameAsDialogCase {
-    const char* name;
+    std::string name;
     const char* scope;
     const char* filter;
     std::vector<std::string> arguments;
+    std::string failRules{};         // from "Change" on
+    const char* readOnly = nullptr;  // a picture whose file the run may not write
+    const char* locked = nullptr;    // a picture another connection holds for writing
 };
 
 void PrintTo(const SameAsDialogCase& c, std::ostream* out)
@@ -290,7 +297,7 @@ void PrintTo(const SameAsDialogCase& c, std::ostream* out)
     *out << c.name;
 }
 
-const SameAsDialogCase kSameAsDialogCases[] = {
+const SameAsDialogCase kScopesAndFilters[] = {
     {"object_selected",
      "Object",
      "Selected Property",
@@ -302,12 +309,79 @@ const SameAsDialogCase kSameAsDialogCases[] = {
     {"project_all", "PROJECT", "All Properties", {}},
 };
 
-class SameAsDialogTest : public BatchTest, public testing::WithParamInterface<SameAsDialogCase> {};
+// Each failure, and the scopes and filters in which the dialog meets it (it
+// opens, lists, saves and closes pictures only where it walks them).
+struct Failure {
+    const char* name;
+    const char* rules;
+    const char* readOnly;
+    const char* locked;
+    std::vector<std::string> reachedIn;
+};
 
-TEST_P(SameAsDialogTest, ChangeLeavesWhatTheDialogLeaves)
+const Failure kFailures[] = {
+    {"read",
+     "PDLCSGetLink:B.PDL:Pump:Speed",
+     nullptr,
+     nullptr,
+     {"object_selected", "object_all", "picture_selected", "picture_all", "project_selected", "project_all"}},
+    {"write",
+     "PDLCSSetLink:B.PDL:Pump:Speed",
+     nullptr,
+     nullptr,
+     {"object_selected", "object_all", "picture_selected", "picture_all", "project_selected", "project_all"}},
+    {"open", "PDLCSOpenEx:A.PDL", nullptr, nullptr, {"project_all"}},
+    {"list_objects", "PDLCSEnumObjList:A.PDL", nullptr, nullptr, {"project_selected"}},
+    {"list_properties", "PDLCSEnumPropertyEx:B.PDL:Fan", nullptr, nullptr, {"picture_all", "project_all"}},
+    {"save_and_close", "PDLCSSave:A.PDL;PDLCSClose:C.PDL", nullptr, nullptr, {"project_all"}},
+    {"busy_picture", "", nullptr, "B.PDL", {"project_selected"}},
+    {"read_only_picture", "", "B.PDL", nullptr, {"project_all"}},
+};
+
+std::vector<SameAsDialogCase> SameAsDialogCases()
+{
+    std::vector<SameAsDialogCase> cases(std::begin(kScopesAndFilters), std::end(kScopesAndFilters));
+    for (const Failure& failure : kFailures)
+        for (const SameAsDialogCase& choice : kScopesAndFilters)
+            if (std::find(failure.reachedIn.begin(), failure.reachedIn.end(), choice.name) != failure.reachedIn.end())
+                cases.push_back({std::string(failure.name) + "_" + choice.name, choice.scope, choice.filter,
+                                 choice.arguments, failure.rules, failure.readOnly, failure.locked});
+    return cases;
+}
+
+// The account of a run, less the line that names the command and the line
+// end that a message on standard error is given, and with the time a library
+// says it waited left out: it is measured.
+std::string AccountIn(const std::string& text)
+{
+    const std::string start = "did not complete everywhere.\n";
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos) return "";
+    std::string account = text.substr(at + start.size());
+    while (!account.empty() && account.back() == '\n') account.pop_back();
+    return std::regex_replace(account, std::regex("waited [0-9]+ ms"), "waited some ms");
+}
+
+class SameAsDialogTest : public BatchTest, public testing::WithParamInterface<SameAsDialogCase> {
+protected:
+    // Makes the project and the picture files as the case asks.
+    void MakePlant(const std::string& name)
+    {
+        MakeProject(kPlant, name);
+        const SameAsDialogCase& c = GetParam();
+        if (c.readOnly) chmod((m_folder + "/" + name + "/GraCS/" + c.readOnly).c_str(), 0444);
+    }
+    std::unique_ptr<HeldPicture> Hold(const std::string& name)
+    {
+        const SameAsDialogCase& c = GetParam();
+        return c.locked ? std::make_unique<HeldPicture>(m_folder + "/" + name + "/GraCS/" + c.locked) : nullptr;
+    }
+};
+
+TEST_P(SameAsDialogTest, ChangeLeavesWhatTheDialogLeavesAndTellsTheSame)
 {
     const SameAsDialogCase& c = GetParam();
-    MakeProject(kPlant, "Dialog");
+    MakePlant("Dialog");
     Start();
     Ui().Choose(IDC_PICTURE, "B.PDL");
     Ui().Choose(IDC_OBJECTS, "Pump");
@@ -316,20 +390,43 @@ TEST_P(SameAsDialogTest, ChangeLeavesWhatTheDialogLeaves)
     Ui().Choose(IDC_TO_CYCLE, "1 min");
     Ui().Choose(IDC_SCOPE, c.scope);
     Ui().Choose(IDC_PROPERTY_FILTER, c.filter);
-    Ui().Click(IDC_CHANGE);
+    FailCalls(c.failRules);
+    std::string byDialogAccount;
+    {
+        const auto held = Hold("Dialog");
+        testing::internal::CaptureStderr();
+        Ui().Click(IDC_CHANGE);
+        testing::internal::GetCapturedStderr();
+    }
+    if (!afxtest::MessageBoxes().empty()) byDialogAccount = afxtest::MessageBoxText();
+    afxtest::CloseMessageBoxes();
+    FailCalls("");
     const std::string byDialog = Dump();
 
-    MakeProject(kPlant, "Batch");
+    MakePlant("Batch");
     const std::string before = Dump();
     std::vector<std::string> arguments = {"change", "--from", "500 ms", "--to", "1 min"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const Result result = Batch(arguments);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(before, byDialog);
+    FailCalls(c.failRules);
+    Result result;
+    {
+        const auto held = Hold("Batch");
+        result = Batch(arguments);
+    }
+    FailCalls("");
+    const bool fails = !c.failRules.empty() || c.readOnly || c.locked;
+    EXPECT_EQ(result.status, fails ? 1 : 0) << result.err;
+    if (!fails) {
+        EXPECT_NE(before, byDialog);
+    }
     EXPECT_EQ(Dump(), byDialog);
+    EXPECT_EQ(AccountIn(result.err), AccountIn(byDialogAccount)) << "retune-batch:\n"
+                                                                 << result.err << "\nthe dialog:\n"
+                                                                 << byDialogAccount;
+    EXPECT_EQ(AccountIn(byDialogAccount).empty(), !fails) << byDialogAccount;
 }
 
-INSTANTIATE_TEST_SUITE_P(ScopesAndFilters, SameAsDialogTest, testing::ValuesIn(kSameAsDialogCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(ScopesAndFilters, SameAsDialogTest, testing::ValuesIn(SameAsDialogCases()), CaseName);
 
 TEST_F(BatchTest, DryRunWritesNothingAndCountsWhatChangeDoes)
 {

@@ -2,7 +2,6 @@
 // leaves in the dialog and in the picture files.
 #include <filesystem>
 #include <regex>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "framework/afxtest.h"
@@ -483,18 +482,12 @@ picture "D.PDL"
     Ui().Choose(IDC_OBJECTS, "Pump");
     Ui().Choose(IDC_PROPERTIES, "Speed");
     FailCalls(c.failRules);
-    sqlite3* holder = nullptr;
-    if (c.locked) {
-        ASSERT_EQ(sqlite3_open((m_folder + "/Plant/GraCS/" + c.locked).c_str(), &holder), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-
-    testing::internal::CaptureStderr();
-    Change(c.scope, c.filter);
-    const std::string diagnostics = testing::internal::GetCapturedStderr();
-    if (holder) {
-        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(holder);
+    std::string diagnostics;
+    {
+        const auto held = c.locked ? std::make_unique<HeldPicture>(m_folder + "/Plant/GraCS/" + c.locked) : nullptr;
+        testing::internal::CaptureStderr();
+        Change(c.scope, c.filter);
+        diagnostics = testing::internal::GetCapturedStderr();
     }
 
     EXPECT_NE(diagnostics.find(c.diagnostic), std::string::npos) << diagnostics;

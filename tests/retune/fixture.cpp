@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "app/RetuneApp.h"
 #include "engsim/tool/project_text.h"
 
@@ -133,6 +135,18 @@ std::vector<std::string> RetuneTest::Calls(const std::string& name) const
 void RetuneTest::ClearTrace()
 {
     std::ofstream(m_traceFile, std::ios::trunc);
+}
+
+HeldPicture::HeldPicture(const std::string& file)
+{
+    EXPECT_EQ(sqlite3_open(file.c_str(), &m_holder), SQLITE_OK) << file;
+    EXPECT_EQ(sqlite3_exec(m_holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << file;
+}
+
+HeldPicture::~HeldPicture()
+{
+    sqlite3_exec(m_holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_holder);
 }
 
 std::string RetuneTest::Dump(const std::string& picture) const

@@ -44,6 +44,21 @@ private:
     std::string m_traceFile;
 };
 
+struct sqlite3;
+
+// Another connection that holds a picture file for writing while it lives, as
+// an engineer's open editor may.
+class HeldPicture {
+public:
+    explicit HeldPicture(const std::string& file);
+    ~HeldPicture();
+    HeldPicture(const HeldPicture&) = delete;
+    HeldPicture& operator=(const HeldPicture&) = delete;
+
+private:
+    sqlite3* m_holder = nullptr;
+};
+
 // The diagnostic lines among what a test caught of standard error.
 std::vector<std::string> Diagnostics(const std::string& caught);
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/RetuneApp.h"
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 #include "engsys/catalogue.h"
 #include "tests/retune/fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 
 TEST(Vocabulary, CycleFromListIndex)
 {

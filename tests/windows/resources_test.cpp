@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 #include "resources/resource.h"
 #include "resources/version.h"
 

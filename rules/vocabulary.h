@@ -69,6 +69,3 @@ UpdateCycle CycleFromListIndex(std::int32_t position);
 const char* CycleText(UpdateCycle cycle);
 const char* LinkTypeText(LinkType type);
 bool IsTagLink(LinkType type);
-// Whether a cycle change from `fromCycle` rewrites a link of this type and
-// cycle: a tag link at that cycle.
-bool IsLinkToChange(LinkType type, UpdateCycle cycle, UpdateCycle fromCycle);

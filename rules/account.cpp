@@ -1,6 +1,7 @@
-#include "change/account.h"
+#include "rules/account.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engsys/entry_points.h"
 
@@ -56,17 +57,37 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name)
     return text;
 }
 
+void ChangeAccount::LinkFailed(const char* call, const ApiErrorRecord& err, const std::string& picture)
+{
+    Diagnose(call, err);
+    if (IsUnopened(picture)) return;
+    ++linksFailed;
+    RecordFailure(err, picture);
+}
+
+void ChangeAccount::StepFailed(const char* call, const ApiErrorRecord& err, const std::string& picture)
+{
+    Diagnose(call, err);
+    if (IsUnopened(picture)) return;
+    if (std::string_view(call) == "PDLCSOpenEx") {
+        unopenedPictures.emplace_back(picture, ErrorText(err));
+        AddFailedPicture(failedPictures, picture);
+        return;
+    }
+    ++otherFailures;
+    RecordFailure(err, picture);
+}
+
+void ChangeAccount::Diagnose(const char* call, const ApiErrorRecord& err) const
+{
+    if (beforeDiagnostic) beforeDiagnostic();
+    ComposeDiagnostic(call, err);
+}
+
 void ChangeAccount::RecordFailure(const ApiErrorRecord& err, const std::string& picture)
 {
     AddFailedPicture(failedPictures, picture);
     if (firstErrors.size() < kErrorsShown) firstErrors.push_back(ErrorText(err));
-}
-
-void ChangeAccount::RecordUnopened(const ApiErrorRecord& err, const std::string& picture)
-{
-    if (IsUnopened(picture)) return;
-    unopenedPictures.emplace_back(picture, ErrorText(err));
-    AddFailedPicture(failedPictures, picture);
 }
 
 bool ChangeAccount::IsUnopened(const std::string& picture) const

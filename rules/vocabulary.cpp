@@ -1,4 +1,4 @@
-#include "browse/vocabulary.h"
+#include "rules/vocabulary.h"
 
 #include <iterator>
 
@@ -39,9 +39,4 @@ bool IsTagLink(LinkType type)
     for (const LinkTypeEntry& entry : kLinkTypes)
         if (entry.code == type) return entry.tagLink;
     return false;
-}
-
-bool IsLinkToChange(LinkType type, UpdateCycle cycle, UpdateCycle fromCycle)
-{
-    return cycle == fromCycle && IsTagLink(type);
 }

@@ -1,7 +1,9 @@
 // What a cycle change met, and the account given at its end when calls
-// failed: for the dialog's "Change" and for retune-batch alike.
+// failed: for the dialog's "Change" and for retune-batch alike, so that both
+// class and count each failure the same way.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +20,22 @@ struct ChangeAccount {
     // the run still does on such a picture fails with it and is not counted again.
     std::vector<std::pair<std::string, std::string>> unopenedPictures;
 
-    // Notes the picture and the library's text of a failed call.
-    void RecordFailure(const ApiErrorRecord& err, const std::string& picture);
-    // Notes a picture that could not be opened, once.
-    void RecordUnopened(const ApiErrorRecord& err, const std::string& picture);
+    // Runs before each diagnostic line, so that a progress line can make way.
+    std::function<void()> beforeDiagnostic;
+
+    // A failed call of the run, with its diagnostic line: a link that could
+    // not be read or written; or another step (opening a picture, listing its
+    // objects or an object's properties, saving or closing the picture). A
+    // picture that could not be opened is told once, and what the run still
+    // does on it fails with it and is not counted again.
+    void LinkFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
+    void StepFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
     bool IsUnopened(const std::string& picture) const;
     bool HasFailures() const { return linksFailed > 0 || otherFailures > 0 || !unopenedPictures.empty(); }
+
+private:
+    void Diagnose(const char* call, const ApiErrorRecord& err) const;
+    void RecordFailure(const ApiErrorRecord& err, const std::string& picture);
 };
 
 // The account of a run in which calls failed, for the user; `run` names what
