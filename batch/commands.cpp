@@ -222,11 +222,13 @@ int RunUndo(const Options& options)
     bool journalFailed = false;
     std::string picture;      // the picture of the records being undone
     std::string openPicture;  // the same, once it is open
+    int changedBefore = 0;    // links put back before it
     ApiErrorRecord err{};
     const auto finishPicture = [&] {
         if (openPicture.empty()) return;
         if (!options.dryRun) undoJournal.Sync();
-        SaveAndClosePicture(project, openPicture.c_str(), !options.dryRun, account);
+        SaveAndClosePicture(project, openPicture.c_str(), !options.dryRun, account.linksChanged > changedBefore,
+                            account);
         openPicture.clear();
     };
 
@@ -237,6 +239,7 @@ int RunUndo(const Options& options)
             finishPicture();
             picture = entry.picture;
             err = {};
+            changedBefore = account.linksChanged;
             if (!PDLCSOpenEx(project, picture.c_str(), 0, &err))
                 account.StepFailed("PDLCSOpenEx", err, picture);
             else

@@ -134,6 +134,7 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
             pictureDone(picture);
             continue;
         }
+        const int changedBefore = account.linksChanged;
         objects.clear();
         err = {};
         if (!PDLCSEnumObjList(project, picture.c_str(), AddName, &objects, &err))
@@ -154,7 +155,7 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
             }
         }
         if (save && session.beforeSave) session.beforeSave();
-        SaveAndClosePicture(project, picture.c_str(), save, account);
+        SaveAndClosePicture(project, picture.c_str(), save, account.linksChanged > changedBefore, account);
         pictureDone(picture);
     }
 }

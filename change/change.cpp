@@ -104,9 +104,10 @@ void CRetuneDlg::ChangeInProject(ChangeRun& run)
         m_progress.SetPos(l);
         m_cbPicture.SetCurSel(l);
         m_cbPicture.GetLBText(l, run.picture);
+        const int changedBefore = run.linksChanged;
         OnSelchangePicture();
         WalkObjects(run);
-        SaveAndClosePicture(g_szProjectFile, run.picture, true, run);
+        SaveAndClosePicture(g_szProjectFile, run.picture, true, run.linksChanged > changedBefore, run);
     }
     m_lbProperties.ResetContent();
     m_lbObjects.ResetContent();

@@ -59,7 +59,7 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name)
 
 void ChangeAccount::LinkFailed(const char* call, const ApiErrorRecord& err, const std::string& picture)
 {
-    Diagnose(call, err);
+    Told(call, err);
     if (IsUnopened(picture)) return;
     ++linksFailed;
     RecordFailure(err, picture);
@@ -67,7 +67,7 @@ void ChangeAccount::LinkFailed(const char* call, const ApiErrorRecord& err, cons
 
 void ChangeAccount::StepFailed(const char* call, const ApiErrorRecord& err, const std::string& picture)
 {
-    Diagnose(call, err);
+    Told(call, err);
     if (IsUnopened(picture)) return;
     if (std::string_view(call) == "PDLCSOpenEx") {
         unopenedPictures.emplace_back(picture, ErrorText(err));
@@ -78,7 +78,7 @@ void ChangeAccount::StepFailed(const char* call, const ApiErrorRecord& err, cons
     RecordFailure(err, picture);
 }
 
-void ChangeAccount::Diagnose(const char* call, const ApiErrorRecord& err) const
+void ChangeAccount::Told(const char* call, const ApiErrorRecord& err) const
 {
     if (beforeDiagnostic) beforeDiagnostic();
     ComposeDiagnostic(call, err);

@@ -30,11 +30,12 @@ struct ChangeAccount {
     // does on it fails with it and is not counted again.
     void LinkFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
     void StepFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
+    // A failed call that costs the run nothing: its diagnostic line only.
+    void Told(const char* call, const ApiErrorRecord& err) const;
     bool IsUnopened(const std::string& picture) const;
     bool HasFailures() const { return linksFailed > 0 || otherFailures > 0 || !unopenedPictures.empty(); }
 
 private:
-    void Diagnose(const char* call, const ApiErrorRecord& err) const;
     void RecordFailure(const ApiErrorRecord& err, const std::string& picture);
 };
 

@@ -31,10 +31,15 @@ bool WriteLink(const LinkPlace& place, LinkRecord& link, ChangeAccount& account)
     return false;
 }
 
-void SaveAndClosePicture(const char* project, const char* picture, bool save, ChangeAccount& account)
+void SaveAndClosePicture(const char* project, const char* picture, bool save, bool changedLinks, ChangeAccount& account)
 {
     ApiErrorRecord err{};
-    if (save && !PDLCSSave(project, picture, &err)) account.StepFailed("PDLCSSave", err, picture);
+    if (save && !PDLCSSave(project, picture, &err)) {
+        if (changedLinks)
+            account.StepFailed("PDLCSSave", err, picture);
+        else
+            account.Told("PDLCSSave", err);
+    }
     err = {};
     if (!PDLCSClose(project, picture, &err)) account.StepFailed("PDLCSClose", err, picture);
 }

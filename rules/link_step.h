@@ -59,8 +59,11 @@ inline LinkStep RunLinkStep(const LinkPlace& place, UpdateCycle fromCycle, Updat
     return RunLinkStep(place, fromCycle, toCycle, account, [](const LinkRecord&) { return true; });
 }
 
-// Saves the picture when `save` is set, then closes it, counting what fails.
-void SaveAndClosePicture(const char* project, const char* picture, bool save, ChangeAccount& account);
+// Closes a picture the run has walked, saving it first when `save` is set,
+// and counts what fails. A failed save of a picture in which the run changed
+// no link (`changedLinks` unset) loses nothing: it is told, not counted.
+void SaveAndClosePicture(const char* project, const char* picture, bool save, bool changedLinks,
+                         ChangeAccount& account);
 
 // The tag name of a link record, up to its NUL and never past its field.
 std::string TagName(const LinkRecord& link);

@@ -334,7 +334,7 @@ const Failure kFailures[] = {
     {"list_objects", "PDLCSEnumObjList:A.PDL", nullptr, nullptr, {"project_selected"}},
     {"list_properties", "PDLCSEnumPropertyEx:B.PDL:Fan", nullptr, nullptr, {"picture_all", "project_all"}},
     {"save_and_close", "PDLCSSave:A.PDL;PDLCSClose:C.PDL", nullptr, nullptr, {"project_all"}},
-    {"busy_picture", "", nullptr, "B.PDL", {"project_selected"}},
+    {"busy_picture", "", nullptr, "B.PDL", {"object_selected", "project_selected"}},
     {"read_only_picture", "", "B.PDL", nullptr, {"project_all"}},
 };
 

@@ -418,6 +418,26 @@ TEST_F(ChangeTest, TheLongestAccountIsShownWhole)
     afxtest::CloseMessageBoxes();
 }
 
+// A picture the run changed nothing in loses nothing when it cannot be
+// saved: the call is told on standard error, and the run says nothing.
+TEST_F(ChangeTest, AFailedSaveWhereNothingChangedIsNoFailureOfTheRun)
+{
+    MakeProject(kPlant);
+    chmod((m_folder + "/Plant/GraCS/C.PDL").c_str(), 0444);
+    Start();
+    Ui().Choose(IDC_PICTURE, "B.PDL");
+    Ui().Choose(IDC_OBJECTS, "Pump");
+    Ui().Choose(IDC_PROPERTIES, "Speed");
+
+    testing::internal::CaptureStderr();
+    Change("PROJECT", "All Properties");
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(diagnostics.find("Error in PDLCSSave: E1= 0x00000005"), std::string::npos) << diagnostics;
+    EXPECT_TRUE(afxtest::MessageBoxes().empty()) << afxtest::MessageBoxText();
+    afxtest::CloseMessageBoxes();
+}
+
 // A run in which calls failed ends with one message that gives its account.
 struct FailureCase {
     const char* name;
