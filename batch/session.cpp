@@ -1,7 +1,6 @@
 #include "batch/session.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "engsys/catalogue.h"
 #include "engsys/connection.h"
