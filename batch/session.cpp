@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "batch/output.h"
 #include "engsys/catalogue.h"
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
@@ -12,14 +13,22 @@
 
 void Tell(const std::string& text)
 {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    Out(stderr, text + "\n");
 }
 
 // ---------------------------------------------------------------------------
 
-Progress::Progress(long total, const char* unit)
-    : m_on(IsTerminal(stderr)), m_total(total), m_unit(unit), m_start(std::chrono::steady_clock::now())
-{}
+Progress::Progress(long total, const char* unit, const char* what)
+    : m_on(IsTerminal(stderr)), m_total(total), m_unit(unit), m_what(what), m_start(std::chrono::steady_clock::now())
+{
+    ShowingProgress(this);
+}
+
+Progress::~Progress()
+{
+    Clear();
+    ShowingProgress(nullptr);
+}
 
 void Progress::Show(long done, long links)
 {
@@ -29,7 +38,7 @@ void Progress::Show(long done, long links)
     if (done < m_total && m_shown > 0 && now - m_last < std::chrono::milliseconds(200)) return;
     m_last = now;
     std::string text = std::to_string(done) + " of " + std::to_string(m_total) + " " + m_unit + ", " +
-                       std::to_string(links) + " links changed";
+                       std::to_string(links) + " links " + m_what;
     if (done > 0 && done < m_total) {
         const double elapsed = std::chrono::duration<double>(now - m_start).count();
         const long left = static_cast<long>(elapsed / static_cast<double>(done) * static_cast<double>(m_total - done));
@@ -55,10 +64,11 @@ void Progress::Clear()
 
 Session::~Session()
 {
+    UnlockRunFile(m_lock);
     if (m_connected) DisconnectEngineeringSystem();
 }
 
-bool Session::Connect()
+bool Session::Connect(const std::string& project, bool changes)
 {
     const ConnectStatus status = ConnectEngineeringSystem();
     m_connected = status == CONNECT_OK;
@@ -67,7 +77,55 @@ bool Session::Connect()
         Tell(problem.str());
         return false;
     }
+    if (!ChooseProject(project)) return false;
+    std::string named = "Project: " + m_project;
+    if (const UINT codePage = TextCodePage()) named += " (names in code page " + std::to_string(codePage) + ")";
+    Tell(named);
+    // Another run's saves and ours would undo each other: one run changes a
+    // project at a time. The system drops the lock however the run ends.
+    BOOL taken = FALSE;
+    m_lock = LockRunFile(m_project.c_str(), changes, &taken);
+    if (!m_lock && taken) {
+        Tell(changes ? "Another run of retune-batch is working on this project; this one changes nothing. Try again "
+                       "when it has ended."
+                     : "Another run of retune-batch is changing this project; try again when it has ended.");
+        return false;
+    }
     return true;
+}
+
+namespace {
+
+std::int32_t ENGSIM_CALL AddProject(const char* projectFile, void* projects)
+{
+    if (projectFile) static_cast<std::vector<std::string>*>(projects)->emplace_back(projectFile);
+    return 1;
+}
+
+}  // namespace
+
+bool Session::ChooseProject(const std::string& asked)
+{
+    std::vector<std::string> open;
+    std::uint32_t count = 0;  // the library's to fill; not read
+    ApiErrorRecord err{};
+    if (!DMEnumOpenedProjectsA(&count, AddProject, &open, &err) || open.empty()) open = {m_project};
+    if (asked.empty()) {
+        if (open.size() == 1) return true;
+        std::string text = "Several projects are open in the engineering system; choose one with --project FILE:";
+        for (const std::string& project : open) text += "\n  " + project;
+        Tell(text);
+        return false;
+    }
+    for (const std::string& project : open)
+        if (IsSameFile(project.c_str(), asked.c_str())) {
+            m_project = project;
+            return true;
+        }
+    std::string text = "The project " + asked + " is not open in the engineering system. Open projects:";
+    for (const std::string& project : open) text += "\n  " + project;
+    Tell(text);
+    return false;
 }
 
 bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vector<std::string>* pictures)
@@ -81,8 +139,10 @@ bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vect
     SortAsTheDialog(&all);
     for (const std::string& pattern : patterns)
         if (std::none_of(all.begin(), all.end(),
-                         [&](const std::string& name) { return AfxMatchWildcard(pattern.c_str(), name.c_str()); }))
+                         [&](const std::string& name) { return AfxMatchWildcard(pattern.c_str(), name.c_str()); })) {
             Tell("No picture of the project matches \"" + pattern + "\".");
+            m_choiceMissed = true;
+        }
     for (const std::string& name : all)
         if (patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
                 return AfxMatchWildcard(pattern.c_str(), name.c_str());
@@ -93,8 +153,7 @@ bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vect
 
 void Session::NoteFailedCall(const char* call, const ApiErrorRecord& err, const std::string& picture)
 {
-    if (progress) progress->Clear();
-    ComposeDiagnostic(call, err);
+    m_failureLines.Note(call, err, picture);
     if (std::string_view(call) == "PDLCSOpenEx") {
         m_account.RecordUnopened(err, picture);
         return;
@@ -105,18 +164,38 @@ void Session::NoteFailedCall(const char* call, const ApiErrorRecord& err, const 
 
 void Session::NoteFailedLink(const char* call, const ApiErrorRecord& err, const std::string& picture)
 {
-    if (progress) progress->Clear();
-    ComposeDiagnostic(call, err);
+    m_failureLines.Note(call, err, picture);
     ++m_account.linksFailed;
     m_account.RecordFailure(err, picture);
 }
 
-int Session::Finish(const std::string& run)
+void Session::TellMissedChoice(const Choice& choice)
 {
-    if (progress) progress->Clear();
-    if (!m_account.HasFailures()) return kExitDone;
-    Tell(FailureReport(m_account, run));
-    return kExitPartly;
+    // A run that stopped early may not have met the name.
+    if (!StopAsked() && matches.TellMissed(choice.object, choice.property)) m_choiceMissed = true;
+}
+
+int Session::Finish(const std::string& run, const char* done)
+{
+    m_failureLines.End();
+    ClearProgress();
+    FlushOut();
+    int status = kExitDone;
+    if (m_account.HasFailures()) {
+        Tell(FailureReport(m_account, run, done));
+        status = kExitPartly;
+    }
+    if (OutputLost()) {
+        Tell("The output could not be written (" + OutputLossText() + "): what \"" + run +
+             "\" wrote to standard output is incomplete, and it stopped there.");
+        status = kExitPartly;
+    }
+    if (m_choiceMissed) status = kExitPartly;
+    if (Interrupted()) {
+        Tell("\"" + run + "\" was interrupted and stopped at a safe point: what it did is said above.");
+        status = kExitInterrupted;
+    }
+    return status;
 }
 
 // ---------------------------------------------------------------------------
@@ -155,10 +234,13 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
     std::vector<std::string> properties;
     LinkRecord link{};
     for (const std::string& picture : pictures) {
+        if (StopAsked()) break;
+        session.changedInPicture = false;
         err = {};
         // A picture that cannot be opened has nothing to walk, save or close.
         if (!PDLCSOpenEx(project, picture.c_str(), 0, &err)) {
             session.NoteFailedCall("PDLCSOpenEx", err, picture);
+            session.PictureDone();
             pictureDone(picture);
             continue;
         }
@@ -168,14 +250,16 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
             session.NoteFailedCall("PDLCSEnumObjList", err, picture);
         SortAsTheDialog(&objects);
         for (const std::string& object : objects) {
-            if (choice.object && object != *choice.object) continue;
+            if (StopAsked()) break;
+            if (!session.matches.Object(object, choice.object)) continue;
             properties.clear();
             err = {};
             if (!PDLCSEnumPropertyEx(project, picture.c_str(), object.c_str(), AddName, &properties, 1, &err))
                 session.NoteFailedCall("PDLCSEnumPropList", err, picture);
             SortAsTheDialog(&properties);
             for (const std::string& property : properties) {
-                if (choice.property && property != *choice.property) continue;
+                if (StopAsked()) break;
+                if (!session.matches.Property(property, choice.property)) continue;
                 link = {};
                 err = {};
                 if (!PDLCSGetLink(project, picture.c_str(), object.c_str(), property.c_str(), &link, &err)) {
@@ -187,13 +271,16 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
                 visit(at);
             }
         }
-        if (save) {
+        // A picture in which nothing changed is closed unsaved: saving it
+        // gains nothing and fails where it may not be written.
+        if (save && session.changedInPicture) {
             if (session.beforeSave) session.beforeSave();
             err = {};
             if (!PDLCSSave(project, picture.c_str(), &err)) session.NoteFailedCall("PDLCSSave", err, picture);
         }
         err = {};
         if (!PDLCSClose(project, picture.c_str(), &err)) session.NoteFailedCall("PDLCSClose", err, picture);
+        session.PictureDone();
         pictureDone(picture);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/failures.h"
 #include "batch/options.h"
 #include "change/account.h"
 #include "engsim/include/engsim_abi.h"
@@ -20,12 +21,15 @@ inline constexpr int kExitNotStarted = 2;
 // A message for the user, on standard error, on a line of its own.
 void Tell(const std::string& text);
 
-// Pictures done of all, links changed and the time left, on standard error
-// while it is a terminal; nothing when it goes to a file or a pipe.
+// Pictures done of all, links done (`what`: "listed", "changed", "would
+// change", "put back") and the time left, on standard error while it is a
+// terminal; nothing when it goes to a file or a pipe.
 class Progress {
 public:
-    explicit Progress(long total, const char* unit);
-    ~Progress() { Clear(); }
+    Progress(long total, const char* unit, const char* what);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
     void Show(long done, long links);
     void Clear();
 
@@ -33,6 +37,7 @@ private:
     bool m_on;
     long m_total;
     const char* m_unit;
+    const char* m_what;
     std::size_t m_shown = 0;  // characters on the terminal's line
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_last;
@@ -46,7 +51,10 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool Connect();
+    // Connects, chooses the project (`project`: --project, or empty for the
+    // only one open), names it on standard error, and locks it against
+    // another run that changes it (`changes`: this one does).
+    bool Connect(const std::string& project = "", bool changes = false);
     const std::string& Project() const { return m_project; }
     // The pictures chosen by the patterns (all when there are none), in the
     // dialog's list order. Tells the user of a folder that cannot be listed
@@ -57,16 +65,30 @@ public:
     void NoteFailedCall(const char* call, const ApiErrorRecord& err, const std::string& picture);
     void NoteFailedLink(const char* call, const ApiErrorRecord& err, const std::string& picture);
     ChangeAccount& Account() { return m_account; }
-    // The account when calls failed, and the exit status.
-    int Finish(const std::string& run);
+    // Ends the lines of repeated failures of the picture done.
+    void PictureDone() { m_failureLines.End(); }
+    // Tells of an --object or --property that matched nothing (then the
+    // status is 1).
+    void TellMissedChoice(const Choice& choice);
+    // The account when calls failed, output was lost, a choice matched
+    // nothing or the run was interrupted, and the exit status. `done` names
+    // what the run does to links ("Links changed"; nullptr: nothing).
+    int Finish(const std::string& run, const char* done = "Links changed");
 
     Progress* progress = nullptr;
     std::function<void()> beforeSave;  // runs before each picture is saved
+    bool changedInPicture = false;     // a link of the picture being walked was written
+    ChoiceMatches matches;             // --object and --property against the names met
 
 private:
+    bool ChooseProject(const std::string& asked);
+
     bool m_connected = false;
     std::string m_project;
     ChangeAccount m_account;
+    FailureLines m_failureLines;
+    bool m_choiceMissed = false;  // a --picture pattern, --object or --property matched nothing
+    void* m_lock = nullptr;
 };
 
 // One link met by a walk, as read.
@@ -79,8 +101,10 @@ struct LinkAt {
 
 // Opens each picture, walks its objects and their properties in the dialog's
 // list order as far as the choice allows, reads each link and hands it to
-// `visit`; then saves the picture when `save` is set, and closes it. After
-// each picture: `pictureDone` with its name.
+// `visit`; then saves the picture when `save` is set and a link was written
+// in it (session.changedInPicture), and closes it. After each picture:
+// `pictureDone` with its name. Stops at the next link when asked to stop
+// (StopAsked), the picture saved and closed as always.
 void WalkLinks(Session& session, const std::vector<std::string>& pictures, const Choice& choice, bool save,
                const std::function<void(LinkAt&)>& visit, const std::function<void(const std::string&)>& pictureDone);
 

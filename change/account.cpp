@@ -19,11 +19,12 @@ void AddFailedPicture(std::vector<std::string>& pictures, const std::string& pic
 
 // The run went on past each failure, so what it did and what it could not do
 // are both told.
-std::string FailureReport(const ChangeAccount& run, const std::string& name)
+std::string FailureReport(const ChangeAccount& run, const std::string& name, const char* done)
 {
     std::string text = "\"" + name + "\" did not complete everywhere.\n\n";
-    text += "Links changed: " + std::to_string(run.linksChanged) + "\n";
-    text += "Links that could not be read or written: " + std::to_string(run.linksFailed) + "\n";
+    if (done) text += std::string(done) + ": " + std::to_string(run.linksChanged) + "\n";
+    text += (done ? "Links that could not be read or written: " : "Links that could not be read: ") +
+            std::to_string(run.linksFailed) + "\n";
     if (!run.unopenedPictures.empty())
         text += "Pictures that could not be opened: " + std::to_string(run.unopenedPictures.size()) + "\n";
     if (run.otherFailures > 0)
@@ -52,7 +53,7 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name)
         text += "\nThe engineering system said:\n";
         for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
     }
-    text += "\nLinks that could not be read or written keep the cycle they had.";
+    if (done) text += "\nLinks that could not be read or written keep the cycle they had.";
     return text;
 }
 

@@ -27,5 +27,6 @@ struct ChangeAccount {
 };
 
 // The account of a run in which calls failed, for the user; `run` names what
-// ran ("Change" for the dialog's button).
-std::string FailureReport(const ChangeAccount& account, const std::string& run);
+// ran ("Change" for the dialog's button), `done` what it did to the links it
+// counts in linksChanged (nullptr: a run that only reads links).
+std::string FailureReport(const ChangeAccount& account, const std::string& run, const char* done = "Links changed");
