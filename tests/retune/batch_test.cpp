@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -56,6 +57,15 @@ struct Result {
     std::string err;
 };
 
+// Where the program's standard output goes: a file; a pipe whose reader has
+// gone; nowhere (the descriptor closed).
+enum class Output { File, ClosedPipe, Closed };
+
+struct Launch {
+    Output output = Output::File;
+    bool console = false;  // a console of its own (hidden), which Ctrl+C needs on Windows
+};
+
 std::string ReadFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -81,25 +91,38 @@ std::string Quoted(const std::string& argument)
     return quoted + "\"";
 }
 
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err)
+int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err,
+          const Launch& launch)
 {
     std::string command = Quoted(program.string());
     for (const std::string& argument : arguments) command += " " + Quoted(argument);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE outFile = INVALID_HANDLE_VALUE;
+    if (launch.output == Output::File) {
+        outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else if (launch.output == Output::ClosedPipe) {
+        HANDLE reader = nullptr;
+        CreatePipe(&reader, &outFile, &inherit, 0);
+        CloseHandle(reader);
+    }
     const HANDLE errFile = CreateFileA(err.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outFile;
+    startup.hStdOutput = launch.output == Output::Closed ? nullptr : outFile;
     startup.hStdError = errFile;
+    if (launch.console) {
+        startup.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+    }
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup, &process);
-    CloseHandle(outFile);
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                        launch.console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr,
+                                        &startup, &process);
+    if (outFile != INVALID_HANDLE_VALUE) CloseHandle(outFile);
     CloseHandle(errFile);
     if (!started) return -1;
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -111,18 +134,38 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
 }
 #else
 // A process killed by a signal gives 128 plus the signal, as a shell says.
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err)
+int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err,
+          const Launch& launch)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (launch.output == Output::File) {
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (launch.output == Output::ClosedPipe) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&files, pipeEnds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addclose(&files, STDOUT_FILENO);
+    }
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // As a shell starts a program: a closed pipe ends it unless it says otherwise.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
+    if (pipeEnds[1] != -1) close(pipeEnds[1]);
     if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -188,14 +231,14 @@ std::vector<std::string> Addresses(const Rows& rows)
 
 class BatchTest : public RetuneTest {
 protected:
-    Result Batch(const std::vector<std::string>& arguments)
+    Result Batch(const std::vector<std::string>& arguments, const Launch& launch = {})
     {
         Result result;
         // Files of each run's own: Wine may still hold the last run's a moment after it ended.
         ++m_runs;
         const fs::path out = fs::path(m_folder) / ("out" + std::to_string(m_runs) + ".txt");
         const fs::path err = fs::path(m_folder) / ("err" + std::to_string(m_runs) + ".txt");
-        result.status = Spawn(LibraryFolder() / "retune-batch", arguments, out, err);
+        result.status = Spawn(LibraryFolder() / "retune-batch", arguments, out, err, launch);
         result.out = ReadFile(out);
         // Messages are text: on Windows their lines end in CR LF.
         result.err = std::regex_replace(ReadFile(err), std::regex("\r\n"), "\n");
@@ -203,6 +246,13 @@ protected:
     }
     int m_runs = 0;
     std::string Journal(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
+    // The line that names the project at the start of each run.
+    std::string ProjectLine() const
+    {
+        const UINT codePage = TextCodePage();
+        return "Project: " + m_projectFile +
+               (codePage ? " (names in code page " + std::to_string(codePage) + ")" : std::string()) + "\n";
+    }
     // The bytes of every file below the project's GraCS folder.
     std::map<std::string, std::string> PictureFiles() const
     {
@@ -253,7 +303,7 @@ TEST_P(LinksTest, ListsTheChosenLinksAsCsv)
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Result result = Batch(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");  // nothing of a progress display in a file
+    EXPECT_EQ(result.err, ProjectLine());  // nothing of a progress display in a file
     const Rows rows = CsvRows(result.out);
     ASSERT_FALSE(rows.empty()) << result.out;
     EXPECT_EQ(rows[0], (std::vector<std::string>{"picture", "object", "property", "link type", "link type text",
@@ -273,8 +323,9 @@ TEST_F(BatchTest, CsvKeepsTheBytesAndQuotesAsCsvRequires)
                   "A.PDL,\"Ventil_\xE4, \"\"quoted\"\"\nnext line\",Speed,1,Direct tag,2,500 ms,A/Ventil\xE4\r\n"),
               std::string::npos)
         << result.out;
-    // The code page is said where the system has one.
-    EXPECT_EQ(result.out.rfind("# names in code page ", 0) == 0, TextCodePage() != 0) << result.out;
+    // Plain CSV that any reader takes: the code page is said beside it, on standard error.
+    EXPECT_EQ(result.out.rfind("picture,object,property,", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, ProjectLine());
 }
 
 // Each scope and filter of the dialog, and the same choice on the command line.
@@ -345,7 +396,7 @@ TEST_F(BatchTest, DryRunWritesNothingAndCountsWhatChangeDoes)
 
     const Result listed = Batch({"change", "--from", "500 ms", "--to", "2 s", "--dry-run", "--list"});
     EXPECT_EQ(Addresses(CsvRows(listed.out)).size(), 8u) << listed.out;
-    EXPECT_EQ(listed.err, dry.out);  // the counts go beside the list
+    EXPECT_EQ(listed.err, ProjectLine() + dry.out);  // the counts go beside the list
 
     const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
     EXPECT_EQ(change.status, 0) << change.err;
@@ -473,6 +524,10 @@ const RefusedCase kRefusedCases[] = {
     {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 11: it is damaged"},
     {"another_project", "/Plant.mcp\r\n", "/Other.mcp\r\n", "line 2: it is the journal of another project"},
     {"not_a_journal", "retune-batch journal,1", "picture,object", "line 1: this is not a journal"},
+    {"cycle_99", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,99",
+     "line 11: it is damaged: a cycle is no code"},
+    {"cycle_minus_5", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,-5,4",
+     "line 11: it is damaged: a cycle is no code"},
 };
 
 class RefusedJournalTest : public BatchTest, public testing::WithParamInterface<RefusedCase> {};
@@ -536,6 +591,12 @@ const UsageCase kUsageCases[] = {
     {"journal_of_a_dry_run",
      {"change", "--from", "2", "--to", "4", "--dry-run", "--journal", "j.csv"},
      "takes no --journal"},
+    // A forgotten value must not take the next option: a preview stays one.
+    {"journal_without_its_name",
+     {"change", "--from", "2", "--to", "4", "--journal", "--dry-run"},
+     "--journal needs a value, and \"--dry-run\" is an option"},
+    {"from_twice", {"change", "--from", "2", "--to", "4", "--from", "3"}, "--from is given twice"},
+    {"project_twice", {"links", "--project", "a.mcp", "--project=b.mcp"}, "--project is given twice"},
 };
 
 class UsageTest : public BatchTest, public testing::WithParamInterface<UsageCase> {};
@@ -579,4 +640,196 @@ TEST_F(BatchTest, NotStartedWithoutAProjectOrOverAnExistingJournal)
     EXPECT_NE(result.err.find("exists already"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(journal), "an earlier record");
     EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
+}
+
+TEST_F(BatchTest, DoubleDashEndsTheOptionsAndVersionIsSaid)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("-change.csv");  // a name that reads as an option
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal=" + journal});
+    ASSERT_EQ(change.status, 0) << change.err;
+    const Result undo = Batch({"undo", "--", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+
+    const Result version = Batch({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("retune-batch 0.", 0), 0u) << version.out;
+}
+
+// A project of many links, so that output that is lost is lost part way.
+std::string ManyLinks(int count)
+{
+    std::string text = "project \"Plant.mcp\"\npicture \"A.PDL\"\n  object \"Pump\"\n";
+    for (int i = 0; i < count; ++i)
+        text += "    property \"P" + std::to_string(10000 + i) + "\" type 1 cycle 2 tag \"A/Pump.P" + std::to_string(i) +
+                "\"\n";
+    return text + "picture \"B.PDL\"\n  object \"Fan\"\n    property \"Speed\" type 1 cycle 2 tag \"B/Fan.Speed\"\n";
+}
+
+struct LostOutputCase {
+    const char* name;
+    Output output;
+    std::vector<std::string> arguments;
+    bool stopsPartWay;  // a change that stops before its end
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const LostOutputCase kLostOutputCases[] = {
+    {"links_into_a_closed_pipe", Output::ClosedPipe, {"links"}, false},
+    {"change_list_into_a_closed_pipe", Output::ClosedPipe, {"change", "--from", "2", "--to", "4", "--list"}, true},
+    {"counts_of_a_change_into_a_closed_pipe", Output::ClosedPipe, {"change", "--from", "2", "--to", "4"}, false},
+    {"undo_list_into_a_closed_pipe", Output::ClosedPipe, {"undo", "--list"}, true},
+};
+
+class LostOutputTest : public BatchTest, public testing::WithParamInterface<LostOutputCase> {};
+
+// Output that cannot be written is a failure that is said; a change stops at
+// a link boundary with its journal whole, and undo takes it back.
+TEST_P(LostOutputTest, IsSaidAndTheJournalStaysWhole)
+{
+    const LostOutputCase& c = GetParam();
+    MakeProject(ManyLinks(3000));
+    const std::string before = Dump();
+    std::vector<std::string> arguments = c.arguments;
+    if (arguments[0] == "undo") {
+        // What is undone: a whole change, journalled.
+        ASSERT_EQ(Batch({"change", "--from", "2", "--to", "4", "--journal", Journal("first.csv")}).status, 0);
+        arguments.insert(arguments.begin() + 1, Journal("first.csv"));
+    }
+    const std::string journal = Journal("lost.csv");
+    if (arguments[0] != "links") arguments.insert(arguments.end(), {"--journal", journal});
+    const Result lost = Batch(arguments, {c.output});
+    EXPECT_EQ(lost.status, 1) << lost.err;
+    EXPECT_NE(lost.err.find("The output could not be written"), std::string::npos) << lost.err;
+    if (arguments[0] == "links") return;
+
+    const std::string text = ReadFile(journal);
+    const long records = static_cast<long>(std::count(text.begin(), text.end(), '\n')) - 5;
+    if (c.stopsPartWay) {
+        EXPECT_GT(records, 0) << text;
+        EXPECT_LT(records, 3001) << text;
+    } else {
+        EXPECT_EQ(records, 3001) << text;
+    }
+    // Whatever it did is undone by its journal.
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    if (arguments[0] == "undo") {
+        ASSERT_EQ(Batch({"undo", Journal("first.csv")}).status, 0);
+    }
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostOutputTest, testing::ValuesIn(kLostOutputCases), CaseName);
+
+// With standard output closed, no file opened later takes its place: the
+// journal gets no console text and undo takes it.
+TEST_F(BatchTest, AClosedStandardOutputIsNoPlaceForTheJournal)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}, {Output::Closed});
+    EXPECT_EQ(change.status, 0) << change.err;
+    EXPECT_EQ(ReadFile(journal).find("In all"), std::string::npos);
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+#ifndef _WIN32
+TEST_F(BatchTest, LinksIntoAFullDeviceIsAFailure)
+{
+    MakeProject(kPlant);
+    Result result;
+    const std::string err = Journal("err.txt");
+    result.status = Spawn(LibraryFolder() / "retune-batch", {"links"}, "/dev/full", err, {});
+    result.err = ReadFile(err);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("The output could not be written (No space left on device)"), std::string::npos)
+        << result.err;
+}
+
+// Created only if it is new, in one step: a name that leads elsewhere is no new file.
+TEST_F(BatchTest, AJournalNameThatLeadsToAnotherFileIsRefused)
+{
+    MakeProject(kPlant);
+    const std::string target = Journal("elsewhere.csv");
+    const std::string journal = Journal("link.csv");
+    fs::create_symlink(target, journal);
+    const Result result = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("The journal file cannot be created"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
+}
+#endif
+
+// What undo takes: a journal as editors and spreadsheets leave it, and the
+// same project reached another way.
+struct TakenJournalCase {
+    const char* name;
+    const char* from;  // a piece of the journal, replaced by `to`
+    const char* to;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const TakenJournalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const TakenJournalCase kTakenJournalCases[] = {
+    {"last_line_without_its_end", ",2,4\r\n$", ",2,4", {}},
+    {"byte_order_mark", "^retune-batch", "\xEF\xBB\xBFretune-batch", {}},
+    {"blank_lines", "new cycle\r\n", "new cycle\r\n\r\n\r\n", {}},
+    {"project_by_another_path", "/Plant.mcp\r\n", "/./Plant.mcp\r\n", {}},
+    {"copied_project", "/Plant.mcp\r\n", "/Original.mcp\r\n", {"--other-project"}},
+};
+
+class TakenJournalTest : public BatchTest, public testing::WithParamInterface<TakenJournalCase> {};
+
+TEST_P(TakenJournalTest, UndoesEveryLink)
+{
+    const TakenJournalCase& c = GetParam();
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
+    const std::string text = ReadFile(journal);
+    const std::string edited = std::regex_replace(text, std::regex(c.from), c.to);
+    ASSERT_NE(edited, text);
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << edited;
+    std::vector<std::string> arguments = {"undo", journal};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result undo = Batch(arguments);
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("8 links put back"), std::string::npos) << undo.out;
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, TakenJournalTest, testing::ValuesIn(kTakenJournalCases), CaseName);
+
+TEST_F(BatchTest, EmptyNamesAreJournalledAndUndone)
+{
+    MakeProject(R"(
+project "Plant.mcp"
+picture "A.PDL"
+  object ""
+    property "" type 1 cycle 2 tag ""
+    property "Speed" type 1 cycle 2 tag "A.Speed"
+)");
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
+    EXPECT_NE(Dump(), before);
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
 }
