@@ -16,6 +16,7 @@
 #else
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -769,6 +770,49 @@ TEST_F(BatchTest, AJournalNameThatLeadsToAnotherFileIsRefused)
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
 }
+
+// A journal whose header cannot be written is removed, and the system's
+// reason is said: a file that may be no larger than a few bytes stands for a
+// full disk.
+TEST_F(BatchTest, AJournalWhoseHeaderCannotBeWrittenIsRemovedWithTheReason)
+{
+    MakeProject(kPlant);
+    const std::string journal = Journal("change.csv");
+    const fs::path program = LibraryFolder() / "retune-batch";
+    std::vector<std::string> words = {program.string(), "change", "--from", "500 ms", "--to", "2 s", "--journal", journal};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(got));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << said;
+    EXPECT_NE(said.find("The journal file cannot be written: " + journal + ": File too large\nIt was removed"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
+    // Nothing stands in the way of the next try.
+    EXPECT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
+}
 #endif
 
 // What undo takes: a journal as editors and spreadsheets leave it, and the
@@ -832,4 +876,210 @@ picture "A.PDL"
     const Result undo = Batch({"undo", journal});
     EXPECT_EQ(undo.status, 0) << undo.err;
     EXPECT_EQ(Dump(), before);
+}
+
+// An interrupt stops a run at a link boundary with its picture saved, its
+// journal whole and its account given; a second one ends it at once.
+struct InterruptCase {
+    const char* name;
+    const char* rule;
+    long changed;  // links changed and journalled before the run ended
+    bool account;  // the account was given
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const InterruptCase kInterruptCases[] = {
+    {"ctrl_c", "PDLCSSetLink@1+interrupt", 2, true},
+    {"terminate", "PDLCSSetLink@1+terminate", 2, true},
+    {"second_ctrl_c_while_saving", "PDLCSSetLink@1+interrupt;PDLCSSave+interrupt", 2, false},
+};
+
+class InterruptTest : public BatchTest, public testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptTest, StopsAtALinkBoundaryAndUndoTakesItBack)
+{
+    const InterruptCase& c = GetParam();
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    FailCalls(c.rule);
+    const Result stopped =
+        Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}, {Output::File, true});
+    FailCalls("");
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    const std::string text = ReadFile(journal);
+    long records = 0;
+    for (std::size_t at = 0; (at = text.find(",2,4\r\n", at)) != std::string::npos; ++at) ++records;
+    EXPECT_EQ(records, c.changed) << text;
+    if (c.account) {
+        EXPECT_EQ(stopped.out, "A.PDL: 2 links changed\nIn all: 2 links changed in 1 of 3 pictures before it stopped.\n");
+        EXPECT_NE(stopped.err.find("\"change\" was interrupted and stopped at a safe point"), std::string::npos)
+            << stopped.err;
+        EXPECT_EQ(Calls("PDLCSSave").size(), 1u);  // the picture it was in, and no other
+        EXPECT_EQ(Calls("PDLCSOpenEx").size(), 1u);
+    }
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTest, testing::ValuesIn(kInterruptCases), CaseName);
+
+// A choice that matches nothing is said, with the names that differ from it
+// only in letter case, and is no success.
+struct MissedChoiceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* said;
+};
+
+void PrintTo(const MissedChoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const MissedChoiceCase kMissedChoiceCases[] = {
+    {"object", {"links", "--object", "Nope"}, "No object of the chosen pictures is named \"Nope\"."},
+    {"object_in_other_case",
+     {"change", "--from", "2", "--to", "4", "--object", "pump"},
+     "No object of the chosen pictures is named \"pump\"; letter case counts, and there is \"Pump\"."},
+    {"property_in_other_case",
+     {"links", "--property", "level"},
+     "No property of the chosen pictures is named \"level\"; letter case counts, and there is \"Level\"."},
+    {"property_of_the_object",
+     {"links", "--object", "Fan", "--property", "Flow"},
+     "No property of that object of the chosen pictures is named \"Flow\"."},
+    {"picture", {"change", "--from", "2", "--to", "4", "--picture", "Z*"}, "No picture of the project matches \"Z*\"."},
+};
+
+class MissedChoiceTest : public BatchTest, public testing::WithParamInterface<MissedChoiceCase> {};
+
+TEST_P(MissedChoiceTest, IsSaidAndGivesStatusOne)
+{
+    const MissedChoiceCase& c = GetParam();
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const Result result = Batch(c.arguments);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MissedChoiceTest, testing::ValuesIn(kMissedChoiceCases), CaseName);
+
+TEST_F(BatchTest, OnlyPicturesInWhichSomethingChangedAreSaved)
+{
+    MakeProject(kPlant);
+    // C.PDL has no link to change: that it cannot be saved is no failure.
+    FailCalls("PDLCSSave:C.PDL");
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+    EXPECT_EQ(change.status, 0) << change.err;
+    EXPECT_EQ(Calls("PDLCSSave"), (std::vector<std::string>{"PDLCSSave(P, \"A.PDL\", err)", "PDLCSSave(P, \"B.PDL\", err)"}));
+    EXPECT_EQ(Calls("PDLCSClose").size(), 3u);
+}
+
+TEST_F(BatchTest, RepeatedFailuresOfACallInAPictureAreOneLineWithACount)
+{
+    MakeProject(kPlant);
+    FailCalls("PDLCSSetLink:B.PDL");
+    const Result result = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> lines = Diagnostics(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0].rfind("Error in PDLCSSetLink: E1= 0x0000fa11 ; E2= 0x00000000 ; injected failure in "
+                             "PDLCSSetLink: picture \"B.PDL\"",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Error in PDLCSSetLink: 4 more times in the picture B.PDL");
+    EXPECT_NE(result.err.find("Links that could not be read or written: 5\n"), std::string::npos) << result.err;
+}
+
+TEST_F(BatchTest, TheAccountOfLinksAndOfADryRunSpeaksOfWhatTheyDo)
+{
+    MakeProject(kPlant);
+    FailCalls("PDLCSGetLink:A.PDL:Motor:Torque");
+    const Result links = Batch({"links"});
+    EXPECT_EQ(links.status, 1);
+    EXPECT_NE(links.err.find("Links that could not be read: 1\n"), std::string::npos) << links.err;
+    EXPECT_EQ(links.err.find("Links changed"), std::string::npos) << links.err;
+    EXPECT_EQ(links.err.find("keep the cycle they had"), std::string::npos) << links.err;
+    const Result dry = Batch({"change", "--from", "500 ms", "--to", "2 s", "--dry-run"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_NE(dry.err.find("Links that would change: 7\n"), std::string::npos) << dry.err;
+}
+
+TEST_F(BatchTest, EveryCycleTextOfTheCsvIsTakenBack)
+{
+    MakeProject(R"(
+project "Plant.mcp"
+picture "A.PDL"
+  object "Pump"
+    property "Speed" type 1 cycle 0 tag "A.Speed"
+    property "Flow" type 1 cycle 235 tag "A.Flow"
+)");
+    const Rows rows = CsvRows(Batch({"links"}).out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Result again = Batch({"links", "--cycle", rows[i][6]});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(Addresses(CsvRows(again.out)), (std::vector<std::string>{"A.PDL/Pump/" + rows[i][2]}));
+    }
+}
+
+TEST_F(BatchTest, SeveralOpenProjectsAreChosenAmongWithProject)
+{
+    const std::string other = MakeProject(kPlant, "Other");
+    const std::string plant = MakeProject(kPlant, "Plant");
+    SetVariable("ENGSIM_PROJECTS", other + kListSeparator + plant);
+    const std::string before = Dump();
+
+    const Result unchosen = Batch({"links"});
+    EXPECT_EQ(unchosen.status, 2);
+    EXPECT_NE(unchosen.err.find("Several projects are open in the engineering system; choose one with --project FILE:\n  " +
+                                other + "\n  " + plant + "\n"),
+              std::string::npos)
+        << unchosen.err;
+
+    // The same file, written another way.
+    const std::string another = (fs::path(plant).parent_path() / "." / "Plant.mcp").string();
+    const Result chosen = Batch({"change", "--from", "500 ms", "--to", "2 s", "--project", another});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.err.rfind("Project: " + plant, 0), 0u) << chosen.err;
+    EXPECT_NE(Dump(), before);
+
+    const Result notOpen = Batch({"links", "--project", Journal("Closed.mcp")});
+    EXPECT_EQ(notOpen.status, 2);
+    EXPECT_NE(notOpen.err.find("is not open in the engineering system"), std::string::npos) << notOpen.err;
+}
+
+TEST_F(BatchTest, ARunOnAProjectThatAnotherRunChangesIsRefused)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    BOOL taken = FALSE;
+    // What a change running in another process holds.
+    void* lock = LockRunFile(m_projectFile.c_str(), TRUE, &taken);
+    ASSERT_NE(lock, nullptr);
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+    EXPECT_EQ(change.status, 2);
+    EXPECT_NE(change.err.find("Another run of retune-batch is working on this project"), std::string::npos)
+        << change.err;
+    const Result links = Batch({"links"});
+    EXPECT_EQ(links.status, 2);
+    EXPECT_NE(links.err.find("Another run of retune-batch is changing this project"), std::string::npos) << links.err;
+    EXPECT_EQ(Dump(), before);
+    UnlockRunFile(lock);
+    EXPECT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s"}).status, 0);
+
+    // Runs that only read share the project.
+    lock = LockRunFile(m_projectFile.c_str(), FALSE, &taken);
+    EXPECT_EQ(Batch({"links"}).status, 0);
+    EXPECT_EQ(Batch({"change", "--from", "2 s", "--to", "1 s", "--dry-run"}).status, 0);
+    EXPECT_EQ(Batch({"change", "--from", "2 s", "--to", "1 s"}).status, 2);
+    UnlockRunFile(lock);
 }
