@@ -72,7 +72,8 @@ std::string Missed(const char* what, const std::string& asked, const std::set<st
 
 }  // namespace
 
-bool ChoiceMatches::TellMissed(const std::optional<std::string>& object, const std::optional<std::string>& property) const
+bool ChoiceMatches::TellMissed(const std::optional<std::string>& object,
+                               const std::optional<std::string>& property) const
 {
     if (object && !m_objects.met) {
         Tell(Missed("object", *object, m_objects.near));

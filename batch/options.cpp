@@ -7,7 +7,21 @@
 
 namespace {
 
-enum class Id { Picture, Object, Property, Cycle, AllLinks, From, To, DryRun, List, Journal, Project, OtherProject, Help };
+enum class Id {
+    Picture,
+    Object,
+    Property,
+    Cycle,
+    AllLinks,
+    From,
+    To,
+    DryRun,
+    List,
+    Journal,
+    Project,
+    OtherProject,
+    Help
+};
 
 // The one table of options: the parser reads it, and --help prints it. An
 // option of several commands may have a row for each, when its help differs.
@@ -196,8 +210,8 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
             // A forgotten value must not make the next option one: refused,
             // as "--journal --dry-run" would otherwise turn a preview into a change.
             if (next.size() > 1 && next[0] == '-')
-                return name + " needs a value, and \"" + next + "\" is an option; a value that begins with - is written " +
-                       name + "=" + next;
+                return name + " needs a value, and \"" + next +
+                       "\" is an option; a value that begins with - is written " + name + "=" + next;
             value = next;
             ++i;
         }
@@ -239,12 +253,11 @@ std::string Usage(const std::string& command)
         "\"User cycle 1\" ... \"User cycle 5\", \"Window cycle\", \"Picture cycle\"; letter case\n"
         "ignored), a cycle text of the CSV (\"When changed\") or its code (0 to 15, 235, 255).\n";
     const std::string values = "A value that begins with - is written --option=VALUE; -- ends the options.\n";
-    const std::string status =
-        "Exit status: 0 all done; 1 done in part (some calls failed, a choice matched\n"
-        "nothing, links were left as they are, or output was lost), with an account on\n"
-        "standard error; 2 nothing done (usage, connection, a journal refused, the\n"
-        "project in use by another run); 130 stopped by an interrupt (Ctrl+C, SIGTERM,\n"
-        "SIGHUP, Ctrl+Break, the console closed), with the account of what was done.\n";
+    const std::string status = "Exit status: 0 all done; 1 done in part (some calls failed, a choice matched\n"
+                               "nothing, links were left as they are, or output was lost), with an account on\n"
+                               "standard error; 2 nothing done (usage, connection, a journal refused, the\n"
+                               "project in use by another run); 130 stopped by an interrupt (Ctrl+C, SIGTERM,\n"
+                               "SIGHUP, Ctrl+Break, the console closed), with the account of what was done.\n";
     if (command == "links")
         return "Usage: retune-batch links [options]\n\n"
                "Writes the links of the project as CSV to standard output: picture, object,\n"

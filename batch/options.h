@@ -23,9 +23,9 @@ struct Options {
     std::optional<UpdateCycle> toCycle;
     bool dryRun = false;
     bool list = false;
-    std::string journal;      // --journal: where to record the changes
-    std::string undoJournal;  // undo: the journal to undo
-    std::string project;      // --project: which of the open projects; empty: the only one
+    std::string journal;        // --journal: where to record the changes
+    std::string undoJournal;    // undo: the journal to undo
+    std::string project;        // --project: which of the open projects; empty: the only one
     bool otherProject = false;  // undo: the journal may name another project (this one's original)
     bool help = false;
     bool version = false;

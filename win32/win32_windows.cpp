@@ -205,7 +205,8 @@ int g_statusOnSecond = 130;
 BOOL WINAPI CountInterrupt(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    if (InterlockedIncrement(&g_interrupts) > 1 && event != CTRL_CLOSE_EVENT) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_statusOnSecond));
+    if (InterlockedIncrement(&g_interrupts) > 1 && event != CTRL_CLOSE_EVENT)
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_statusOnSecond));
     // Returning from the close event ends the process: the handler waits
     // instead, while the program stops and ends itself.
     if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);

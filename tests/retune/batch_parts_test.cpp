@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Words, CommandLineTest, testing::ValuesIn(kCommandLines
 TEST(CommandLine, ValuesLandWhereTheySay)
 {
     Options options;
-    ASSERT_EQ(ParseOptions({"undo", "--journal=--j", "--other-project", "--project", "P.mcp", "--", "-x.csv"}, &options),
-              "");
+    ASSERT_EQ(
+        ParseOptions({"undo", "--journal=--j", "--other-project", "--project", "P.mcp", "--", "-x.csv"}, &options), "");
     EXPECT_EQ(options.journal, "--j");
     EXPECT_EQ(options.undoJournal, "-x.csv");
     EXPECT_EQ(options.project, "P.mcp");

@@ -120,9 +120,9 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
         startup.wShowWindow = SW_HIDE;
     }
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                        launch.console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                       launch.console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
     if (outFile != INVALID_HANDLE_VALUE) CloseHandle(outFile);
     CloseHandle(errFile);
     if (!started) return -1;
@@ -664,8 +664,8 @@ std::string ManyLinks(int count)
 {
     std::string text = "project \"Plant.mcp\"\npicture \"A.PDL\"\n  object \"Pump\"\n";
     for (int i = 0; i < count; ++i)
-        text += "    property \"P" + std::to_string(10000 + i) + "\" type 1 cycle 2 tag \"A/Pump.P" + std::to_string(i) +
-                "\"\n";
+        text += "    property \"P" + std::to_string(10000 + i) + "\" type 1 cycle 2 tag \"A/Pump.P" +
+                std::to_string(i) + "\"\n";
     return text + "picture \"B.PDL\"\n  object \"Fan\"\n    property \"Speed\" type 1 cycle 2 tag \"B/Fan.Speed\"\n";
 }
 
@@ -736,6 +736,8 @@ TEST_F(BatchTest, AClosedStandardOutputIsNoPlaceForTheJournal)
     MakeProject(kPlant);
     const std::string before = Dump();
     const std::string journal = Journal("change.csv");
+    // No trace file of the stand-in either: the journal is the first file the run opens.
+    ClearVariable("ENGSIM_TRACE");
     const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}, {Output::Closed});
     EXPECT_EQ(change.status, 0) << change.err;
     EXPECT_EQ(ReadFile(journal).find("In all"), std::string::npos);
@@ -779,7 +781,8 @@ TEST_F(BatchTest, AJournalWhoseHeaderCannotBeWrittenIsRemovedWithTheReason)
     MakeProject(kPlant);
     const std::string journal = Journal("change.csv");
     const fs::path program = LibraryFolder() / "retune-batch";
-    std::vector<std::string> words = {program.string(), "change", "--from", "500 ms", "--to", "2 s", "--journal", journal};
+    std::vector<std::string> words = {program.string(), "change", "--from",    "500 ms",
+                                      "--to",           "2 s",    "--journal", journal};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -915,8 +918,11 @@ TEST_P(InterruptTest, StopsAtALinkBoundaryAndUndoTakesItBack)
     long records = 0;
     for (std::size_t at = 0; (at = text.find(",2,4\r\n", at)) != std::string::npos; ++at) ++records;
     EXPECT_EQ(records, c.changed) << text;
+    // The interrupt came during the last write, which was made: the run stops after a link, not inside one.
+    EXPECT_EQ(Calls("PDLCSSetLink").size(), static_cast<std::size_t>(c.changed));
     if (c.account) {
-        EXPECT_EQ(stopped.out, "A.PDL: 2 links changed\nIn all: 2 links changed in 1 of 3 pictures before it stopped.\n");
+        EXPECT_EQ(stopped.out,
+                  "A.PDL: 2 links changed\nIn all: 2 links changed in 1 of 3 pictures before it stopped.\n");
         EXPECT_NE(stopped.err.find("\"change\" was interrupted and stopped at a safe point"), std::string::npos)
             << stopped.err;
         EXPECT_EQ(Calls("PDLCSSave").size(), 1u);  // the picture it was in, and no other
@@ -978,7 +984,8 @@ TEST_F(BatchTest, OnlyPicturesInWhichSomethingChangedAreSaved)
     FailCalls("PDLCSSave:C.PDL");
     const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
     EXPECT_EQ(change.status, 0) << change.err;
-    EXPECT_EQ(Calls("PDLCSSave"), (std::vector<std::string>{"PDLCSSave(P, \"A.PDL\", err)", "PDLCSSave(P, \"B.PDL\", err)"}));
+    EXPECT_EQ(Calls("PDLCSSave"),
+              (std::vector<std::string>{"PDLCSSave(P, \"A.PDL\", err)", "PDLCSSave(P, \"B.PDL\", err)"}));
     EXPECT_EQ(Calls("PDLCSClose").size(), 3u);
 }
 
@@ -1040,9 +1047,10 @@ TEST_F(BatchTest, SeveralOpenProjectsAreChosenAmongWithProject)
 
     const Result unchosen = Batch({"links"});
     EXPECT_EQ(unchosen.status, 2);
-    EXPECT_NE(unchosen.err.find("Several projects are open in the engineering system; choose one with --project FILE:\n  " +
-                                other + "\n  " + plant + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        unchosen.err.find("Several projects are open in the engineering system; choose one with --project FILE:\n  " +
+                          other + "\n  " + plant + "\n"),
+        std::string::npos)
         << unchosen.err;
 
     // The same file, written another way.
