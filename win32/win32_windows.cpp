@@ -184,7 +184,9 @@ void OpenNullOnClosedStandardStreams()
     // A descriptor of the C runtime without a handle behind it is free, and the
     // next file opened would take it.
     for (int fd = 0; fd <= 2; ++fd) {
-        if (_get_osfhandle(fd) != -1) continue;
+        // -1: no handle; -2: the runtime's mark for a stream without a console.
+        const intptr_t handle = _get_osfhandle(fd);
+        if (handle != -1 && handle != -2) continue;
         const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
         if (null != fd && null != -1) {
             _dup2(null, fd);
