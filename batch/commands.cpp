@@ -103,13 +103,17 @@ int RunChange(const Options& options)
     std::vector<std::string> pictures;
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
     JournalWriter journal;
+    bool journalFailed = false;
     if (!options.journal.empty()) {
         if (const std::string problem = journal.Create(options.journal, session.Project(), options.commandLine);
             !problem.empty()) {
             Tell(problem);
             return kExitNotStarted;
         }
-        session.beforeSave = [&] { journal.Sync(); };
+        // A journal that is not on disk stops the run before the next change.
+        session.beforeSave = [&] {
+            if (!journal.Sync()) journalFailed = true;
+        };
     }
 
     const UpdateCycle fromCycle = *options.choice.cycle;
@@ -126,7 +130,6 @@ int RunChange(const Options& options)
     long total = 0;
     long picturesWithChanges = 0;
     long done = 0;
-    bool journalFailed = false;
     ApiErrorRecord err{};
     WalkLinks(
         session, pictures, options.choice, !options.dryRun,
@@ -234,7 +237,7 @@ int RunUndo(const Options& options)
     const auto finishPicture = [&] {
         if (openPicture.empty()) return;
         if (!options.dryRun && session.changedInPicture) {
-            undoJournal.Sync();
+            if (!undoJournal.Sync()) journalFailed = true;
             err = {};
             if (!PDLCSSave(project, openPicture.c_str(), &err)) session.NoteFailedCall("PDLCSSave", err, openPicture);
         }

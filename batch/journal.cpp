@@ -85,9 +85,9 @@ bool JournalWriter::Record(const JournalEntry& entry)
     return std::fwrite(record.data(), 1, record.size(), m_file) == record.size() && std::fflush(m_file) == 0;
 }
 
-void JournalWriter::Sync()
+bool JournalWriter::Sync()
 {
-    if (m_file) SyncStream(m_file);
+    return !m_file || SyncStream(m_file);
 }
 
 bool JournalWriter::Close()

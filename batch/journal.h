@@ -36,8 +36,8 @@ public:
     // be written, and then the change must not be made.
     bool Record(const JournalEntry& entry);
     // Makes what was recorded durable on disk: before a picture is saved,
-    // which makes its changes durable.
-    void Sync();
+    // which makes its changes durable. FALSE when it could not.
+    bool Sync();
     // Closes the file; FALSE when its end could not be written.
     bool Close();
 
