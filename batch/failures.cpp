@@ -40,7 +40,7 @@ bool ChoiceMatches::Match(Names& names, const std::string& name, const std::opti
         names.met = true;
         return true;
     }
-    if (CString(name.c_str()).CompareNoCase(asked->c_str()) == 0) names.near.insert(name);
+    if (CString(name.c_str()).CompareNoCase(asked->c_str()) == 0) names.alike.insert(name);
     return false;
 }
 
@@ -56,14 +56,14 @@ bool ChoiceMatches::Property(const std::string& name, const std::optional<std::s
 
 namespace {
 
-std::string Missed(const char* what, const std::string& asked, const std::set<std::string>& near)
+std::string Missed(const char* what, const std::string& asked, const std::set<std::string>& alike)
 {
     std::string text = std::string("No ") + what + " of the chosen pictures is named \"" + asked + "\"";
-    if (near.empty()) return text + ".";
+    if (alike.empty()) return text + ".";
     text += "; letter case counts, and there ";
-    text += near.size() == 1 ? "is " : "are ";
+    text += alike.size() == 1 ? "is " : "are ";
     bool first = true;
-    for (const std::string& name : near) {
+    for (const std::string& name : alike) {
         text += (first ? "\"" : ", \"") + name + "\"";
         first = false;
     }
@@ -76,11 +76,11 @@ bool ChoiceMatches::TellMissed(const std::optional<std::string>& object,
                                const std::optional<std::string>& property) const
 {
     if (object && !m_objects.met) {
-        Tell(Missed("object", *object, m_objects.near));
+        Tell(Missed("object", *object, m_objects.alike));
         return true;  // no property could be met either
     }
     if (property && !m_properties.met) {
-        Tell(Missed(object ? "property of that object" : "property", *property, m_properties.near));
+        Tell(Missed(object ? "property of that object" : "property", *property, m_properties.alike));
         return true;
     }
     return false;

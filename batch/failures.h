@@ -39,7 +39,7 @@ public:
 private:
     struct Names {
         bool met = false;
-        std::set<std::string> near;
+        std::set<std::string> alike;
     };
     static bool Match(Names& names, const std::string& name, const std::optional<std::string>& asked);
     Names m_objects;
