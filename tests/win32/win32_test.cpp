@@ -387,7 +387,10 @@ TEST(ProcessEdges, AConsoleGetsTextInItsOwnCodePage)
     if (GetACP() != 1252) GTEST_SKIP() << "the system's code page is " << GetACP();
     const bool own = AllocConsole();
     const UINT was = GetConsoleOutputCP();
-    ASSERT_TRUE(SetConsoleOutputCP(850));
+    if (!SetConsoleOutputCP(850)) {
+        if (own) FreeConsole();
+        GTEST_SKIP() << "this console takes no other code page (Wine without a console window)";
+    }
     FILE* console = std::fopen("CONOUT$", "wb");
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(TextForStream(console, "K\xFChler.PDL"), "K\x81hler.PDL");
