@@ -4,6 +4,7 @@
 
 #include "batch/csv.h"
 #include "batch/journal.h"
+#include "batch/output.h"
 #include "batch/session.h"
 #include "engsys/entry_points.h"
 
@@ -12,17 +13,11 @@ namespace {
 const std::vector<std::string> kLinkColumns = {"picture",        "object", "property",   "link type",
                                                "link type text", "cycle",  "cycle text", "tag name"};
 
-// A comment line that says which code page the names are in, where the
-// system has one.
-void WriteCodePageLine()
-{
-    if (const UINT codePage = TextCodePage()) std::printf("# names in code page %u\r\n", codePage);
-}
-
+// Plain CSV, header and rows only: the code page of the names is said on
+// standard error with the project.
 void WriteRecord(const std::vector<std::string>& fields)
 {
-    const std::string record = CsvRecord(fields);
-    std::fwrite(record.data(), 1, record.size(), stdout);
+    Out(CsvRecord(fields));
 }
 
 std::vector<std::string> LinkFields(const std::string& picture, const std::string& object, const std::string& property,
@@ -70,20 +65,25 @@ std::string Links(long count)
     return std::to_string(count) + (count == 1 ? " link" : " links");
 }
 
+// Runs that write take the project for themselves.
+bool Writes(const Options& options)
+{
+    return options.command != "links" && !options.dryRun;
+}
+
 }  // namespace
 
 int RunLinks(const Options& options)
 {
     Session session;
-    if (!session.Connect()) return kExitNotStarted;
+    if (!session.Connect(options.project, Writes(options))) return kExitNotStarted;
     std::vector<std::string> pictures;
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
 
-    Progress progress(static_cast<long>(pictures.size()), "pictures");
-    session.ShowProgress(&progress);
-    WriteCodePageLine();
+    Progress progress(static_cast<long>(pictures.size()), "pictures", "listed");
     WriteRecord(kLinkColumns);
     long done = 0;
+    long listed = 0;
     LinkRecord link;
     WalkLinks(
         session, pictures, options.choice, false,
@@ -92,57 +92,57 @@ int RunLinks(const Options& options)
             if (!options.choice.allLinks && !IsTagLink(link.LinkType)) return;
             if (options.choice.cycle && link.UpdateCycle != *options.choice.cycle) return;
             WriteRecord(LinkFields(place.picture, place.object, place.property, link));
+            ++listed;
         },
-        [&](const std::string&) { progress.Show(++done, 0); });
-    std::fflush(stdout);
-    return session.Finish("links");
+        [&](const std::string&) { progress.Show(++done, listed); });
+    session.TellMissedChoice(options.choice);
+    return session.Finish("links", nullptr);
 }
 
 int RunChange(const Options& options)
 {
     Session session;
-    if (!session.Connect()) return kExitNotStarted;
+    if (!session.Connect(options.project, Writes(options))) return kExitNotStarted;
     std::vector<std::string> pictures;
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
     JournalWriter journal;
+    bool journalFailed = false;
     if (!options.journal.empty()) {
         if (const std::string problem = journal.Create(options.journal, session.Project(), options.commandLine);
             !problem.empty()) {
             Tell(problem);
             return kExitNotStarted;
         }
-        session.beforeSave = [&] { journal.Sync(); };
+        // A journal that is not on disk stops the run before the next change.
+        session.beforeSave = [&] {
+            if (!journal.Sync()) journalFailed = true;
+        };
     }
 
     const UpdateCycle fromCycle = *options.choice.cycle;
     const UpdateCycle toCycle = *options.toCycle;
     FILE* counts = CountsStream(options);
     const char* verb = options.dryRun ? "would change" : "changed";
-    Progress progress(static_cast<long>(pictures.size()), "pictures");
-    session.ShowProgress(&progress);
-    if (options.list) {
-        WriteCodePageLine();
-        WriteRecord(ChangedColumns());
-    }
+    Progress progress(static_cast<long>(pictures.size()), "pictures", verb);
+    if (options.list) WriteRecord(ChangedColumns());
 
+    ChangeAccount& account = session.Account();
     long inPicture = 0;
     long total = 0;
     long picturesWithChanges = 0;
     long done = 0;
-    bool journalFailed = false;
     WalkLinks(
         session, pictures, options.choice, !options.dryRun,
         [&](const LinkPlace& place) {
             if (journalFailed) return;
             std::optional<JournalEntry> entry;
-            const LinkStep step =
-                RunLinkStep(place, fromCycle, toCycle, session.Account(), [&](const LinkRecord& link) {
-                    entry = JournalEntry{place.picture, place.object,     place.property, link.LinkType,
-                                         TagName(link), link.UpdateCycle, toCycle};
-                    // A change that cannot be recorded is not made, nor any after it.
-                    if (journal.IsOpen() && !journal.Record(*entry)) journalFailed = true;
-                    return !journalFailed && !options.dryRun;
-                });
+            const LinkStep step = RunLinkStep(place, fromCycle, toCycle, account, [&](const LinkRecord& link) {
+                entry = JournalEntry{place.picture, place.object,     place.property, link.LinkType,
+                                     TagName(link), link.UpdateCycle, toCycle};
+                // A change that cannot be recorded is not made, nor any after it.
+                if (journal.IsOpen() && !journal.Record(*entry)) journalFailed = true;
+                return !journalFailed && !options.dryRun;
+            });
             // Held back and recorded: the preview's count.
             const bool made = step == LinkStep::kChanged || (step == LinkStep::kHeld && !journalFailed);
             if (!made) return;
@@ -154,36 +154,39 @@ int RunChange(const Options& options)
         [&](const std::string& picture) {
             progress.Show(++done, total);
             if (inPicture == 0) return;
-            progress.Clear();
-            std::fprintf(counts, "%s: %s %s\n", picture.c_str(), Links(inPicture).c_str(), verb);
+            Out(counts, picture + ": " + Links(inPicture) + " " + verb + "\n");
             ++picturesWithChanges;
             inPicture = 0;
         });
     progress.Clear();
+    session.TellMissedChoice(options.choice);
     const std::string inAll = "In all: " + Links(total) + " " + verb + " in " + std::to_string(picturesWithChanges) +
-                              " of " + std::to_string(pictures.size()) + " pictures.\n";
-    std::fputs(inAll.c_str(), counts);
-    std::fflush(stdout);
+                              " of " + std::to_string(pictures.size()) + " pictures" +
+                              (StopAsked() ? " before it stopped" : "") + ".\n";
+    Out(counts, inAll);
     if (journal.IsOpen() && !journal.Close()) journalFailed = true;
     if (journalFailed) {
         Tell("The journal " + options.journal +
              " could not be written: the run stopped at the first link it could not record.");
-        ++session.Account().otherFailures;
+        ++account.otherFailures;
     }
-    return session.Finish(options.dryRun ? "change --dry-run" : "change");
+    if (options.dryRun) account.linksChanged = static_cast<int>(total);
+    return session.Finish(options.dryRun ? "change --dry-run" : "change",
+                          options.dryRun ? "Links that would change" : "Links changed");
 }
 
 int RunUndo(const Options& options)
 {
     Session session;
-    if (!session.Connect()) return kExitNotStarted;
+    if (!session.Connect(options.project, Writes(options))) return kExitNotStarted;
 
     // The whole journal is read once before anything is written, so that a
     // damaged one changes nothing.
     long records = 0;
     {
         JournalReader check;
-        if (const std::string problem = check.Open(options.undoJournal, session.Project()); !problem.empty()) {
+        if (const std::string problem = check.Open(options.undoJournal, session.Project(), options.otherProject);
+            !problem.empty()) {
             Tell(problem);
             return kExitNotStarted;
         }
@@ -195,7 +198,7 @@ int RunUndo(const Options& options)
         }
     }
     JournalReader journal;
-    journal.Open(options.undoJournal, session.Project());
+    journal.Open(options.undoJournal, session.Project(), options.otherProject);
     JournalWriter undoJournal;
     if (!options.journal.empty()) {
         if (const std::string problem = undoJournal.Create(options.journal, session.Project(), options.commandLine);
@@ -207,12 +210,8 @@ int RunUndo(const Options& options)
 
     const char* project = session.Project().c_str();
     FILE* counts = CountsStream(options);
-    Progress progress(records, "links");
-    session.ShowProgress(&progress);
-    if (options.list) {
-        WriteCodePageLine();
-        WriteRecord(ChangedColumns());
-    }
+    Progress progress(records, "links", options.dryRun ? "would be put back" : "put back");
+    if (options.list) WriteRecord(ChangedColumns());
 
     ChangeAccount& account = session.Account();
     long putBack = 0;
@@ -226,20 +225,22 @@ int RunUndo(const Options& options)
     ApiErrorRecord err{};
     const auto finishPicture = [&] {
         if (openPicture.empty()) return;
-        if (!options.dryRun) undoJournal.Sync();
-        SaveAndClosePicture(project, openPicture.c_str(), !options.dryRun, account.linksChanged > changedBefore,
-                            account);
+        // Only a picture with links put back is saved, its journal on disk first.
+        const bool changed = account.linksChanged > changedBefore;
+        if (changed && !undoJournal.Sync()) journalFailed = true;
+        SaveAndClosePicture(project, openPicture.c_str(), changed, changed, account);
         openPicture.clear();
+        session.PictureDone();
     };
 
     JournalEntry entry;
-    while (!journalFailed && journal.Next(&entry)) {
+    while (!journalFailed && !StopAsked() && journal.Next(&entry)) {
         progress.Show(done++, putBack);
         if (entry.picture != picture) {
             finishPicture();
+            changedBefore = account.linksChanged;
             picture = entry.picture;
             err = {};
-            changedBefore = account.linksChanged;
             if (!PDLCSOpenEx(project, picture.c_str(), 0, &err))
                 account.StepFailed("PDLCSOpenEx", err, picture);
             else
@@ -269,7 +270,6 @@ int RunUndo(const Options& options)
         } else if (sameLink && link.UpdateCycle == entry.oldCycle) {
             ++alreadyBack;  // the run ended between the record and the change
         } else {
-            progress.Clear();
             ++conflicts;
             Tell("Changed since the journal, left as it is (journal line " + std::to_string(journal.Line()) +
                  "): picture \"" + entry.picture + "\", object \"" + entry.object + "\", property \"" + entry.property +
@@ -282,16 +282,18 @@ int RunUndo(const Options& options)
     progress.Clear();
     if (journal.EndedShort())
         Tell("The journal's last line is incomplete: the run that wrote it ended before making that change.");
-    std::fprintf(counts, "In all: %s %s, %s already back, %s changed since the journal and left as they are.\n",
-                 Links(putBack).c_str(), options.dryRun ? "would be put back" : "put back", Links(alreadyBack).c_str(),
-                 Links(conflicts).c_str());
-    std::fflush(stdout);
+    Out(counts, "In all: " + Links(putBack) + " " + (options.dryRun ? "would be put back" : "put back") + ", " +
+                    Links(alreadyBack) + " already back, " + Links(conflicts) +
+                    " changed since the journal and left as they are" + (StopAsked() ? ", before it stopped" : "") +
+                    ".\n");
     if (undoJournal.IsOpen() && !undoJournal.Close()) journalFailed = true;
     if (journalFailed) {
         Tell("The journal " + options.journal +
              " could not be written: the undo stopped at the first link it could not record.");
         ++account.otherFailures;
     }
-    const int status = session.Finish(options.dryRun ? "undo --dry-run" : "undo");
-    return conflicts > 0 ? kExitPartly : status;
+    if (options.dryRun) account.linksChanged = static_cast<int>(putBack);
+    const int status = session.Finish(options.dryRun ? "undo --dry-run" : "undo",
+                                      options.dryRun ? "Links that would be put back" : "Links put back");
+    return conflicts > 0 && status == kExitDone ? kExitPartly : status;
 }

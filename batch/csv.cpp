@@ -62,7 +62,12 @@ bool CsvReader::Next(std::vector<std::string>* fields)
             field += static_cast<char>(c);
         }
     }
-    // The end of the file: a record cut short is no record.
+    // The end of the file. A record that lacks only its line end (as an
+    // editor may leave the last one) is given, marked incomplete; one that
+    // ends inside a quoted field is cut short and no record.
     m_complete = !any;
-    return false;
+    if (!any || quoted) return false;
+    if (!field.empty() && field.back() == '\r') field.pop_back();
+    fields->push_back(std::move(field));
+    return true;
 }

@@ -17,8 +17,10 @@ class CsvReader {
 public:
     explicit CsvReader(FILE* file) : m_file(file) {}
 
-    // The next record. FALSE at the end of the file, with *complete telling
-    // whether the bytes read last ended in a line end (none read: TRUE).
+    // The next record. At the end of the file, a last record without its
+    // line end is given too; LastComplete then tells whether the record read
+    // last ended in a line end (FALSE also after the bytes of a record cut
+    // short inside a quoted field, which is not given).
     bool Next(std::vector<std::string>* fields);
     bool LastComplete() const { return m_complete; }
     // The line on which the record read last begins, counted from 1.

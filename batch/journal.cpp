@@ -47,22 +47,32 @@ JournalWriter::~JournalWriter()
 
 std::string JournalWriter::Create(const std::string& file, const std::string& project, const std::string& command)
 {
-    // An existing file may be the record of an earlier change: never overwritten.
-    if (FILE* existing = std::fopen(file.c_str(), "rb")) {
-        std::fclose(existing);
-        return "The journal file exists already: " + file + "\nGive the name of a new file.";
+    // An existing file may be the record of an earlier change: never
+    // overwritten. Created only if new, in one step, so that two runs given
+    // the same name cannot both take it.
+    std::string why;
+    m_file = CreateNewFile(file.c_str(), &why);
+    if (!m_file) {
+        if (FILE* existing = std::fopen(file.c_str(), "rb")) {
+            std::fclose(existing);
+            return "The journal file exists already: " + file + "\nGive the name of a new file.";
+        }
+        return "The journal file cannot be created: " + file + ": " + why;
     }
-    m_file = std::fopen(file.c_str(), "wb");
-    if (!m_file) return "The journal file cannot be created: " + file + ": " + std::strerror(errno);
     m_name = file;
     std::string header = CsvRecord({kMagic, kVersion}) + CsvRecord({"project", project}) +
                          CsvRecord({"command", "retune-batch " + command}) + CsvRecord({"time", Now()});
     if (const UINT codePage = TextCodePage()) header += CsvRecord({"code page", std::to_string(codePage)});
     header += CsvRecord(kColumns);
-    if (std::fputs(header.c_str(), m_file) < 0 || !SyncStream(m_file)) {
+    errno = 0;
+    SetLastError(ERROR_SUCCESS);
+    if (std::fwrite(header.data(), 1, header.size(), m_file) != header.size() || !SyncStream(m_file)) {
+        why = ErrorTextOfLastCall();
         std::fclose(m_file);
         m_file = nullptr;
-        return "The journal file cannot be written: " + file;
+        // A journal without its header is none, and would stand in the way of the next try.
+        std::remove(file.c_str());
+        return "The journal file cannot be written: " + file + ": " + why + "\nIt was removed; nothing was changed.";
     }
     return {};
 }
@@ -75,9 +85,9 @@ bool JournalWriter::Record(const JournalEntry& entry)
     return std::fwrite(record.data(), 1, record.size(), m_file) == record.size() && std::fflush(m_file) == 0;
 }
 
-void JournalWriter::Sync()
+bool JournalWriter::Sync()
 {
-    if (m_file) SyncStream(m_file);
+    return !m_file || SyncStream(m_file);
 }
 
 bool JournalWriter::Close()
@@ -102,28 +112,58 @@ long JournalReader::Line() const
     return m_reader ? m_reader->Line() : 0;
 }
 
-std::string JournalReader::Open(const std::string& file, const std::string& project)
+namespace {
+
+// A line with nothing on it, as editors and spreadsheets leave them.
+bool IsBlank(const std::vector<std::string>& fields)
+{
+    return fields.size() == 1 && fields[0].empty();
+}
+
+// A cycle that --to would take: the cycles of the dialog's lists.
+bool IsKnownCycle(std::int32_t code)
+{
+    for (const UpdateCycleEntry& entry : kUpdateCycles)
+        if (entry.code == code) return true;
+    return false;
+}
+
+}  // namespace
+
+bool JournalReader::NextRecord(std::vector<std::string>* fields)
+{
+    while (m_reader->Next(fields))
+        if (!IsBlank(*fields)) return true;
+    return false;
+}
+
+std::string JournalReader::Open(const std::string& file, const std::string& project, bool otherProject)
 {
     m_file = std::fopen(file.c_str(), "rb");
     if (!m_file) return "The journal cannot be opened: " + file + ": " + std::strerror(errno);
     m_name = file;
+    // A UTF-8 byte-order mark, as editors may put first, is no part of the text.
+    char mark[3] = {};
+    if (std::fread(mark, 1, 3, m_file) != 3 || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) std::rewind(m_file);
     m_reader = new CsvReader(m_file);
     const auto refuse = [&](const std::string& why) {
         return "The journal " + file + " is refused, line " + std::to_string(m_reader->Line()) + ": " + why +
                "\nNothing was changed.";
     };
     std::vector<std::string> fields;
-    if (!m_reader->Next(&fields) || fields != std::vector<std::string>{kMagic, kVersion})
+    if (!NextRecord(&fields) || fields != std::vector<std::string>{kMagic, kVersion})
         return refuse("this is not a journal of retune-batch (version 1)");
     bool projectSeen = false;
     for (;;) {
-        if (!m_reader->Next(&fields)) return refuse("the header ends before the column names");
+        if (!NextRecord(&fields) || !m_reader->LastComplete()) return refuse("the header ends before the column names");
         if (fields == kColumns) break;
         if (fields.size() != 2) return refuse("a line of the header is damaged");
         if (fields[0] == "project") {
-            if (fields[1] != project)
+            // The same file may be reached by another path: a link, "//", a
+            // relative name, or another letter case on Windows.
+            if (!otherProject && !IsSameFile(fields[1].c_str(), project.c_str()))
                 return refuse("it is the journal of another project, \"" + fields[1] + "\"; the open project is \"" +
-                              project + "\"");
+                              project + "\" (for a copy of that project, give --other-project)");
             projectSeen = true;
         } else if (fields[0] == "code page") {
             const std::string own = std::to_string(TextCodePage());
@@ -138,23 +178,32 @@ std::string JournalReader::Open(const std::string& file, const std::string& proj
 bool JournalReader::Next(JournalEntry* entry)
 {
     std::vector<std::string> fields;
-    if (!m_reader->Next(&fields)) {
-        m_endedShort = !m_reader->LastComplete();
+    if (!NextRecord(&fields)) {
+        m_endedShort = m_endedShort || !m_reader->LastComplete();
         return false;
     }
+    // The last record may lack its line end. Whole, it is taken: its change
+    // may have been made. Cut short, it is no record: a run writes a record
+    // whole before it makes the change.
+    const bool last = !m_reader->LastComplete();
     const auto damaged = [&](const std::string& why) {
         m_problem = "The journal " + m_name + " is refused, line " + std::to_string(m_reader->Line()) +
                     ": it is damaged: " + why + "\nNothing was changed.";
         return false;
     };
+    if (last && (fields.size() < kColumns.size() || !Number(fields.back()) || !IsKnownCycle(*Number(fields.back())))) {
+        m_endedShort = true;  // cut short within its last field, or before it
+        return false;
+    }
     if (fields.size() != kColumns.size())
         return damaged(std::to_string(fields.size()) + " fields where there should be " +
                        std::to_string(kColumns.size()));
     const std::optional<std::int32_t> type = Number(fields[3]);
     const std::optional<std::int32_t> oldCycle = Number(fields[5]);
     const std::optional<std::int32_t> newCycle = Number(fields[6]);
-    if (fields[0].empty() || fields[1].empty() || fields[2].empty()) return damaged("a name is empty");
     if (!type || !oldCycle || !newCycle) return damaged("a link type or a cycle is no number");
+    if (!IsKnownCycle(*oldCycle) || !IsKnownCycle(*newCycle))
+        return damaged("a cycle is no code of the dialog's lists (0 to 15, 235, 255)");
     if (fields[4].size() > 255) return damaged("the tag name is longer than a link holds");
     for (const std::string& name : {fields[0], fields[1], fields[2], fields[4]})
         if (name.find('\0') != std::string::npos) return damaged("a name holds a NUL");

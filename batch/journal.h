@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rules/vocabulary.h"
 
@@ -35,8 +36,8 @@ public:
     // be written, and then the change must not be made.
     bool Record(const JournalEntry& entry);
     // Makes what was recorded durable on disk: before a picture is saved,
-    // which makes its changes durable.
-    void Sync();
+    // which makes its changes durable. FALSE when it could not.
+    bool Sync();
     // Closes the file; FALSE when its end could not be written.
     bool Close();
 
@@ -54,17 +55,22 @@ public:
     JournalReader(const JournalReader&) = delete;
     JournalReader& operator=(const JournalReader&) = delete;
 
-    // Opens the journal and reads its header; refuses one of another project.
-    std::string Open(const std::string& file, const std::string& project);
+    // Opens the journal and reads its header; refuses one of another project
+    // unless `otherProject` (a copy of the project it names).
+    std::string Open(const std::string& file, const std::string& project, bool otherProject = false);
     // The next record into *entry; FALSE at the end or on a damaged record
-    // (then Problem() says which). A last record cut short, as a run ended
-    // while writing it leaves it, is no record: its change was never made.
+    // (then Problem() says which). Blank lines are passed over. A last
+    // record cut short, as a run ended while writing it leaves it, is no
+    // record: its change was never made. One that lacks only its line end is
+    // a record.
     bool Next(JournalEntry* entry);
     const std::string& Problem() const { return m_problem; }
     bool EndedShort() const { return m_endedShort; }
     long Line() const;
 
 private:
+    bool NextRecord(std::vector<std::string>* fields);
+
     FILE* m_file = nullptr;
     std::string m_name;
     class CsvReader* m_reader = nullptr;

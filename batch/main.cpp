@@ -1,24 +1,26 @@
 // retune-batch: Retune's cycle change from the command line, with a dry run,
 // a journal and undo, through the same two libraries as the dialog.
-#include <cstdio>
-
 #include "batch/commands.h"
+#include "batch/output.h"
 #include "batch/session.h"
-#include "framework/afx.h"
 
 int main(int argc, char** argv)
 {
-    // Names keep their bytes, line breaks in them too.
-    UseBinaryStream(stdout);
+    // Before any file is opened: no file may take the place of standard
+    // output or error, nor a closed pipe or an interrupt end a run half-way.
+    PrepareProcess();
 
     Options options;
     if (const std::string problem = ParseOptions(argc, argv, &options); !problem.empty()) {
         Tell("retune-batch: " + problem + ". See retune-batch --help.");
         return kExitNotStarted;
     }
-    if (options.help) {
-        const std::string usage = Usage(options.command);
-        std::fwrite(usage.data(), 1, usage.size(), stdout);
+    if (options.help || options.version) {
+        Out(options.version ? VersionLine() : Usage(options.command));
+        if (!FlushOut()) {
+            Tell("retune-batch: the output could not be written: " + OutputLossText());
+            return kExitPartly;
+        }
         return kExitDone;
     }
     if (options.command == "links") return RunLinks(options);

@@ -1,36 +1,79 @@
 #include "batch/options.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "framework/afx.h"
+#include "resources/version.h"
 
 namespace {
 
+enum class Id {
+    Picture,
+    Object,
+    Property,
+    Cycle,
+    AllLinks,
+    From,
+    To,
+    DryRun,
+    List,
+    Journal,
+    Project,
+    OtherProject,
+    Help
+};
+
+// The one table of options: the parser reads it, and --help prints it. An
+// option of several commands may have a row for each, when its help differs.
 struct KnownOption {
+    Id id;
     const char* name;
-    bool takesValue;
+    const char* value;     // what it takes, as --help shows it; nullptr: a switch
     const char* commands;  // the commands that take it, separated by blanks
+    bool repeatable;
+    const char* help;  // lines after the first indented by --help
 };
 
 constexpr KnownOption kOptions[] = {
-    {"--picture", true, "links change"},
-    {"--object", true, "links change"},
-    {"--property", true, "links change"},
-    {"--cycle", true, "links"},
-    {"--all-links", false, "links"},
-    {"--from", true, "change"},
-    {"--to", true, "change"},
-    {"--dry-run", false, "change undo"},
-    {"--list", false, "change undo"},
-    {"--journal", true, "change undo"},
-    {"--help", false, "links change undo"},
+    {Id::Picture, "--picture", "PATTERN", "links change", true,
+     "pictures whose file names match (* and ?, letter case\nignored); may be given more than once. Default: all"},
+    {Id::Object, "--object", "NAME", "links change", false, "only the object of exactly this name"},
+    {Id::Property, "--property", "NAME", "links change", false, "only the properties of exactly this name"},
+    {Id::Cycle, "--cycle", "CYCLE", "links", false, "only links with this update cycle"},
+    {Id::AllLinks, "--all-links", nullptr, "links", false, "every link, not only tag links (types 1 and 2)"},
+    {Id::From, "--from", "CYCLE", "change", false, "the cycle of the links to change (needed)"},
+    {Id::To, "--to", "CYCLE", "change", false, "their new cycle (needed)"},
+    {Id::DryRun, "--dry-run", nullptr, "change", false,
+     "change nothing: count per picture and in total the links\nthat would change; each picture is closed unsaved"},
+    {Id::DryRun, "--dry-run", nullptr, "undo", false, "change nothing: count what would be put back"},
+    {Id::List, "--list", nullptr, "change", false,
+     "the links changed (or that would change) as CSV on\nstandard output; the counts then go to standard error"},
+    {Id::List, "--list", nullptr, "undo", false,
+     "the links put back (or that would be) as CSV on standard\noutput; the counts then go to standard error"},
+    {Id::Journal, "--journal", "FILE", "change", false,
+     "record each change in FILE before it is made, for undo;\nFILE must not exist"},
+    {Id::Journal, "--journal", "FILE", "undo", false,
+     "record the undo itself in FILE, so that it can be undone;\nFILE must not exist"},
+    {Id::OtherProject, "--other-project", nullptr, "undo", false,
+     "take a journal that names another project: for a copy\nof the project the journal was written in"},
+    {Id::Project, "--project", "FILE", "links change undo", false,
+     "the project to work on when several are open (its\nproject file, as the engineering system names it)"},
+    {Id::Help, "--help", nullptr, "links change undo", false, "this text"},
 };
+
+constexpr int kHelpColumn = 22;
 
 bool TakenBy(const KnownOption& option, const std::string& command)
 {
     const std::string commands = std::string(" ") + option.commands + " ";
     return commands.find(" " + command + " ") != std::string::npos;
+}
+
+const KnownOption* Find(const std::string& name, const std::string& command)
+{
+    for (const KnownOption& option : kOptions)
+        if (name == option.name && TakenBy(option, command)) return &option;
+    return nullptr;
 }
 
 // A word of the command line as a reader would type it again.
@@ -45,12 +88,71 @@ std::string Shown(const std::string& word)
     return quoted + "\"";
 }
 
+std::string OptionLines(const std::string& command)
+{
+    std::string lines;
+    for (const KnownOption& option : kOptions) {
+        if (!TakenBy(option, command)) continue;
+        std::string line = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+        line.append(line.size() < kHelpColumn ? kHelpColumn - line.size() : 1, ' ');
+        for (const char* c = option.help; *c; ++c) {
+            line += *c;
+            if (*c == '\n') line.append(kHelpColumn, ' ');
+        }
+        lines += line + "\n";
+    }
+    return lines;
+}
+
+std::string Take(const KnownOption& option, const std::string& value, Options* options)
+{
+    const std::string name = option.name;
+    switch (option.id) {
+    case Id::Picture:
+        if (value.empty()) return "--picture needs a pattern";
+        options->choice.picturePatterns.push_back(value);
+        break;
+    case Id::Object:
+    case Id::Property:
+        if (value.empty()) return name + " needs a name";
+        (option.id == Id::Object ? options->choice.object : options->choice.property) = value;
+        break;
+    case Id::Cycle:
+    case Id::From:
+    case Id::To: {
+        const std::optional<UpdateCycle> cycle = ParseCycle(value);
+        if (!cycle)
+            return "unknown cycle \"" + value + "\" for " + name +
+                   ": give a list text such as \"500 ms\" or \"Upon Change\", or a code (0 to 15, 235, 255)";
+        (option.id == Id::To ? options->toCycle : options->choice.cycle) = cycle;
+        break;
+    }
+    case Id::AllLinks: options->choice.allLinks = true; break;
+    case Id::DryRun: options->dryRun = true; break;
+    case Id::List: options->list = true; break;
+    case Id::OtherProject: options->otherProject = true; break;
+    case Id::Help: options->help = true; break;
+    case Id::Journal:
+        if (value.empty()) return "--journal needs a file";
+        options->journal = value;
+        break;
+    case Id::Project:
+        if (value.empty()) return "--project needs a project file";
+        options->project = value;
+        break;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<UpdateCycle> ParseCycle(const std::string& text)
 {
+    // The dialog's list texts and the texts the CSV shows alike.
     for (const UpdateCycleEntry& entry : kUpdateCycles)
-        if (CString(entry.listText).CompareNoCase(text.c_str()) == 0) return entry.code;
+        if (CString(entry.listText).CompareNoCase(text.c_str()) == 0 ||
+            CString(entry.inspectionText).CompareNoCase(text.c_str()) == 0)
+            return entry.code;
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 3) return {};
     const int code = std::atoi(text.c_str());
     for (const UpdateCycleEntry& entry : kUpdateCycles)
@@ -60,65 +162,66 @@ std::optional<UpdateCycle> ParseCycle(const std::string& text)
 
 std::string ParseOptions(int argc, char** argv, Options* options)
 {
-    for (int i = 1; i < argc; ++i) options->commandLine += (i > 1 ? " " : "") + Shown(argv[i]);
-    if (argc < 2) return "no command given";
-    options->command = argv[1];
+    return ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+}
+
+std::string ParseOptions(const std::vector<std::string>& words, Options* options)
+{
+    for (std::size_t i = 0; i < words.size(); ++i) options->commandLine += (i > 0 ? " " : "") + Shown(words[i]);
+    if (words.empty()) return "no command given";
+    options->command = words[0];
+    if (options->command == "--version") {
+        options->version = true;
+        return words.size() == 1 ? std::string() : "--version takes nothing more";
+    }
     if (options->command == "--help" || options->command == "-h" || options->command == "help") {
         options->help = true;
-        options->command = argc > 2 ? argv[2] : "";
+        options->command = words.size() > 1 ? words[1] : "";
         return {};
     }
     if (options->command != "links" && options->command != "change" && options->command != "undo")
         return "unknown command \"" + options->command + "\"";
 
     std::vector<std::string> operands;
-    for (int i = 2; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word == "-h") word = "--help";
-        if (word.rfind("--", 0) != 0 || word == "--") {
+    std::vector<std::string> given;  // the names of the single-value options given
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::string word = words[i];
+        if (optionsEnded || word == "-" || word.empty() || word[0] != '-') {
             operands.push_back(word);
             continue;
         }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "-h") word = "--help";
         std::string name = word;
         std::optional<std::string> value;
-        if (const std::size_t equals = word.find('='); equals != std::string::npos) {
+        if (const std::size_t equals = word.find('='); equals != std::string::npos && word.rfind("--", 0) == 0) {
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        const KnownOption* known = nullptr;
-        for (const KnownOption& option : kOptions)
-            if (name == option.name) known = &option;
-        if (!known || !TakenBy(*known, options->command)) return "\"" + options->command + "\" takes no option " + name;
-        if (known->takesValue && !value) {
-            if (i + 1 >= argc) return name + " needs a value";
-            value = argv[++i];
+        const KnownOption* known = Find(name, options->command);
+        if (!known) return "\"" + options->command + "\" takes no option " + name;
+        if (known->value && !value) {
+            if (i + 1 >= words.size()) return name + " needs a value";
+            const std::string& next = words[i + 1];
+            // A forgotten value must not make the next option one: refused,
+            // as "--journal --dry-run" would otherwise turn a preview into a change.
+            if (next.size() > 1 && next[0] == '-')
+                return name + " needs a value, and \"" + next +
+                       "\" is an option; a value that begins with - is written " + name + "=" + next;
+            value = next;
+            ++i;
         }
-        if (!known->takesValue && value) return name + " takes no value";
-
-        if (name == "--help") {
-            options->help = true;
-        } else if (name == "--picture") {
-            if (value->empty()) return "--picture needs a pattern";
-            options->choice.picturePatterns.push_back(*value);
-        } else if (name == "--object" || name == "--property") {
-            if (value->empty()) return name + " needs a name";
-            (name == "--object" ? options->choice.object : options->choice.property) = *value;
-        } else if (name == "--cycle" || name == "--from" || name == "--to") {
-            const std::optional<UpdateCycle> cycle = ParseCycle(*value);
-            if (!cycle)
-                return "unknown cycle \"" + *value + "\" for " + name +
-                       ": give a list text such as \"500 ms\" or \"Upon Change\", or a code (0 to 15, 235, 255)";
-            (name == "--to" ? options->toCycle : options->choice.cycle) = cycle;
-        } else if (name == "--all-links") {
-            options->choice.allLinks = true;
-        } else if (name == "--dry-run") {
-            options->dryRun = true;
-        } else if (name == "--list") {
-            options->list = true;
-        } else if (name == "--journal") {
-            if (value->empty()) return "--journal needs a file";
-            options->journal = *value;
+        if (!known->value && value) return name + " takes no value";
+        if (known->value && !known->repeatable) {
+            for (const std::string& seen : given)
+                if (seen == known->name) return name + " is given twice; it takes one value";
+            given.push_back(known->name);
         }
+        if (std::string problem = Take(*known, value.value_or(""), options); !problem.empty()) return problem;
     }
     if (options->help) return {};
 
@@ -138,50 +241,41 @@ std::string ParseOptions(int argc, char** argv, Options* options)
     return {};
 }
 
+std::string VersionLine()
+{
+    return std::string("retune-batch ") + kRetuneVersion + "\n";
+}
+
 std::string Usage(const std::string& command)
 {
-    const std::string choices = "  --picture PATTERN   pictures whose file names match (* and ?, letter case\n"
-                                "                      ignored); may be given more than once. Default: all\n"
-                                "  --object NAME       only the object of exactly this name\n"
-                                "  --property NAME     only the properties of exactly this name\n";
     const std::string cycles =
         "CYCLE is a list text of the dialog (\"Upon Change\", \"250 ms\", \"500 ms\", ... \"1 h\",\n"
         "\"User cycle 1\" ... \"User cycle 5\", \"Window cycle\", \"Picture cycle\"; letter case\n"
-        "ignored) or its code (0 to 15, 235, 255).\n";
-    const std::string status = "Exit status: 0 all done; 1 done in part (some calls failed, or links were\n"
-                               "left as they are), with an account on standard error; 2 nothing done (usage,\n"
-                               "connection, or a journal refused).\n";
+        "ignored), a cycle text of the CSV (\"When changed\") or its code (0 to 15, 235, 255).\n";
+    const std::string values = "A value that begins with - is written --option=VALUE; -- ends the options.\n";
+    const std::string status = "Exit status: 0 all done; 1 done in part (some calls failed, a choice matched\n"
+                               "nothing, links were left as they are, or output was lost), with an account on\n"
+                               "standard error; 2 nothing done (usage, connection, a journal refused, the\n"
+                               "project in use by another run); 130 stopped by an interrupt (Ctrl+C, SIGTERM,\n"
+                               "SIGHUP, Ctrl+Break, the console closed), with the account of what was done.\n";
     if (command == "links")
         return "Usage: retune-batch links [options]\n\n"
                "Writes the links of the project as CSV to standard output: picture, object,\n"
                "property, link type (code and text), update cycle (code and text), tag name.\n\n" +
-               choices +
-               "  --cycle CYCLE       only links with this update cycle\n"
-               "  --all-links         every link, not only tag links (types 1 and 2)\n\n" +
-               cycles + "\n" + status;
+               OptionLines(command) + "\n" + cycles + values + "\n" + status;
     if (command == "change")
         return "Usage: retune-batch change --from CYCLE --to CYCLE [options]\n\n"
                "Rewrites the update cycle of the tag links (types 1 and 2) whose cycle is\n"
-               "--from to --to, as Retune's \"Change\" does, and saves and closes each picture.\n\n" +
-               choices +
-               "  --dry-run           change nothing: count per picture and in total the links\n"
-               "                      that would change; each picture is closed unsaved\n"
-               "  --list              the links changed (or that would change) as CSV on\n"
-               "                      standard output; the counts then go to standard error\n"
-               "  --journal FILE      record each change in FILE before it is made, for undo;\n"
-               "                      FILE must not exist\n\n" +
-               cycles + "\n" + status;
+               "--from to --to, as Retune's \"Change\" does, and saves each picture in which\n"
+               "it changed a link; the others are closed unsaved.\n\n" +
+               OptionLines(command) + "\n" + cycles + values + "\n" + status;
     if (command == "undo")
         return "Usage: retune-batch undo JOURNAL [options]\n\n"
                "Puts back the old cycle of every link of the journal that is still as the\n"
                "journal left it. A link already back is counted as done; a link changed since\n"
                "is left as it is and reported. A damaged journal or one of another project is\n"
-               "refused and nothing is written.\n\n"
-               "  --dry-run           change nothing: count what would be put back\n"
-               "  --list              the links put back (or that would be) as CSV on standard\n"
-               "                      output; the counts then go to standard error\n"
-               "  --journal FILE      record the undo itself in FILE, so that it can be undone\n\n" +
-               status;
+               "refused and nothing is written.\n\n" +
+               OptionLines(command) + "\n" + values + "\n" + status;
     return "Usage: retune-batch COMMAND [options]\n\n"
            "Cycle changes over the project open in the engineering system, without the\n"
            "dialog, through the same two libraries as Retune.\n\n"
@@ -189,6 +283,7 @@ std::string Usage(const std::string& command)
            "  links               the links of the project as CSV\n"
            "  change              rewrite the update cycle of tag links; --dry-run, --journal\n"
            "  undo JOURNAL        put back what a journalled change did\n\n"
+           "  --version           the version of retune-batch\n\n"
            "retune-batch COMMAND --help tells more of each.\n\n" +
            status;
 }

@@ -1,4 +1,5 @@
-// The command line of retune-batch: one command and its options.
+// The command line of retune-batch: one command and its options, all read
+// from one table that also gives --help.
 #pragma once
 
 #include <optional>
@@ -22,14 +23,18 @@ struct Options {
     std::optional<UpdateCycle> toCycle;
     bool dryRun = false;
     bool list = false;
-    std::string journal;      // --journal: where to record the changes
-    std::string undoJournal;  // undo: the journal to undo
+    std::string journal;        // --journal: where to record the changes
+    std::string undoJournal;    // undo: the journal to undo
+    std::string project;        // --project: which of the open projects; empty: the only one
+    bool otherProject = false;  // undo: the journal may name another project (this one's original)
     bool help = false;
+    bool version = false;
     std::string commandLine;  // as given, for the journal's header
 };
 
 // Parses the arguments after the program's name. Returns an empty text, or
 // what is wrong in one line.
+std::string ParseOptions(const std::vector<std::string>& words, Options* options);
 std::string ParseOptions(int argc, char** argv, Options* options);
 
 // The code of a cycle given by its list text (letter case ignored) or code.
@@ -37,3 +42,6 @@ std::optional<UpdateCycle> ParseCycle(const std::string& text);
 
 // What --help prints: the program's usage, or that of one command.
 std::string Usage(const std::string& command);
+
+// What --version prints.
+std::string VersionLine();

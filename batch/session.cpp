@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/output.h"
 #include "engsys/catalogue.h"
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
@@ -9,14 +10,22 @@
 
 void Tell(const std::string& text)
 {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    Out(stderr, text + "\n");
 }
 
 // ---------------------------------------------------------------------------
 
-Progress::Progress(long total, const char* unit)
-    : m_on(IsTerminal(stderr)), m_total(total), m_unit(unit), m_start(std::chrono::steady_clock::now())
-{}
+Progress::Progress(long total, const char* unit, const char* what)
+    : m_on(IsTerminal(stderr)), m_total(total), m_unit(unit), m_what(what), m_start(std::chrono::steady_clock::now())
+{
+    ShowingProgress(this);
+}
+
+Progress::~Progress()
+{
+    Clear();
+    ShowingProgress(nullptr);
+}
 
 void Progress::Show(long done, long links)
 {
@@ -26,7 +35,7 @@ void Progress::Show(long done, long links)
     if (done < m_total && m_shown > 0 && now - m_last < std::chrono::milliseconds(200)) return;
     m_last = now;
     std::string text = std::to_string(done) + " of " + std::to_string(m_total) + " " + m_unit + ", " +
-                       std::to_string(links) + " links changed";
+                       std::to_string(links) + " links " + m_what;
     if (done > 0 && done < m_total) {
         const double elapsed = std::chrono::duration<double>(now - m_start).count();
         const long left = static_cast<long>(elapsed / static_cast<double>(done) * static_cast<double>(m_total - done));
@@ -50,12 +59,20 @@ void Progress::Clear()
 
 // ---------------------------------------------------------------------------
 
+Session::Session()
+{
+    m_account.tellFailedCall = [this](const char* call, const ApiErrorRecord& err, const std::string& picture) {
+        m_failureLines.Note(call, err, picture);
+    };
+}
+
 Session::~Session()
 {
+    UnlockRunFile(m_lock);
     if (m_connected) DisconnectEngineeringSystem();
 }
 
-bool Session::Connect()
+bool Session::Connect(const std::string& project, bool changes)
 {
     const ConnectStatus status = ConnectEngineeringSystem();
     m_connected = status == CONNECT_OK;
@@ -64,7 +81,55 @@ bool Session::Connect()
         Tell(problem.str());
         return false;
     }
+    if (!ChooseProject(project)) return false;
+    std::string named = "Project: " + m_project;
+    if (const UINT codePage = TextCodePage()) named += " (names in code page " + std::to_string(codePage) + ")";
+    Tell(named);
+    // Another run's saves and ours would undo each other: one run changes a
+    // project at a time. The system drops the lock however the run ends.
+    BOOL taken = FALSE;
+    m_lock = LockRunFile(m_project.c_str(), changes, &taken);
+    if (!m_lock && taken) {
+        Tell(changes ? "Another run of retune-batch is working on this project; this one changes nothing. Try again "
+                       "when it has ended."
+                     : "Another run of retune-batch is changing this project; try again when it has ended.");
+        return false;
+    }
     return true;
+}
+
+namespace {
+
+std::int32_t ENGSIM_CALL AddProject(const char* projectFile, void* projects)
+{
+    if (projectFile) static_cast<std::vector<std::string>*>(projects)->emplace_back(projectFile);
+    return 1;
+}
+
+}  // namespace
+
+bool Session::ChooseProject(const std::string& asked)
+{
+    std::vector<std::string> open;
+    std::uint32_t count = 0;  // the library's to fill; not read
+    ApiErrorRecord err{};
+    if (!DMEnumOpenedProjectsA(&count, AddProject, &open, &err) || open.empty()) open = {m_project};
+    if (asked.empty()) {
+        if (open.size() == 1) return true;
+        std::string text = "Several projects are open in the engineering system; choose one with --project FILE:";
+        for (const std::string& project : open) text += "\n  " + project;
+        Tell(text);
+        return false;
+    }
+    for (const std::string& project : open)
+        if (IsSameFile(project.c_str(), asked.c_str())) {
+            m_project = project;
+            return true;
+        }
+    std::string text = "The project " + asked + " is not open in the engineering system. Open projects:";
+    for (const std::string& project : open) text += "\n  " + project;
+    Tell(text);
+    return false;
 }
 
 bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vector<std::string>* pictures)
@@ -78,8 +143,10 @@ bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vect
     SortAsTheLists(&all);
     for (const std::string& pattern : patterns)
         if (std::none_of(all.begin(), all.end(),
-                         [&](const std::string& name) { return AfxMatchWildcard(pattern.c_str(), name.c_str()); }))
+                         [&](const std::string& name) { return AfxMatchWildcard(pattern.c_str(), name.c_str()); })) {
             Tell("No picture of the project matches \"" + pattern + "\".");
+            m_choiceMissed = true;
+        }
     for (const std::string& name : all)
         if (patterns.empty() || std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
                 return AfxMatchWildcard(pattern.c_str(), name.c_str());
@@ -88,20 +155,33 @@ bool Session::ChoosePictures(const std::vector<std::string>& patterns, std::vect
     return true;
 }
 
-void Session::ShowProgress(Progress* progress)
+void Session::TellMissedChoice(const Choice& choice)
 {
-    m_progress = progress;
-    m_account.beforeDiagnostic = [this] {
-        if (m_progress) m_progress->Clear();
-    };
+    // A run that stopped early may not have met the name.
+    if (!StopAsked() && matches.TellMissed(choice.object, choice.property)) m_choiceMissed = true;
 }
 
-int Session::Finish(const std::string& run)
+int Session::Finish(const std::string& run, const char* done)
 {
-    if (m_progress) m_progress->Clear();
-    if (!m_account.HasFailures()) return kExitDone;
-    Tell(FailureReport(m_account, run));
-    return kExitPartly;
+    m_failureLines.End();
+    ClearProgress();
+    FlushOut();
+    int status = kExitDone;
+    if (m_account.HasFailures()) {
+        Tell(FailureReport(m_account, run, done));
+        status = kExitPartly;
+    }
+    if (OutputLost()) {
+        Tell("The output could not be written (" + OutputLossText() + "): what \"" + run +
+             "\" wrote to standard output is incomplete, and it stopped there.");
+        status = kExitPartly;
+    }
+    if (m_choiceMissed) status = kExitPartly;
+    if (Interrupted()) {
+        Tell("\"" + run + "\" was interrupted and stopped at a safe point: what it did is said above.");
+        status = kExitInterrupted;
+    }
+    return status;
 }
 
 // ---------------------------------------------------------------------------
@@ -126,10 +206,12 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
     std::vector<std::string> objects;
     std::vector<std::string> properties;
     for (const std::string& picture : pictures) {
+        if (StopAsked()) break;
         err = {};
         // A picture that cannot be opened has nothing to walk, save or close.
         if (!PDLCSOpenEx(project, picture.c_str(), 0, &err)) {
             account.StepFailed("PDLCSOpenEx", err, picture);
+            session.PictureDone();
             pictureDone(picture);
             continue;
         }
@@ -140,7 +222,8 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
             account.StepFailed("PDLCSEnumObjList", err, picture);
         SortAsTheLists(&objects);
         for (const std::string& object : objects) {
-            if (choice.object && object != *choice.object) continue;
+            if (StopAsked()) break;
+            if (!session.matches.Object(object, choice.object)) continue;
             properties.clear();
             err = {};
             // Told as PDLCSEnumPropList, the name the engineering system's
@@ -149,12 +232,17 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
                 account.StepFailed("PDLCSEnumPropList", err, picture);
             SortAsTheLists(&properties);
             for (const std::string& property : properties) {
-                if (choice.property && property != *choice.property) continue;
+                if (StopAsked()) break;
+                if (!session.matches.Property(property, choice.property)) continue;
                 visit({project, picture.c_str(), object.c_str(), property.c_str()});
             }
         }
-        if (save && session.beforeSave) session.beforeSave();
-        SaveAndClosePicture(project, picture.c_str(), save, account.linksChanged > changedBefore, account);
+        // A picture in which nothing changed is closed unsaved: saving it
+        // gains nothing and fails where it may not be written.
+        const bool changed = account.linksChanged > changedBefore;
+        if (save && changed && session.beforeSave) session.beforeSave();
+        SaveAndClosePicture(project, picture.c_str(), save && changed, changed, account);
+        session.PictureDone();
         pictureDone(picture);
     }
 }

@@ -20,11 +20,12 @@ void AddFailedPicture(std::vector<std::string>& pictures, const std::string& pic
 
 // The run went on past each failure, so what it did and what it could not do
 // are both told.
-std::string FailureReport(const ChangeAccount& run, const std::string& name)
+std::string FailureReport(const ChangeAccount& run, const std::string& name, const char* done)
 {
     std::string text = "\"" + name + "\" did not complete everywhere.\n\n";
-    text += "Links changed: " + std::to_string(run.linksChanged) + "\n";
-    text += "Links that could not be read or written: " + std::to_string(run.linksFailed) + "\n";
+    if (done) text += std::string(done) + ": " + std::to_string(run.linksChanged) + "\n";
+    text += (done ? "Links that could not be read or written: " : "Links that could not be read: ") +
+            std::to_string(run.linksFailed) + "\n";
     if (!run.unopenedPictures.empty())
         text += "Pictures that could not be opened: " + std::to_string(run.unopenedPictures.size()) + "\n";
     if (run.otherFailures > 0)
@@ -53,13 +54,13 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name)
         text += "\nThe engineering system said:\n";
         for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
     }
-    text += "\nLinks that could not be read or written keep the cycle they had.";
+    if (done) text += "\nLinks that could not be read or written keep the cycle they had.";
     return text;
 }
 
 void ChangeAccount::LinkFailed(const char* call, const ApiErrorRecord& err, const std::string& picture)
 {
-    Told(call, err);
+    Told(call, err, picture);
     if (IsUnopened(picture)) return;
     ++linksFailed;
     RecordFailure(err, picture);
@@ -67,7 +68,7 @@ void ChangeAccount::LinkFailed(const char* call, const ApiErrorRecord& err, cons
 
 void ChangeAccount::StepFailed(const char* call, const ApiErrorRecord& err, const std::string& picture)
 {
-    Told(call, err);
+    Told(call, err, picture);
     if (IsUnopened(picture)) return;
     if (std::string_view(call) == "PDLCSOpenEx") {
         unopenedPictures.emplace_back(picture, ErrorText(err));
@@ -78,10 +79,12 @@ void ChangeAccount::StepFailed(const char* call, const ApiErrorRecord& err, cons
     RecordFailure(err, picture);
 }
 
-void ChangeAccount::Told(const char* call, const ApiErrorRecord& err) const
+void ChangeAccount::Told(const char* call, const ApiErrorRecord& err, const std::string& picture) const
 {
-    if (beforeDiagnostic) beforeDiagnostic();
-    ComposeDiagnostic(call, err);
+    if (tellFailedCall)
+        tellFailedCall(call, err, picture);
+    else
+        ComposeDiagnostic(call, err);
 }
 
 void ChangeAccount::RecordFailure(const ApiErrorRecord& err, const std::string& picture)

@@ -20,8 +20,9 @@ struct ChangeAccount {
     // the run still does on such a picture fails with it and is not counted again.
     std::vector<std::pair<std::string, std::string>> unopenedPictures;
 
-    // Runs before each diagnostic line, so that a progress line can make way.
-    std::function<void()> beforeDiagnostic;
+    // Says a failed call. Unset, its diagnostic line is written; retune-batch
+    // gives a call's repeats in one picture as one line with their count.
+    std::function<void(const char* call, const ApiErrorRecord& err, const std::string& picture)> tellFailedCall;
 
     // A failed call of the run, with its diagnostic line: a link that could
     // not be read or written; or another step (opening a picture, listing its
@@ -30,8 +31,8 @@ struct ChangeAccount {
     // does on it fails with it and is not counted again.
     void LinkFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
     void StepFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
-    // A failed call that costs the run nothing: its diagnostic line only.
-    void Told(const char* call, const ApiErrorRecord& err) const;
+    // A failed call that costs the run nothing: it is only said.
+    void Told(const char* call, const ApiErrorRecord& err, const std::string& picture) const;
     bool IsUnopened(const std::string& picture) const;
     bool HasFailures() const { return linksFailed > 0 || otherFailures > 0 || !unopenedPictures.empty(); }
 
@@ -40,5 +41,6 @@ private:
 };
 
 // The account of a run in which calls failed, for the user; `run` names what
-// ran ("Change" for the dialog's button).
-std::string FailureReport(const ChangeAccount& account, const std::string& run);
+// ran ("Change" for the dialog's button), `done` what it did to the links it
+// counts in linksChanged (nullptr: a run that only reads links).
+std::string FailureReport(const ChangeAccount& account, const std::string& run, const char* done = "Links changed");

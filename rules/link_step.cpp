@@ -38,7 +38,7 @@ void SaveAndClosePicture(const char* project, const char* picture, bool save, bo
         if (changedLinks)
             account.StepFailed("PDLCSSave", err, picture);
         else
-            account.Told("PDLCSSave", err);
+            account.Told("PDLCSSave", err, picture);
     }
     err = {};
     if (!PDLCSClose(project, picture, &err)) account.StepFailed("PDLCSClose", err, picture);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #ifdef _WIN32
 
@@ -213,6 +215,41 @@ void UseBinaryStream(FILE* stream);
 // This layer's own: writes what the stream holds and makes the file durable
 // on its disk. FALSE when it could not.
 BOOL SyncStream(FILE* stream);
+
+// This layer's own, for programs that run in a console or a script.
+// Descriptors 0, 1 and 2 that are closed are opened on the null device, so
+// that no file opened later takes the place of standard output or error.
+void OpenNullOnClosedStandardStreams();
+// A write to a pipe whose reader has gone fails (EPIPE) instead of ending the
+// process; on Windows it always does.
+void IgnoreBrokenPipe();
+// Interrupts: Ctrl+C, SIGTERM and SIGHUP; on Windows Ctrl+C, Ctrl+Break and
+// the console being closed. From WatchInterrupts on, the first one is only
+// counted (InterruptCount), for the program to stop at a safe point; a
+// second Ctrl+C (or SIGTERM) ends the process at once with `statusOnSecond`.
+// When the console is closed, the system waits a few seconds for the program
+// to end before ending it.
+void WatchInterrupts(int statusOnSecond);
+int InterruptCount();
+// Creates a file that must not exist (O_EXCL, CREATE_NEW), for writing bytes
+// as they are. nullptr, with the system's text in *why, when it cannot.
+FILE* CreateNewFile(LPCSTR name, std::string* why);
+// The system's text for the error that the last C library call left (errno).
+std::string ErrorTextOfLastCall();
+// Whether two paths name the same file (the same device and file number),
+// however each is written; when either cannot be reached, whether the names
+// are the same (on Windows, letter case ignored).
+BOOL IsSameFile(LPCSTR first, LPCSTR second);
+// A lock on a file that the system releases when the process ends, however it
+// ends: shared or exclusive, never waiting. Returns a handle for
+// UnlockRunFile, or nullptr with *taken telling whether another process holds
+// it (FALSE: the file could not be opened).
+void* LockRunFile(LPCSTR name, BOOL exclusive, BOOL* taken);
+void UnlockRunFile(void* lock);
+// A text in the system's 8-bit code page (TextCodePage) as the stream
+// should get it: in the console's own code page when the stream goes to a
+// console that shows another; a file or a pipe gets the bytes unchanged.
+std::string TextForStream(FILE* stream, std::string_view text);
 
 // Debug-build assertion: reports and goes on, never aborts.
 void AfxAssertFailed(const char* file, int line, const char* expression);

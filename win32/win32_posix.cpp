@@ -2,7 +2,13 @@
 #include "win32/win32.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -191,4 +197,107 @@ void UseBinaryStream(FILE*) {}
 BOOL SyncStream(FILE* stream)
 {
     return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+}
+
+void OpenNullOnClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: this one, as those below are open.
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null != fd && null != -1) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+void IgnoreBrokenPipe()
+{
+    signal(SIGPIPE, SIG_IGN);
+}
+
+namespace {
+
+volatile sig_atomic_t g_interrupts = 0;
+volatile sig_atomic_t g_statusOnSecond = 130;
+
+void CountInterrupt(int)
+{
+    // Only what is safe in a signal handler: a count, and _exit.
+    if (g_interrupts > 0) _exit(g_statusOnSecond);
+    g_interrupts = g_interrupts + 1;
+}
+
+}  // namespace
+
+void WatchInterrupts(int statusOnSecond)
+{
+    g_statusOnSecond = statusOnSecond;
+    struct sigaction action {};
+    action.sa_handler = CountInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a write under way completes
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int InterruptCount()
+{
+    return g_interrupts;
+}
+
+FILE* CreateNewFile(LPCSTR name, std::string* why)
+{
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd == -1) {
+        *why = std::strerror(errno);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        *why = std::strerror(errno);
+        close(fd);
+        unlink(name);
+    }
+    return file;
+}
+
+std::string ErrorTextOfLastCall()
+{
+    return std::strerror(errno);
+}
+
+BOOL IsSameFile(LPCSTR first, LPCSTR second)
+{
+    struct stat a {};
+    struct stat b {};
+    if (stat(first, &a) != 0 || stat(second, &b) != 0) return std::strcmp(first, second) == 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void* LockRunFile(LPCSTR name, BOOL exclusive, BOOL* taken)
+{
+    *taken = FALSE;
+    // Read-only: the lock is advisory and changes nothing in the file.
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd == -1) return nullptr;
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        *taken = errno == EWOULDBLOCK;
+        close(fd);
+        return nullptr;
+    }
+    return new int(fd);
+}
+
+void UnlockRunFile(void* lock)
+{
+    if (!lock) return;
+    int* fd = static_cast<int*>(lock);
+    close(*fd);
+    delete fd;
+}
+
+std::string TextForStream(FILE*, std::string_view text)
+{
+    return std::string(text);
 }

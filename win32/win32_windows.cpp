@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -176,4 +177,163 @@ BOOL SyncStream(FILE* stream)
     if (std::fflush(stream) != 0) return FALSE;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+}
+
+void OpenNullOnClosedStandardStreams()
+{
+    // A descriptor of the C runtime without a handle behind it is free, and the
+    // next file opened would take it.
+    for (int fd = 0; fd <= 2; ++fd) {
+        // -1: no handle; -2: the runtime's mark for a stream without a console.
+        const intptr_t handle = _get_osfhandle(fd);
+        if (handle != -1 && handle != -2) continue;
+        const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+        if (null != fd && null != -1) {
+            _dup2(null, fd);
+            _close(null);
+        }
+        FILE* stream = fd == 0 ? stdin : fd == 1 ? stdout : stderr;
+        if (_fileno(stream) < 0) std::freopen("NUL", fd == 0 ? "rb" : "wb", stream);
+    }
+}
+
+void IgnoreBrokenPipe() {}
+
+namespace {
+
+volatile LONG g_interrupts = 0;
+int g_statusOnSecond = 130;
+
+BOOL WINAPI CountInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (InterlockedIncrement(&g_interrupts) > 1 && event != CTRL_CLOSE_EVENT)
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(g_statusOnSecond));
+    // Returning from the close event ends the process: the handler waits
+    // instead, while the program stops and ends itself.
+    if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
+    return TRUE;
+}
+
+}  // namespace
+
+void WatchInterrupts(int statusOnSecond)
+{
+    g_statusOnSecond = statusOnSecond;
+    SetConsoleCtrlHandler(CountInterrupt, TRUE);
+}
+
+int InterruptCount()
+{
+    return static_cast<int>(g_interrupts);
+}
+
+namespace {
+
+std::string SystemText(DWORD error)
+{
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string result = length ? std::string(text, length) : "error " + std::to_string(error);
+    if (text) LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.'))
+        result.pop_back();
+    return result;
+}
+
+}  // namespace
+
+FILE* CreateNewFile(LPCSTR name, std::string* why)
+{
+    const HANDLE handle =
+        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *why = SystemText(GetLastError());
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    FILE* file = fd == -1 ? nullptr : _fdopen(fd, "wb");
+    if (!file) {
+        *why = std::strerror(errno);
+        if (fd == -1)
+            CloseHandle(handle);
+        else
+            _close(fd);
+        DeleteFileA(name);
+    }
+    return file;
+}
+
+std::string ErrorTextOfLastCall()
+{
+    // The C runtime's errno says less than the system's own error, when there is one.
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? SystemText(error) : std::strerror(errno);
+}
+
+BOOL IsSameFile(LPCSTR first, LPCSTR second)
+{
+    BY_HANDLE_FILE_INFORMATION info[2]{};
+    LPCSTR names[2] = {first, second};
+    bool known = true;
+    for (int i = 0; i < 2 && known; ++i) {
+        const HANDLE handle = CreateFileA(names[i], 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info[i]);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    if (!known) return lstrcmpiA(first, second) == 0;
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+namespace {
+
+// The locked bytes lie far beyond the end of the file: a lock on Windows
+// keeps others from reading the bytes it covers, and the engineering system
+// must still read the whole file.
+constexpr DWORD kLockOffsetHigh = 0x7fffffff;
+
+}  // namespace
+
+void* LockRunFile(LPCSTR name, BOOL exclusive, BOOL* taken)
+{
+    *taken = FALSE;
+    const HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    if (!LockFileEx(handle, (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        *taken = GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING;
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+void UnlockRunFile(void* lock)
+{
+    if (lock) CloseHandle(static_cast<HANDLE>(lock));
+}
+
+std::string TextForStream(FILE* stream, std::string_view text)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return std::string(text);
+    const UINT console = GetConsoleOutputCP();
+    const UINT ansi = GetACP();
+    if (console == 0 || console == ansi || text.empty()) return std::string(text);
+    // Through UTF-16, as the system converts between code pages.
+    const int length = static_cast<int>(text.size());
+    const int wide = MultiByteToWideChar(ansi, 0, text.data(), length, nullptr, 0);
+    std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(ansi, 0, text.data(), length, utf16.data(), wide);
+    const int narrow = WideCharToMultiByte(console, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(console, 0, utf16.data(), wide, converted.data(), narrow, nullptr, nullptr);
+    return converted;
 }

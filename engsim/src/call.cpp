@@ -71,6 +71,7 @@ bool Call::Injected(long* deliver)
     std::lock_guard lock(switches.mutex);
     FaultRules::Verdict verdict = switches.faults.Check(entry_, picture_, object_, property_, deliver != nullptr);
     if (verdict.kill) platform::KillProcess();
+    if (verdict.signal != 0) platform::SendInterrupt(verdict.signal);
     if (deliver) *deliver = verdict.deliver;
     garbage_ = verdict.garbage;
     return verdict.fail;

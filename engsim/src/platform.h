@@ -47,6 +47,13 @@ void Release(void* library);
 // any more, nothing is flushed or cleaned up.
 [[noreturn]] void KillProcess();
 
+// Gives the calling process an interrupt, as a user or the system would:
+// kInterrupt is Ctrl+C (SIGINT; on Windows CTRL_C_EVENT to its console),
+// kTerminate is SIGTERM (on Windows Ctrl+Break, CTRL_BREAK_EVENT).
+inline constexpr int kInterrupt = 1;
+inline constexpr int kTerminate = 2;
+void SendInterrupt(int which);
+
 // Runs the three around every fork of the process; Windows has no fork.
 void AtFork(void (*prepare)(), void (*parent)(), void (*child)());
 

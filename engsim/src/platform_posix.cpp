@@ -98,6 +98,12 @@ void KillProcess()
     for (;;) raise(SIGKILL);
 }
 
+void SendInterrupt(int which)
+{
+    // Delivered to the calling thread before raise returns.
+    raise(which == kInterrupt ? SIGINT : SIGTERM);
+}
+
 void AtFork(void (*prepare)(), void (*parent)(), void (*child)())
 {
     pthread_atfork(prepare, parent, child);

@@ -148,6 +148,15 @@ void KillProcess()
     for (;;) TerminateProcess(GetCurrentProcess(), 137);
 }
 
+void SendInterrupt(int which)
+{
+    // To every process of the console: the one the tests give the program.
+    GenerateConsoleCtrlEvent(which == kInterrupt ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
+    // The handler runs on a thread of its own: the call waits for it a little,
+    // so that the interrupt comes, as on POSIX, during this call.
+    Sleep(200);
+}
+
 void AtFork(void (*)(), void (*)(), void (*)()) {}
 
 void* Symbol(void* library, const char* name)

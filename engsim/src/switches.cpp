@@ -151,7 +151,18 @@ void FaultRules::Use(const char* rules)
         Rule rule;
         constexpr std::string_view kGarbage = "+garbage";
         constexpr std::string_view kKill = "+kill";
-        if (text.size() > kGarbage.size() && text.substr(text.size() - kGarbage.size()) == kGarbage) {
+        constexpr std::string_view kInterrupt = "+interrupt";
+        constexpr std::string_view kTerminate = "+terminate";
+        const auto endsWith = [&](std::string_view suffix) {
+            return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+        };
+        if (endsWith(kInterrupt)) {
+            rule.signal = platform::kInterrupt;
+            text.remove_suffix(kInterrupt.size());
+        } else if (endsWith(kTerminate)) {
+            rule.signal = platform::kTerminate;
+            text.remove_suffix(kTerminate.size());
+        } else if (text.size() > kGarbage.size() && text.substr(text.size() - kGarbage.size()) == kGarbage) {
             rule.garbage = true;
             text.remove_suffix(kGarbage.size());
         } else if (text.size() > kKill.size() && text.substr(text.size() - kKill.size()) == kKill) {
@@ -187,6 +198,13 @@ FaultRules::Verdict FaultRules::Check(std::string_view entry, const char* pictur
         for (int part = 0; part < 3; ++part)
             if (rule.parts[part] && (!names[part] || *rule.parts[part] != names[part])) matches = false;
         if (!matches) continue;
+        if (rule.signal != 0) {
+            if (rule.count >= 0 && rule.passed < rule.count) {
+                ++rule.passed;
+                return {};
+            }
+            return {false, -1, false, false, rule.signal};
+        }
         if (enumeration) return {true, rule.count, rule.garbage, rule.kill};
         if (rule.count >= 0 && rule.passed < rule.count) {
             ++rule.passed;

@@ -46,7 +46,8 @@ private:
     int fd_ = -1;
 };
 
-// ENGSIM_FAIL: rules "EntryPoint[:picture[:object[:property]]][@N][+garbage|+kill]"
+// ENGSIM_FAIL: rules
+// "EntryPoint[:picture[:object[:property]]][@N][+garbage|+kill|+interrupt|+terminate]"
 // separated by ';'. The first rule that matches a call decides.
 class FaultRules {
 public:
@@ -55,6 +56,7 @@ public:
         long deliver = -1;     // enumerations: names to deliver before failing; -1: not given
         bool garbage = false;  // the failed call fills its output with garbage
         bool kill = false;     // instead of failing, the process ends at once
+        int signal = 0;        // instead of failing, the process gets this interrupt (platform.h); the call goes on
     };
 
     void Use(const char* rules);
@@ -69,6 +71,7 @@ private:
         long passed = 0;
         bool garbage = false;
         bool kill = false;
+        int signal = 0;
     };
 
     std::optional<std::string> raw_;

@@ -16,7 +16,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,6 +60,15 @@ struct Result {
     std::string err;
 };
 
+// Where the program's standard output goes: a file; a pipe whose reader has
+// gone; nowhere (the descriptor closed).
+enum class Output { File, ClosedPipe, Closed };
+
+struct Launch {
+    Output output = Output::File;
+    bool console = false;  // a console of its own (hidden), which Ctrl+C needs on Windows
+};
+
 std::string ReadFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -83,25 +94,38 @@ std::string Quoted(const std::string& argument)
     return quoted + "\"";
 }
 
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err)
+int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err,
+          const Launch& launch)
 {
     std::string command = Quoted(program.string());
     for (const std::string& argument : arguments) command += " " + Quoted(argument);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE outFile = INVALID_HANDLE_VALUE;
+    if (launch.output == Output::File) {
+        outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else if (launch.output == Output::ClosedPipe) {
+        HANDLE reader = nullptr;
+        CreatePipe(&reader, &outFile, &inherit, 0);
+        CloseHandle(reader);
+    }
     const HANDLE errFile = CreateFileA(err.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outFile;
+    startup.hStdOutput = launch.output == Output::Closed ? nullptr : outFile;
     startup.hStdError = errFile;
+    if (launch.console) {
+        startup.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+    }
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup, &process);
-    CloseHandle(outFile);
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                       launch.console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    if (outFile != INVALID_HANDLE_VALUE) CloseHandle(outFile);
     CloseHandle(errFile);
     if (!started) return -1;
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -113,18 +137,38 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
 }
 #else
 // A process killed by a signal gives 128 plus the signal, as a shell says.
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err)
+int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err,
+          const Launch& launch)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (launch.output == Output::File) {
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (launch.output == Output::ClosedPipe) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&files, pipeEnds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addclose(&files, STDOUT_FILENO);
+    }
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // As a shell starts a program: a closed pipe ends it unless it says otherwise.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
+    if (pipeEnds[1] != -1) close(pipeEnds[1]);
     if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -190,14 +234,14 @@ std::vector<std::string> Addresses(const Rows& rows)
 
 class BatchTest : public RetuneTest {
 protected:
-    Result Batch(const std::vector<std::string>& arguments)
+    Result Batch(const std::vector<std::string>& arguments, const Launch& launch = {})
     {
         Result result;
         // Files of each run's own: Wine may still hold the last run's a moment after it ended.
         ++m_runs;
         const fs::path out = fs::path(m_folder) / ("out" + std::to_string(m_runs) + ".txt");
         const fs::path err = fs::path(m_folder) / ("err" + std::to_string(m_runs) + ".txt");
-        result.status = Spawn(LibraryFolder() / "retune-batch", arguments, out, err);
+        result.status = Spawn(LibraryFolder() / "retune-batch", arguments, out, err, launch);
         result.out = ReadFile(out);
         // Messages are text: on Windows their lines end in CR LF.
         result.err = std::regex_replace(ReadFile(err), std::regex("\r\n"), "\n");
@@ -205,6 +249,13 @@ protected:
     }
     int m_runs = 0;
     std::string Journal(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
+    // The line that names the project at the start of each run.
+    std::string ProjectLine() const
+    {
+        const UINT codePage = TextCodePage();
+        return "Project: " + m_projectFile +
+               (codePage ? " (names in code page " + std::to_string(codePage) + ")" : std::string()) + "\n";
+    }
     // The bytes of every file below the project's GraCS folder.
     std::map<std::string, std::string> PictureFiles() const
     {
@@ -255,7 +306,7 @@ TEST_P(LinksTest, ListsTheChosenLinksAsCsv)
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Result result = Batch(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");  // nothing of a progress display in a file
+    EXPECT_EQ(result.err, ProjectLine());  // nothing of a progress display in a file
     const Rows rows = CsvRows(result.out);
     ASSERT_FALSE(rows.empty()) << result.out;
     EXPECT_EQ(rows[0], (std::vector<std::string>{"picture", "object", "property", "link type", "link type text",
@@ -275,8 +326,9 @@ TEST_F(BatchTest, CsvKeepsTheBytesAndQuotesAsCsvRequires)
                   "A.PDL,\"Ventil_\xE4, \"\"quoted\"\"\nnext line\",Speed,1,Direct tag,2,500 ms,A/Ventil\xE4\r\n"),
               std::string::npos)
         << result.out;
-    // The code page is said where the system has one.
-    EXPECT_EQ(result.out.rfind("# names in code page ", 0) == 0, TextCodePage() != 0) << result.out;
+    // Plain CSV that any reader takes: the code page is said beside it, on standard error.
+    EXPECT_EQ(result.out.rfind("picture,object,property,", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, ProjectLine());
 }
 
 // Each scope and filter of the dialog, and the same choice on the command
@@ -335,7 +387,7 @@ const Failure kFailures[] = {
     {"list_properties", "PDLCSEnumPropertyEx:B.PDL:Fan", nullptr, nullptr, {"picture_all", "project_all"}},
     {"save_and_close", "PDLCSSave:A.PDL;PDLCSClose:C.PDL", nullptr, nullptr, {"project_all"}},
     {"busy_picture", "", nullptr, "B.PDL", {"object_selected", "project_selected"}},
-    {"read_only_picture", "", "B.PDL", nullptr, {"project_all"}},
+    {"read_only_picture", "", "B.PDL", nullptr, {"object_selected", "picture_all", "project_all"}},
 };
 
 std::vector<SameAsDialogCase> SameAsDialogCases()
@@ -442,7 +494,7 @@ TEST_F(BatchTest, DryRunWritesNothingAndCountsWhatChangeDoes)
 
     const Result listed = Batch({"change", "--from", "500 ms", "--to", "2 s", "--dry-run", "--list"});
     EXPECT_EQ(Addresses(CsvRows(listed.out)).size(), 8u) << listed.out;
-    EXPECT_EQ(listed.err, dry.out);  // the counts go beside the list
+    EXPECT_EQ(listed.err, ProjectLine() + dry.out);  // the counts go beside the list
 
     const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
     EXPECT_EQ(change.status, 0) << change.err;
@@ -570,6 +622,10 @@ const RefusedCase kRefusedCases[] = {
     {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 11: it is damaged"},
     {"another_project", "/Plant.mcp\r\n", "/Other.mcp\r\n", "line 2: it is the journal of another project"},
     {"not_a_journal", "retune-batch journal,1", "picture,object", "line 1: this is not a journal"},
+    {"cycle_99", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,99",
+     "line 11: it is damaged: a cycle is no code"},
+    {"cycle_minus_5", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,-5,4",
+     "line 11: it is damaged: a cycle is no code"},
 };
 
 class RefusedJournalTest : public BatchTest, public testing::WithParamInterface<RefusedCase> {};
@@ -633,6 +689,12 @@ const UsageCase kUsageCases[] = {
     {"journal_of_a_dry_run",
      {"change", "--from", "2", "--to", "4", "--dry-run", "--journal", "j.csv"},
      "takes no --journal"},
+    // A forgotten value must not take the next option: a preview stays one.
+    {"journal_without_its_name",
+     {"change", "--from", "2", "--to", "4", "--journal", "--dry-run"},
+     "--journal needs a value, and \"--dry-run\" is an option"},
+    {"from_twice", {"change", "--from", "2", "--to", "4", "--from", "3"}, "--from is given twice"},
+    {"project_twice", {"links", "--project", "a.mcp", "--project=b.mcp"}, "--project is given twice"},
 };
 
 class UsageTest : public BatchTest, public testing::WithParamInterface<UsageCase> {};
@@ -676,4 +738,460 @@ TEST_F(BatchTest, NotStartedWithoutAProjectOrOverAnExistingJournal)
     EXPECT_NE(result.err.find("exists already"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(journal), "an earlier record");
     EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
+}
+
+TEST_F(BatchTest, DoubleDashEndsTheOptionsAndVersionIsSaid)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("-change.csv");  // a name that reads as an option
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal=" + journal});
+    ASSERT_EQ(change.status, 0) << change.err;
+    const Result undo = Batch({"undo", "--", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+
+    const Result version = Batch({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("retune-batch 0.", 0), 0u) << version.out;
+}
+
+// A project of many links, so that output that is lost is lost part way.
+std::string ManyLinks(int count)
+{
+    std::string text = "project \"Plant.mcp\"\npicture \"A.PDL\"\n  object \"Pump\"\n";
+    for (int i = 0; i < count; ++i)
+        text += "    property \"P" + std::to_string(10000 + i) + "\" type 1 cycle 2 tag \"A/Pump.P" +
+                std::to_string(i) + "\"\n";
+    return text + "picture \"B.PDL\"\n  object \"Fan\"\n    property \"Speed\" type 1 cycle 2 tag \"B/Fan.Speed\"\n";
+}
+
+struct LostOutputCase {
+    const char* name;
+    Output output;
+    std::vector<std::string> arguments;
+    bool stopsPartWay;  // a change that stops before its end
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const LostOutputCase kLostOutputCases[] = {
+    {"links_into_a_closed_pipe", Output::ClosedPipe, {"links"}, false},
+    {"change_list_into_a_closed_pipe", Output::ClosedPipe, {"change", "--from", "2", "--to", "4", "--list"}, true},
+    {"counts_of_a_change_into_a_closed_pipe", Output::ClosedPipe, {"change", "--from", "2", "--to", "4"}, false},
+    {"undo_list_into_a_closed_pipe", Output::ClosedPipe, {"undo", "--list"}, true},
+};
+
+class LostOutputTest : public BatchTest, public testing::WithParamInterface<LostOutputCase> {};
+
+// Output that cannot be written is a failure that is said; a change stops at
+// a link boundary with its journal whole, and undo takes it back.
+TEST_P(LostOutputTest, IsSaidAndTheJournalStaysWhole)
+{
+    const LostOutputCase& c = GetParam();
+    MakeProject(ManyLinks(3000));
+    const std::string before = Dump();
+    std::vector<std::string> arguments = c.arguments;
+    if (arguments[0] == "undo") {
+        // What is undone: a whole change, journalled.
+        ASSERT_EQ(Batch({"change", "--from", "2", "--to", "4", "--journal", Journal("first.csv")}).status, 0);
+        arguments.insert(arguments.begin() + 1, Journal("first.csv"));
+    }
+    const std::string journal = Journal("lost.csv");
+    if (arguments[0] != "links") arguments.insert(arguments.end(), {"--journal", journal});
+    const Result lost = Batch(arguments, {c.output});
+    EXPECT_EQ(lost.status, 1) << lost.err;
+    EXPECT_NE(lost.err.find("The output could not be written"), std::string::npos) << lost.err;
+    if (arguments[0] == "links") return;
+
+    const std::string text = ReadFile(journal);
+    long records = 0;  // lines that end as a change from 2 to 4 or back does
+    for (std::size_t at = 0;
+         (at = text.find(arguments[0] == "undo" ? ",4,2\r\n" : ",2,4\r\n", at)) != std::string::npos; ++at)
+        ++records;
+    if (c.stopsPartWay) {
+        EXPECT_GT(records, 0) << text;
+        EXPECT_LT(records, 3001) << text;
+    } else {
+        EXPECT_EQ(records, 3001) << text;
+    }
+    // Whatever it did is undone by its journal.
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    if (arguments[0] == "undo") {
+        ASSERT_EQ(Batch({"undo", Journal("first.csv")}).status, 0);
+    }
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostOutputTest, testing::ValuesIn(kLostOutputCases), CaseName);
+
+// With standard output closed, no file opened later takes its place: the
+// journal gets no console text and undo takes it.
+TEST_F(BatchTest, AClosedStandardOutputIsNoPlaceForTheJournal)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    // No trace file of the stand-in either: the journal is the first file the run opens.
+    ClearVariable("ENGSIM_TRACE");
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}, {Output::Closed});
+    EXPECT_EQ(change.status, 0) << change.err;
+    EXPECT_EQ(ReadFile(journal).find("In all"), std::string::npos);
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+#ifndef _WIN32
+TEST_F(BatchTest, LinksIntoAFullDeviceIsAFailure)
+{
+    MakeProject(kPlant);
+    Result result;
+    const std::string err = Journal("err.txt");
+    result.status = Spawn(LibraryFolder() / "retune-batch", {"links"}, "/dev/full", err, {});
+    result.err = ReadFile(err);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("The output could not be written (No space left on device)"), std::string::npos)
+        << result.err;
+}
+
+// Created only if it is new, in one step: a name that leads elsewhere is no new file.
+TEST_F(BatchTest, AJournalNameThatLeadsToAnotherFileIsRefused)
+{
+    MakeProject(kPlant);
+    const std::string target = Journal("elsewhere.csv");
+    const std::string journal = Journal("link.csv");
+    fs::create_symlink(target, journal);
+    const Result result = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("The journal file cannot be created"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
+}
+
+// A journal whose header cannot be written is removed, and the system's
+// reason is said: a file that may be no larger than a few bytes stands for a
+// full disk.
+TEST_F(BatchTest, AJournalWhoseHeaderCannotBeWrittenIsRemovedWithTheReason)
+{
+    MakeProject(kPlant);
+    const std::string journal = Journal("change.csv");
+    const fs::path program = LibraryFolder() / "retune-batch";
+    std::vector<std::string> words = {program.string(), "change", "--from",    "500 ms",
+                                      "--to",           "2 s",    "--journal", journal};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the program
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(got));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << said;
+    EXPECT_NE(said.find("The journal file cannot be written: " + journal + ": File too large\nIt was removed"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
+    // Nothing stands in the way of the next try.
+    EXPECT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
+}
+#endif
+
+// What undo takes: a journal as editors and spreadsheets leave it, and the
+// same project reached another way.
+struct TakenJournalCase {
+    const char* name;
+    const char* from;  // a piece of the journal, replaced by `to`
+    const char* to;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const TakenJournalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const TakenJournalCase kTakenJournalCases[] = {
+    {"last_line_without_its_end", ",2,4\r\n$", ",2,4", {}},
+    {"byte_order_mark", "^retune-batch", "\xEF\xBB\xBFretune-batch", {}},
+    {"blank_lines", "new cycle\r\n", "new cycle\r\n\r\n\r\n", {}},
+    {"project_by_another_path", "/Plant.mcp\r\n", "/./Plant.mcp\r\n", {}},
+    {"copied_project", "/Plant.mcp\r\n", "/Original.mcp\r\n", {"--other-project"}},
+};
+
+class TakenJournalTest : public BatchTest, public testing::WithParamInterface<TakenJournalCase> {};
+
+TEST_P(TakenJournalTest, UndoesEveryLink)
+{
+    const TakenJournalCase& c = GetParam();
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
+    const std::string text = ReadFile(journal);
+    const std::string edited = std::regex_replace(text, std::regex(c.from), c.to);
+    ASSERT_NE(edited, text);
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << edited;
+    std::vector<std::string> arguments = {"undo", journal};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result undo = Batch(arguments);
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("8 links put back"), std::string::npos) << undo.out;
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, TakenJournalTest, testing::ValuesIn(kTakenJournalCases), CaseName);
+
+TEST_F(BatchTest, EmptyNamesAreJournalledAndUndone)
+{
+    MakeProject(R"(
+project "Plant.mcp"
+picture "A.PDL"
+  object ""
+    property "" type 1 cycle 2 tag ""
+    property "Speed" type 1 cycle 2 tag "A.Speed"
+)");
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
+    EXPECT_NE(Dump(), before);
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+// An interrupt stops a run at a link boundary with its picture saved, its
+// journal whole and its account given; a second one ends it at once.
+struct InterruptCase {
+    const char* name;
+    const char* rule;
+    long changed;  // links changed and journalled before the run ended
+    bool account;  // the account was given
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const InterruptCase kInterruptCases[] = {
+    {"ctrl_c", "PDLCSSetLink@1+interrupt", 2, true},
+    {"terminate", "PDLCSSetLink@1+terminate", 2, true},
+    {"second_ctrl_c_while_saving", "PDLCSSetLink@1+interrupt;PDLCSSave+interrupt", 2, false},
+};
+
+class InterruptTest : public BatchTest, public testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptTest, StopsAtALinkBoundaryAndUndoTakesItBack)
+{
+    const InterruptCase& c = GetParam();
+#ifdef _WIN32
+    if (std::string(c.name) == "terminate")
+        GTEST_SKIP() << "under Wine, Ctrl+Break sent to the program's console does not reach it (not yet found why)";
+#endif
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    FailCalls(c.rule);
+    const Result stopped =
+        Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}, {Output::File, true});
+    FailCalls("");
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    const std::string text = ReadFile(journal);
+    long records = 0;
+    for (std::size_t at = 0; (at = text.find(",2,4\r\n", at)) != std::string::npos; ++at) ++records;
+    EXPECT_EQ(records, c.changed) << text;
+    // The interrupt came during the last write, which was made: the run stops after a link, not inside one.
+    EXPECT_EQ(Calls("PDLCSSetLink").size(), static_cast<std::size_t>(c.changed));
+    if (c.account) {
+        EXPECT_EQ(stopped.out,
+                  "A.PDL: 2 links changed\nIn all: 2 links changed in 1 of 3 pictures before it stopped.\n");
+        EXPECT_NE(stopped.err.find("\"change\" was interrupted and stopped at a safe point"), std::string::npos)
+            << stopped.err;
+        EXPECT_EQ(Calls("PDLCSSave").size(), 1u);  // the picture it was in, and no other
+        EXPECT_EQ(Calls("PDLCSOpenEx").size(), 1u);
+    }
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTest, testing::ValuesIn(kInterruptCases), CaseName);
+
+// A choice that matches nothing is said, with the names that differ from it
+// only in letter case, and is no success.
+struct MissedChoiceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* said;
+};
+
+void PrintTo(const MissedChoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const MissedChoiceCase kMissedChoiceCases[] = {
+    {"object", {"links", "--object", "Nope"}, "No object of the chosen pictures is named \"Nope\"."},
+    {"object_in_other_case",
+     {"change", "--from", "2", "--to", "4", "--object", "pump"},
+     "No object of the chosen pictures is named \"pump\"; letter case counts, and there is \"Pump\"."},
+    {"property_in_other_case",
+     {"links", "--property", "level"},
+     "No property of the chosen pictures is named \"level\"; letter case counts, and there is \"Level\"."},
+    {"property_of_the_object",
+     {"links", "--object", "Fan", "--property", "Flow"},
+     "No property of that object of the chosen pictures is named \"Flow\"."},
+    {"picture", {"change", "--from", "2", "--to", "4", "--picture", "Z*"}, "No picture of the project matches \"Z*\"."},
+};
+
+class MissedChoiceTest : public BatchTest, public testing::WithParamInterface<MissedChoiceCase> {};
+
+TEST_P(MissedChoiceTest, IsSaidAndGivesStatusOne)
+{
+    const MissedChoiceCase& c = GetParam();
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const Result result = Batch(c.arguments);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MissedChoiceTest, testing::ValuesIn(kMissedChoiceCases), CaseName);
+
+TEST_F(BatchTest, OnlyPicturesInWhichSomethingChangedAreSaved)
+{
+    MakeProject(kPlant);
+    // C.PDL has no link to change: that it cannot be saved is no failure.
+    FailCalls("PDLCSSave:C.PDL");
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+    EXPECT_EQ(change.status, 0) << change.err;
+    EXPECT_EQ(Calls("PDLCSSave"),
+              (std::vector<std::string>{"PDLCSSave(P, \"A.PDL\", err)", "PDLCSSave(P, \"B.PDL\", err)"}));
+    EXPECT_EQ(Calls("PDLCSClose").size(), 3u);
+}
+
+TEST_F(BatchTest, RepeatedFailuresOfACallInAPictureAreOneLineWithACount)
+{
+    MakeProject(kPlant);
+    FailCalls("PDLCSSetLink:B.PDL");
+    const Result result = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> lines = Diagnostics(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0].rfind("Error in PDLCSSetLink: E1= 0x0000fa11 ; E2= 0x00000000 ; injected failure in "
+                             "PDLCSSetLink: picture \"B.PDL\"",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Error in PDLCSSetLink: 4 more times in the picture B.PDL");
+    EXPECT_NE(result.err.find("Links that could not be read or written: 5\n"), std::string::npos) << result.err;
+}
+
+TEST_F(BatchTest, TheAccountOfLinksAndOfADryRunSpeaksOfWhatTheyDo)
+{
+    MakeProject(kPlant);
+    FailCalls("PDLCSGetLink:A.PDL:Motor:Torque");
+    const Result links = Batch({"links"});
+    EXPECT_EQ(links.status, 1);
+    EXPECT_NE(links.err.find("Links that could not be read: 1\n"), std::string::npos) << links.err;
+    EXPECT_EQ(links.err.find("Links changed"), std::string::npos) << links.err;
+    EXPECT_EQ(links.err.find("keep the cycle they had"), std::string::npos) << links.err;
+    const Result dry = Batch({"change", "--from", "500 ms", "--to", "2 s", "--dry-run"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_NE(dry.err.find("Links that would change: 7\n"), std::string::npos) << dry.err;
+}
+
+TEST_F(BatchTest, EveryCycleTextOfTheCsvIsTakenBack)
+{
+    MakeProject(R"(
+project "Plant.mcp"
+picture "A.PDL"
+  object "Pump"
+    property "Speed" type 1 cycle 0 tag "A.Speed"
+    property "Flow" type 1 cycle 235 tag "A.Flow"
+)");
+    const Rows rows = CsvRows(Batch({"links"}).out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Result again = Batch({"links", "--cycle", rows[i][6]});
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(Addresses(CsvRows(again.out)), (std::vector<std::string>{"A.PDL/Pump/" + rows[i][2]}));
+    }
+}
+
+TEST_F(BatchTest, SeveralOpenProjectsAreChosenAmongWithProject)
+{
+    const std::string other = MakeProject(kPlant, "Other");
+    const std::string plant = MakeProject(kPlant, "Plant");
+    SetVariable("ENGSIM_PROJECTS", other + kListSeparator + plant);
+    const std::string before = Dump();
+
+    const Result unchosen = Batch({"links"});
+    EXPECT_EQ(unchosen.status, 2);
+    EXPECT_NE(
+        unchosen.err.find("Several projects are open in the engineering system; choose one with --project FILE:\n  " +
+                          other + "\n  " + plant + "\n"),
+        std::string::npos)
+        << unchosen.err;
+
+    // The same file, written another way.
+    const std::string another = (fs::path(plant).parent_path() / "." / "Plant.mcp").string();
+    const Result chosen = Batch({"change", "--from", "500 ms", "--to", "2 s", "--project", another});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.err.rfind("Project: " + plant, 0), 0u) << chosen.err;
+    EXPECT_NE(Dump(), before);
+
+    const Result notOpen = Batch({"links", "--project", Journal("Closed.mcp")});
+    EXPECT_EQ(notOpen.status, 2);
+    EXPECT_NE(notOpen.err.find("is not open in the engineering system"), std::string::npos) << notOpen.err;
+}
+
+TEST_F(BatchTest, ARunOnAProjectThatAnotherRunChangesIsRefused)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    BOOL taken = FALSE;
+    // What a change running in another process holds.
+    void* lock = LockRunFile(m_projectFile.c_str(), TRUE, &taken);
+    ASSERT_NE(lock, nullptr);
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+    EXPECT_EQ(change.status, 2);
+    EXPECT_NE(change.err.find("Another run of retune-batch is working on this project"), std::string::npos)
+        << change.err;
+    const Result links = Batch({"links"});
+    EXPECT_EQ(links.status, 2);
+    EXPECT_NE(links.err.find("Another run of retune-batch is changing this project"), std::string::npos) << links.err;
+    EXPECT_EQ(Dump(), before);
+    UnlockRunFile(lock);
+    EXPECT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s"}).status, 0);
+
+    // Runs that only read share the project.
+    lock = LockRunFile(m_projectFile.c_str(), FALSE, &taken);
+    EXPECT_EQ(Batch({"links"}).status, 0);
+    EXPECT_EQ(Batch({"change", "--from", "2 s", "--to", "1 s", "--dry-run"}).status, 0);
+    EXPECT_EQ(Batch({"change", "--from", "2 s", "--to", "1 s"}).status, 2);
+    UnlockRunFile(lock);
 }

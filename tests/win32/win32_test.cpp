@@ -1,4 +1,5 @@
-// The Windows-API layer: library loading and the debug assertion.
+// The Windows-API layer: library loading, the debug assertion and the edges
+// of a console program (new files, file identity, locks, console text).
 #ifndef _WIN32
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -298,3 +299,103 @@ TEST(Assertion, ReportsFileLineAndExpressionAndGoesOn)
 #endif
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
 }
+
+// A file of the test's own in the temporary folder, removed at the end.
+class TemporaryName {
+public:
+    explicit TemporaryName(const char* name)
+        : m_path(fs::temp_directory_path() / (std::to_string(std::random_device{}()) + name))
+    {}
+    ~TemporaryName()
+    {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+    }
+    std::string Name() const { return m_path.string(); }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+TEST(ProcessEdges, ANewFileIsCreatedOnlyIfItIsNew)
+{
+    const TemporaryName file("new.csv");
+    std::string why;
+    FILE* created = CreateNewFile(file.Name().c_str(), &why);
+    ASSERT_NE(created, nullptr) << why;
+    EXPECT_EQ(std::fputs("first", created) >= 0, true);
+    std::fclose(created);
+    FILE* again = CreateNewFile(file.Name().c_str(), &why);
+    EXPECT_EQ(again, nullptr);
+    EXPECT_FALSE(why.empty());  // the system's text
+    std::ifstream in(file.Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first");
+}
+
+TEST(ProcessEdges, AFileIsKnownHoweverItsPathIsWritten)
+{
+    const TemporaryName file("same.mcp");
+    const TemporaryName other("other.mcp");
+    std::ofstream(file.Path()) << "a";
+    std::ofstream(other.Path()) << "a";
+    const std::string dotted = (file.Path().parent_path() / "." / file.Path().filename()).string();
+    EXPECT_TRUE(IsSameFile(file.Name().c_str(), dotted.c_str()));
+    EXPECT_FALSE(IsSameFile(file.Name().c_str(), other.Name().c_str()));
+    // Unreachable names are compared as names.
+    EXPECT_TRUE(IsSameFile("no/such/file.mcp", "no/such/file.mcp"));
+    EXPECT_FALSE(IsSameFile("no/such/file.mcp", "no/such/other.mcp"));
+}
+
+TEST(ProcessEdges, ALockIsSharedByReadersAndKeptByAWriter)
+{
+    const TemporaryName file("locked.mcp");
+    std::ofstream(file.Path()) << "a";
+    BOOL taken = FALSE;
+    void* writer = LockRunFile(file.Name().c_str(), TRUE, &taken);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(LockRunFile(file.Name().c_str(), FALSE, &taken), nullptr);
+    EXPECT_TRUE(taken);
+    UnlockRunFile(writer);
+    void* reader = LockRunFile(file.Name().c_str(), FALSE, &taken);
+    void* another = LockRunFile(file.Name().c_str(), FALSE, &taken);
+    EXPECT_NE(reader, nullptr);
+    EXPECT_NE(another, nullptr);
+    EXPECT_EQ(LockRunFile(file.Name().c_str(), TRUE, &taken), nullptr);
+    EXPECT_TRUE(taken);
+    UnlockRunFile(reader);
+    UnlockRunFile(another);
+    // A file that is not there is no lock held by another.
+    EXPECT_EQ(LockRunFile("no/such/file.mcp", TRUE, &taken), nullptr);
+    EXPECT_FALSE(taken);
+}
+
+TEST(ProcessEdges, AFileGetsTheBytesAsTheyAre)
+{
+    const TemporaryName file("bytes.txt");
+    FILE* out = std::fopen(file.Name().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(TextForStream(out, "K\xFChler.PDL"), "K\xFChler.PDL");
+    std::fclose(out);
+}
+
+#ifdef _WIN32
+// On a console, the names of the system's ANSI code page are shown in the
+// console's own: "ü" of code page 1252 is byte 0x81 in code page 850.
+TEST(ProcessEdges, AConsoleGetsTextInItsOwnCodePage)
+{
+    if (GetACP() != 1252) GTEST_SKIP() << "the system's code page is " << GetACP();
+    const bool own = AllocConsole();
+    const UINT was = GetConsoleOutputCP();
+    if (!SetConsoleOutputCP(850)) {
+        if (own) FreeConsole();
+        GTEST_SKIP() << "this console takes no other code page (Wine without a console window)";
+    }
+    FILE* console = std::fopen("CONOUT$", "wb");
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(TextForStream(console, "K\xFChler.PDL"), "K\x81hler.PDL");
+    std::fclose(console);
+    SetConsoleOutputCP(was);
+    if (own) FreeConsole();
+}
+#endif
