@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch/commands.h"
+#include "batch/doctor.h"
 #include "batch/session.h"
 #include "framework/afx.h"
 
@@ -23,5 +24,6 @@ int main(int argc, char** argv)
     }
     if (options.command == "links") return RunLinks(options);
     if (options.command == "change") return RunChange(options);
+    if (options.command == "doctor") return RunDoctor(options);
     return RunUndo(options);
 }

@@ -24,7 +24,8 @@ constexpr KnownOption kOptions[] = {
     {"--dry-run", false, "change undo"},
     {"--list", false, "change undo"},
     {"--journal", true, "change undo"},
-    {"--help", false, "links change undo"},
+    {"--report", true, "doctor"},
+    {"--help", false, "links change undo doctor"},
 };
 
 bool TakenBy(const KnownOption& option, const std::string& command)
@@ -68,7 +69,8 @@ std::string ParseOptions(int argc, char** argv, Options* options)
         options->command = argc > 2 ? argv[2] : "";
         return {};
     }
-    if (options->command != "links" && options->command != "change" && options->command != "undo")
+    if (options->command != "links" && options->command != "change" && options->command != "undo" &&
+        options->command != "doctor")
         return "unknown command \"" + options->command + "\"";
 
     std::vector<std::string> operands;
@@ -115,6 +117,9 @@ std::string ParseOptions(int argc, char** argv, Options* options)
             options->dryRun = true;
         } else if (name == "--list") {
             options->list = true;
+        } else if (name == "--report") {
+            if (value->empty()) return "--report needs a file";
+            options->report = *value;
         } else if (name == "--journal") {
             if (value->empty()) return "--journal needs a file";
             options->journal = *value;
@@ -182,13 +187,25 @@ std::string Usage(const std::string& command)
                "                      output; the counts then go to standard error\n"
                "  --journal FILE      record the undo itself in FILE, so that it can be undone\n\n" +
                status;
+    if (command == "doctor")
+        return "Usage: retune-batch doctor [--report FILE]\n\n"
+               "Looks at the engineering system and its open project and changes nothing:\n"
+               "where its libraries were found and what they export, the connection step by\n"
+               "step, the pictures read, the links counted, what Retune does not know (link\n"
+               "types, cycles, names), what each call costs; then a verdict in one line.\n"
+               "Take it first on a new station.\n\n"
+               "  --report FILE       write the whole report as text into FILE, for a support\n"
+               "                      request (the screen shows its summary)\n\n"
+               "Exit status: 0 nothing found stops a change; 1 something does (the last line\n"
+               "says what, and what to do); 2 no connection, or a usage error.\n";
     return "Usage: retune-batch COMMAND [options]\n\n"
            "Cycle changes over the project open in the engineering system, without the\n"
            "dialog, through the same two libraries as Retune.\n\n"
            "Commands:\n"
            "  links               the links of the project as CSV\n"
            "  change              rewrite the update cycle of tag links; --dry-run, --journal\n"
-           "  undo JOURNAL        put back what a journalled change did\n\n"
+           "  undo JOURNAL        put back what a journalled change did\n"
+           "  doctor              a read-only report of the engineering system and project\n\n"
            "retune-batch COMMAND --help tells more of each.\n\n" +
            status;
 }

@@ -17,13 +17,14 @@ struct Choice {
 };
 
 struct Options {
-    std::string command;  // "links", "change", "undo"
+    std::string command;  // "links", "change", "undo", "doctor"
     Choice choice;
     std::optional<UpdateCycle> toCycle;
     bool dryRun = false;
     bool list = false;
     std::string journal;      // --journal: where to record the changes
     std::string undoJournal;  // undo: the journal to undo
+    std::string report;       // doctor --report: where the whole report goes
     bool help = false;
     std::string commandLine;  // as given, for the journal's header
 };
