@@ -226,7 +226,7 @@ void ReportConnection(Report& report, ConnectStatus status, int entryPointsFound
     const Step steps[] = {
         {std::string("load ") + kDmClientLibrary, CONNECT_LOAD_DMCLIENT_FAILED},
         {std::string("load ") + kPdlcsApiLibrary, CONNECT_LOAD_PDLCSAPI_FAILED},
-        {"look up the 16 entry points: " + std::to_string(entryPointsFound) + " found", CONNECT_OK},
+        {"look up the 16 entry points", CONNECT_OK},
         {"DMConnectA", CONNECT_DMCONNECT_FAILED},
         {"DMEnumOpenedProjectsA", CONNECT_ENUM_PROJECTS_FAILED},
         {"PDLCSGetOleAppPtr", CONNECT_GET_OLE_APP_PTR_FAILED},
@@ -239,8 +239,11 @@ void ReportConnection(Report& report, ConnectStatus status, int entryPointsFound
                               : status != CONNECT_OK && step.failsWith == status ? "FAILED"
                                                                                  : "done";
         if (step.failsWith == status && status != CONNECT_OK) failed = true;
+        const std::string found = step.failsWith == CONNECT_OK && !failed
+                                      ? ", " + std::to_string(entryPointsFound) + " found"
+                                      : std::string();
         char line[160];
-        std::snprintf(line, sizeof line, "  %d %-44s %s", ++number, step.what.c_str(), outcome);
+        std::snprintf(line, sizeof line, "  %d %-30s %s%s", ++number, step.what.c_str(), outcome, found.c_str());
         report.Line(line);
     }
 }
