@@ -1,8 +1,11 @@
 #include "batch/doctor.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -306,6 +309,51 @@ struct Failure {
     std::string text;
 };
 
+// The times of one kind of call: their number, sum and slowest, and their
+// median from a histogram of 64 steps per doubling (within 1.1 %), so that
+// a walk of a million calls keeps no list of them.
+class CallTimes {
+public:
+    void Add(std::int64_t nanoseconds)
+    {
+        const auto time = static_cast<std::uint64_t>(std::max<std::int64_t>(nanoseconds, 1));
+        ++m_count;
+        m_total += time;
+        m_slowest = std::max(m_slowest, time);
+        ++m_steps[Step(time)];
+    }
+    long Count() const { return m_count; }
+    double Total() const { return static_cast<double>(m_total); }
+    double Slowest() const { return static_cast<double>(m_slowest); }
+    double Median() const
+    {
+        long seen = 0;
+        for (std::size_t step = 0; step < m_steps.size(); ++step)
+            if ((seen += m_steps[step]) * 2 > m_count) return Middle(step);
+        return 0;
+    }
+
+private:
+    static constexpr int kStepsPerDoubling = 64;
+    // The doubling a time falls in, then its step within it, from the six bits below the highest.
+    static std::size_t Step(std::uint64_t time)
+    {
+        const int doubling = static_cast<int>(std::bit_width(time)) - 1;
+        const std::uint64_t fraction = doubling >= 6 ? (time >> (doubling - 6)) & 63 : (time << (6 - doubling)) & 63;
+        return static_cast<std::size_t>(doubling * kStepsPerDoubling) + static_cast<std::size_t>(fraction);
+    }
+    static double Middle(std::size_t step)
+    {
+        const double doubling = std::ldexp(1.0, static_cast<int>(step) / kStepsPerDoubling);
+        return doubling * (1.0 + (static_cast<double>(step % kStepsPerDoubling) + 0.5) / kStepsPerDoubling);
+    }
+
+    long m_count = 0;
+    std::uint64_t m_total = 0;
+    std::uint64_t m_slowest = 0;
+    std::array<long, 64 * kStepsPerDoubling> m_steps{};
+};
+
 enum CallKind { kOpen, kEnumObjects, kEnumProperties, kGetLink, kClose, kCallKinds };
 constexpr const char* kCallNames[kCallKinds] = {"PDLCSOpenEx", "PDLCSEnumObjList", "PDLCSEnumPropertyEx",
                                                 "PDLCSGetLink", "PDLCSClose"};
@@ -315,6 +363,8 @@ public:
     explicit Walk(std::string project) : m_project(std::move(project)) {}
     void Picture(const std::string& picture);
     void CheckList(const std::vector<std::string>& names, const At& list, const char* kind);
+    // Sums up the links counted, once the walk is done.
+    void Tally();
     void Report(::Report& report) const;
     bool Blocked(std::string* verdict) const;
 
@@ -328,19 +378,52 @@ private:
     {
         const Clock::time_point start = Clock::now();
         const std::int32_t result = call();
-        m_nanoseconds[kind].push_back(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        m_times[kind].Add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
         return result;
     }
-    void Failed(const std::string& picture, CallKind kind, const ApiErrorRecord& err);
-    void CheckName(NameStats& stats, std::string_view name, const At& at);
+    // Records a failed call and zeroes its record again for the next call.
+    void Failed(const std::string& picture, CallKind kind, ApiErrorRecord& err);
+    // Every name passes here; only an unusual one costs more than a look at its bytes.
+    void CheckName(NameStats& stats, std::string_view name, const At& at)
+    {
+        if (name.size() > stats.longest) {
+            stats.longest = name.size();
+            stats.longestName = name;
+            stats.longestAt = at;
+        }
+        bool plain = !name.empty();
+        for (const char c : name)
+            plain &= static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80;
+        if (!plain) CheckUnusualName(stats, name, at);
+    }
+    void CheckUnusualName(NameStats& stats, std::string_view name, const At& at);
+    void CountLink(const LinkRecord& link, const At& at)
+    {
+        const LinkType type = link.LinkType;
+        const UpdateCycle cycle = link.UpdateCycle;
+        long& count = type >= 0 && type < kCommonTypes && cycle >= 0 && cycle < kCommonCycles
+                          ? m_commonCodes[static_cast<std::size_t>(type * kCommonCycles + cycle)]
+                          : m_otherCodes[{type, cycle}];
+        if (count++ == 0)
+            m_firstSeen.emplace(std::pair(type, cycle), std::pair(static_cast<long>(m_firstSeen.size()), Place(at)));
+    }
 
     std::string m_project;
     long m_opened = 0, m_listed = 0, m_read = 0;
-    long m_objects = 0, m_properties = 0, m_links = 0, m_tagLinks = 0;
+    long m_objects = 0, m_properties = 0;
+    // Links by type and cycle: the codes met in practice in a table, the
+    // rest in a map; where each pair was first met, and in which turn.
+    static constexpr int kCommonTypes = 8;
+    static constexpr int kCommonCycles = 256;
+    std::vector<long> m_commonCodes = std::vector<long>(kCommonTypes * kCommonCycles);
+    std::map<std::pair<LinkType, UpdateCycle>, long> m_otherCodes;
+    std::map<std::pair<LinkType, UpdateCycle>, std::pair<long, Place>> m_firstSeen;
+    // Made from those by Tally.
+    long m_links = 0, m_tagLinks = 0;
     std::map<std::pair<LinkType, UpdateCycle>, long> m_linksByCode;
     std::map<LinkType, CodeSeen> m_unknownTypes;
     std::map<UpdateCycle, CodeSeen> m_unknownCycles;
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_hashes;
     NameStats m_names[4] = {NameStats("picture names"), NameStats("object names"), NameStats("property names"),
                             NameStats("tag names")};
     long m_caseLists = 0;
@@ -349,7 +432,7 @@ private:
     std::string m_firstTwiceList;
     std::vector<Failure> m_failures;
     std::vector<std::string> m_unreadPictures;
-    std::vector<std::int64_t> m_nanoseconds[kCallKinds];
+    CallTimes m_times[kCallKinds];
 };
 
 std::int32_t ENGSIM_CALL AddName(const char* name, void* names)
@@ -358,21 +441,17 @@ std::int32_t ENGSIM_CALL AddName(const char* name, void* names)
     return 1;
 }
 
-void Walk::Failed(const std::string& picture, CallKind kind, const ApiErrorRecord& err)
+void Walk::Failed(const std::string& picture, CallKind kind, ApiErrorRecord& err)
 {
     char codes[64];
     std::snprintf(codes, sizeof codes, "E1= 0x%08lx ; E2= 0x%08lx ; ", static_cast<unsigned long>(err.E1),
                   static_cast<unsigned long>(err.E2));
     m_failures.push_back({picture, kCallNames[kind], codes + ErrorText(err)});
+    err = {};
 }
 
-void Walk::CheckName(NameStats& stats, std::string_view name, const At& at)
+void Walk::CheckUnusualName(NameStats& stats, std::string_view name, const At& at)
 {
-    if (name.size() > stats.longest) {
-        stats.longest = name.size();
-        stats.longestName = name;
-        stats.longestAt = at;
-    }
     if (name.empty() && stats.empty++ == 0) stats.firstEmpty = at;
     bool outside = false;
     bool control = false;
@@ -398,8 +477,8 @@ void Walk::CheckName(NameStats& stats, std::string_view name, const At& at)
 void Walk::CheckList(const std::vector<std::string>& names, const At& list, const char* kind)
 {
     if (names.size() < 2) return;
-    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
-    hashes.reserve(names.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>>& hashes = m_hashes;
+    hashes.clear();
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::uint64_t hash = 14695981039346656037ull;
         for (const char c : names[i]) hash = (hash ^ static_cast<unsigned char>(afx::FoldCase(c))) * 1099511628211ull;
@@ -408,7 +487,6 @@ void Walk::CheckList(const std::vector<std::string>& names, const At& list, cons
     std::sort(hashes.begin(), hashes.end());
     bool caseOnly = false;
     bool twice = false;
-    std::string example;
     for (std::size_t i = 1; i < hashes.size(); ++i) {
         if (hashes[i].first != hashes[i - 1].first) continue;
         const std::string& a = names[hashes[i - 1].second];
@@ -432,6 +510,8 @@ void Walk::Picture(const std::string& picture)
 {
     const char* project = m_project.c_str();
     const char* name = picture.c_str();
+    // Zero before every call: a call fills it only when it fails, and each
+    // failure is followed by zeroing it again (not 532 bytes per link read).
     ApiErrorRecord err{};
     At place{picture, {}, {}};
     CheckName(m_names[0], picture, place);
@@ -444,7 +524,6 @@ void Walk::Picture(const std::string& picture)
     bool listed = true;
     bool read = true;
     std::vector<std::string> objects;
-    err = {};
     if (!Timed(kEnumObjects, [&] { return PDLCSEnumObjList(project, name, AddName, &objects, &err); })) {
         Failed(picture, kEnumObjects, err);
         listed = false;
@@ -458,7 +537,6 @@ void Walk::Picture(const std::string& picture)
         place.property = {};
         CheckName(m_names[1], object, place);
         properties.clear();
-        err = {};
         if (!Timed(kEnumProperties,
                    [&] { return PDLCSEnumPropertyEx(project, name, object.c_str(), AddName, &properties, 1, &err); })) {
             Failed(picture, kEnumProperties, err);
@@ -470,7 +548,6 @@ void Walk::Picture(const std::string& picture)
             place.property = property;
             CheckName(m_names[2], property, place);
             link = {};
-            err = {};
             if (!Timed(kGetLink,
                        [&] { return PDLCSGetLink(project, name, object.c_str(), property.c_str(), &link, &err); })) {
                 Failed(picture, kGetLink, err);
@@ -479,34 +556,56 @@ void Walk::Picture(const std::string& picture)
             }
             const std::string_view tagName(link.TagName, strnlen(link.TagName, sizeof link.TagName));
             if (link.LinkType == 0 && link.UpdateCycle == 0 && tagName.empty()) continue;  // no link
-            ++m_links;
-            const bool tagLink = IsTagLink(link.LinkType);
-            m_tagLinks += tagLink;
-            ++m_linksByCode[{link.LinkType, link.UpdateCycle}];
+            CountLink(link, place);
             if (!tagName.empty()) CheckName(m_names[3], tagName, place);
-            if (!IsKnownLinkType(link.LinkType)) {
-                CodeSeen& seen = m_unknownTypes[link.LinkType];
-                if (seen.count++ == 0) seen.first = place;
-            }
-            if (!CycleName(link.UpdateCycle)) {
-                CodeSeen& seen = m_unknownCycles[link.UpdateCycle];
-                if (seen.count++ == 0) seen.first = place;
-                if (tagLink && seen.tagLinks++ == 0) seen.firstTagLink = place;
-            }
         }
     }
-    err = {};
     if (!Timed(kClose, [&] { return PDLCSClose(project, name, &err); })) Failed(picture, kClose, err);
     m_listed += listed;
     m_read += listed && read;
     if (!listed || !read) m_unreadPictures.push_back(picture);
 }
 
-std::int64_t Median(std::vector<std::int64_t> values)
+void Walk::Tally()
 {
-    if (values.empty()) return 0;
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-    return values[values.size() / 2];
+    for (int type = 0; type < kCommonTypes; ++type)
+        for (int cycle = 0; cycle < kCommonCycles; ++cycle)
+            if (const long count = m_commonCodes[static_cast<std::size_t>(type * kCommonCycles + cycle)])
+                m_linksByCode[{type, cycle}] = count;
+    for (const auto& [code, count] : m_otherCodes) m_linksByCode[code] = count;
+    // The first place of a code is the first of the pairs it is in.
+    std::map<LinkType, long> typeTurn;
+    std::map<UpdateCycle, long> cycleTurn, tagCycleTurn;
+    for (const auto& [code, count] : m_linksByCode) {
+        const auto& [type, cycle] = code;
+        const auto& [turn, place] = m_firstSeen.at(code);
+        const bool tagLink = IsTagLink(type);
+        m_links += count;
+        m_tagLinks += tagLink ? count : 0;
+        if (!IsKnownLinkType(type)) {
+            CodeSeen& seen = m_unknownTypes[type];
+            seen.count += count;
+            if (!typeTurn.count(type) || turn < typeTurn[type]) {
+                typeTurn[type] = turn;
+                seen.first = place;
+            }
+        }
+        if (!CycleName(cycle)) {
+            CodeSeen& seen = m_unknownCycles[cycle];
+            seen.count += count;
+            if (!cycleTurn.count(cycle) || turn < cycleTurn[cycle]) {
+                cycleTurn[cycle] = turn;
+                seen.first = place;
+            }
+            if (tagLink) {
+                seen.tagLinks += count;
+                if (!tagCycleTurn.count(cycle) || turn < tagCycleTurn[cycle]) {
+                    tagCycleTurn[cycle] = turn;
+                    seen.firstTagLink = place;
+                }
+            }
+        }
+    }
 }
 
 void Walk::Report(::Report& report) const
@@ -639,20 +738,17 @@ void Walk::Report(::Report& report) const
     report.Line("Timing, per call: median and slowest");
     double walk = 0;
     for (int kind = 0; kind < kCallKinds; ++kind) {
-        const std::vector<std::int64_t>& times = m_nanoseconds[kind];
-        if (times.empty()) continue;
-        std::int64_t total = 0;
-        for (const std::int64_t time : times) total += time;
-        walk += static_cast<double>(total) / 1e9;
+        const CallTimes& times = m_times[kind];
+        if (times.Count() == 0) continue;
+        walk += times.Total() / 1e9;
         char line[160];
-        std::snprintf(line, sizeof line, "  %-20s %8zu calls %12s %12s", kCallNames[kind], times.size(),
-                      Milliseconds(static_cast<double>(Median(times))).c_str(),
-                      Milliseconds(static_cast<double>(*std::max_element(times.begin(), times.end()))).c_str());
+        std::snprintf(line, sizeof line, "  %-20s %8ld calls %12s %12s", kCallNames[kind], times.Count(),
+                      Milliseconds(times.Median()).c_str(), Milliseconds(times.Slowest()).c_str());
         report.Line(line);
     }
     // A change reads what this walk read and writes each link it changes.
     // Writes and saves were not tried: each is counted at the pace of a read.
-    const double read = static_cast<double>(Median(m_nanoseconds[kGetLink])) / 1e9;
+    const double read = m_times[kGetLink].Median() / 1e9;
     const auto most = std::max_element(tagLinksByCycle.begin(), tagLinksByCycle.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     const auto estimate = [&](UpdateCycle cycle, long count) {
@@ -777,6 +873,7 @@ int RunDoctor(const Options& options)
         walk.pictures = static_cast<long>(pictures.size());
         walk.CheckList(pictures, {}, "the pictures");
         for (const std::string& picture : pictures) walk.Picture(picture);
+        walk.Tally();
         if (!listing.empty()) {
             report.Line("  " + listing);
             if (verdict.empty()) {

@@ -743,6 +743,12 @@ TEST_F(DoctorTest, NamesTheLibrariesAndCountsAsTheDump)
             << result.out;
         EXPECT_NE(result.out.find(wordSize, fileLine), std::string::npos) << result.out;
     }
+    // Where names have a code page, whether the demo's Latin-1 and UTF-8 names have a form in it.
+    if (const UINT codePage = TextCodePage()) {
+        EXPECT_NE(result.out.find("without a form in the system's code page " + std::to_string(codePage) + ": "),
+                  std::string::npos)
+            << result.out;
+    }
 
     // The pictures of the project and what they hold, as the stand-in's own dump counts them.
     long pictures = 0, objects = 0, properties = 0, links = 0, tagLinks = 0;
