@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <span>
 
 #include "batch/session.h"
@@ -766,7 +767,9 @@ void Walk::Report(::Report& report) const
 bool Walk::Blocked(std::string* verdict) const
 {
     if (!m_unreadPictures.empty()) {
-        const Failure& first = m_failures.front();
+        const Failure& first = *std::find_if(m_failures.begin(), m_failures.end(), [&](const Failure& failure) {
+            return failure.picture == m_unreadPictures.front();
+        });
         *verdict = Counted(static_cast<long>(m_unreadPictures.size()), "picture", "pictures") +
                    " cannot be read whole, the first " + first.picture + " (" + first.call + ": " + first.text +
                    "): a change would leave links there as they are. Close the picture in the engineering system or "
@@ -847,7 +850,7 @@ int RunDoctor(const Options& options)
         for (const std::string& open : projects) report.Detail("    " + open);
     }
     if (!problem.empty()) {
-        report.Line("  " + problem);
+        report.Line("  " + std::regex_replace(problem, std::regex("\n"), "\n  "));
         verdict = "Retune cannot work here. " + problem;
         status = kExitNotStarted;
     } else {
@@ -875,7 +878,7 @@ int RunDoctor(const Options& options)
         for (const std::string& picture : pictures) walk.Picture(picture);
         walk.Tally();
         if (!listing.empty()) {
-            report.Line("  " + listing);
+            report.Line("  " + std::regex_replace(listing, std::regex("\n"), "\n  "));
             if (verdict.empty()) {
                 verdict = "Retune cannot work with this project: " + listing;
                 status = kExitPartly;
@@ -889,6 +892,8 @@ int RunDoctor(const Options& options)
     }
     if (connectStatus == CONNECT_OK) DisconnectEngineeringSystem();
     report.Line();
+    // One line, whatever line breaks the messages it quotes hold.
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
     report.Line(verdict.empty() ? std::string("Retune can work with this project.") : verdict);
 
     std::fwrite(report.Screen().data(), 1, report.Screen().size(), stdout);
