@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -98,7 +99,13 @@ BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
 
 std::vector<std::string> LibrarySearchFolders()
 {
-    return SearchedFolders();
+    // The DLL directory is the program's folder unless chosen otherwise: each folder once.
+    std::vector<std::string> folders;
+    for (const std::string& folder : SearchedFolders())
+        if (std::none_of(folders.begin(), folders.end(),
+                         [&](const std::string& seen) { return lstrcmpiA(seen.c_str(), folder.c_str()) == 0; }))
+            folders.push_back(folder);
+    return folders;
 }
 
 int LibraryWordSize(LPCSTR fileName)
