@@ -189,7 +189,9 @@ std::vector<std::string> LibrarySearchFolders()
             std::size_t end = entries.find(':', start);
             if (end == std::string::npos) end = entries.size();
             const std::string entry = entries.substr(start, end - start);
-            if (!entry.empty() && entry.front() == '/') folders.push_back(entry);
+            if (!entry.empty() && entry.front() == '/' &&
+                std::find(folders.begin(), folders.end(), entry) == folders.end())
+                folders.push_back(entry);
             start = end + 1;
         }
     }
