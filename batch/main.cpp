@@ -1,6 +1,7 @@
 // retune-batch: Retune's cycle change from the command line, with a dry run,
 // a journal and undo, through the same two libraries as the dialog.
 #include "batch/commands.h"
+#include "batch/doctor.h"
 #include "batch/output.h"
 #include "batch/session.h"
 
@@ -25,5 +26,6 @@ int main(int argc, char** argv)
     }
     if (options.command == "links") return RunLinks(options);
     if (options.command == "change") return RunChange(options);
+    if (options.command == "doctor") return RunDoctor(options);
     return RunUndo(options);
 }

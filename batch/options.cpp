@@ -20,6 +20,7 @@ enum class Id {
     Journal,
     Project,
     OtherProject,
+    Report,
     Help
 };
 
@@ -58,7 +59,9 @@ constexpr KnownOption kOptions[] = {
      "take a journal that names another project: for a copy\nof the project the journal was written in"},
     {Id::Project, "--project", "FILE", "links change undo", false,
      "the project to work on when several are open (its\nproject file, as the engineering system names it)"},
-    {Id::Help, "--help", nullptr, "links change undo", false, "this text"},
+    {Id::Report, "--report", "FILE", "doctor", false,
+     "write the whole report as text into FILE, for a support\nrequest (the screen shows its summary)"},
+    {Id::Help, "--help", nullptr, "links change undo doctor", false, "this text"},
 };
 
 constexpr int kHelpColumn = 22;
@@ -140,6 +143,10 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
         if (value.empty()) return "--project needs a project file";
         options->project = value;
         break;
+    case Id::Report:
+        if (value.empty()) return "--report needs a file";
+        options->report = value;
+        break;
     }
     return {};
 }
@@ -179,7 +186,8 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
         options->command = words.size() > 1 ? words[1] : "";
         return {};
     }
-    if (options->command != "links" && options->command != "change" && options->command != "undo")
+    if (options->command != "links" && options->command != "change" && options->command != "undo" &&
+        options->command != "doctor")
         return "unknown command \"" + options->command + "\"";
 
     std::vector<std::string> operands;
@@ -276,13 +284,24 @@ std::string Usage(const std::string& command)
                "is left as it is and reported. A damaged journal or one of another project is\n"
                "refused and nothing is written.\n\n" +
                OptionLines(command) + "\n" + values + "\n" + status;
+    if (command == "doctor")
+        return "Usage: retune-batch doctor [--report FILE]\n\n"
+               "Looks at the engineering system and its open project and changes nothing:\n"
+               "where its libraries were found and what they export, the connection step by\n"
+               "step, the pictures read, the links counted, what Retune does not know (link\n"
+               "types, cycles, names), what each call costs; then a verdict in one line.\n"
+               "Take it first on a new station.\n\n" +
+               OptionLines(command) +
+               "\nExit status: 0 nothing found stops a change; 1 something does (the last line\n"
+               "says what, and what to do); 2 no connection, or a usage error.\n";
     return "Usage: retune-batch COMMAND [options]\n\n"
            "Cycle changes over the project open in the engineering system, without the\n"
            "dialog, through the same two libraries as Retune.\n\n"
            "Commands:\n"
            "  links               the links of the project as CSV\n"
            "  change              rewrite the update cycle of tag links; --dry-run, --journal\n"
-           "  undo JOURNAL        put back what a journalled change did\n\n"
+           "  undo JOURNAL        put back what a journalled change did\n"
+           "  doctor              a read-only report of the engineering system and project\n\n"
            "  --version           the version of retune-batch\n\n"
            "retune-batch COMMAND --help tells more of each.\n\n" +
            status;

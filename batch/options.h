@@ -18,7 +18,7 @@ struct Choice {
 };
 
 struct Options {
-    std::string command;  // "links", "change", "undo"
+    std::string command;  // "links", "change", "undo", "doctor"
     Choice choice;
     std::optional<UpdateCycle> toCycle;
     bool dryRun = false;
@@ -27,6 +27,7 @@ struct Options {
     std::string undoJournal;    // undo: the journal to undo
     std::string project;        // --project: which of the open projects; empty: the only one
     bool otherProject = false;  // undo: the journal may name another project (this one's original)
+    std::string report;         // doctor --report: where the whole report goes
     bool help = false;
     bool version = false;
     std::string commandLine;  // as given, for the journal's header

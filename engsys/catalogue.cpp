@@ -92,3 +92,13 @@ std::string ListPictures(const std::string& projectFile, const std::function<voi
     finder.Close();
     return told;
 }
+
+std::string PictureFolderPath(const std::string& projectFile)
+{
+    const std::size_t lastSeparator = AfxFindLastFolderSeparator(projectFile);
+    if (lastSeparator == std::string::npos) return {};
+    const std::string projectFolder = projectFile.substr(0, lastSeparator);
+    const char* problem = nullptr;
+    const std::string pictureFolder = FindPictureFolder(projectFolder, &problem);
+    return pictureFolder.empty() ? std::string() : projectFolder + AfxFolderSeparator() + pictureFolder;
+}

@@ -17,3 +17,7 @@ bool IsPictureFileName(const std::string& name);
 // order the file system reports them. Returns what the user is to be told
 // when the picture folder is missing or cannot be listed; empty otherwise.
 std::string ListPictures(const std::string& projectFile, const std::function<void(const CString&)>& addPicture);
+
+// The project's picture folder as spelled on disk, with the project's folder
+// before it; empty when there is none.
+std::string PictureFolderPath(const std::string& projectFile);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 
@@ -160,8 +161,8 @@ HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
 BOOL SetDllDirectoryA(LPCSTR folder);  // nullptr or "" restores the default
-// The path of the running program (module nullptr; no other module is
-// supported). Returns the length copied, truncated to size - 1; 0 on failure.
+// The path of the running program (module nullptr) or of a library it
+// loaded. Returns the length copied, truncated to size - 1; 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 // The calling thread's last error, as the calls above set it.
@@ -187,6 +188,24 @@ inline constexpr DWORD ERROR_CANNOT_LIST_FOLDER = 0x20000001;
 // reverse). The loader reports it as it reports a damaged file, with
 // ERROR_BAD_EXE_FORMAT; only the file's header tells them apart.
 BOOL IsLibraryOfOtherWordSize(LPCSTR fileName);
+
+// This layer's own: the folders in which LoadLibraryA looks for a bare
+// library name, in the order it looks.
+std::vector<std::string> LibrarySearchFolders();
+// This layer's own: the word size a library file was built for, from its
+// header: 32 or 64; 0 when the file is no library of a kind known here.
+int LibraryWordSize(LPCSTR fileName);
+// This layer's own: the version record of a loaded library as text ("file
+// version 1.2.3.4, product version 1.2.0.0"); empty when it has none, and
+// always where libraries carry no such record.
+std::string LibraryVersion(HMODULE module);
+// This layer's own: the code page in which the console shows 8-bit texts; 0
+// when there is none or texts are bytes without a code page.
+UINT ConsoleCodePage();
+// This layer's own: whether an 8-bit text in code page `from` has a form in
+// code page `to`, every character kept, none replaced or made alike. TRUE
+// when either is 0, where texts are bytes without a code page.
+BOOL HasFormInCodePage(const std::string& text, UINT from, UINT to);
 
 // This layer's own: on x86 a function either removes its arguments from the
 // stack itself (__stdcall) or leaves that to its caller (__cdecl), and a call

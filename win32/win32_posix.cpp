@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,15 +129,43 @@ BOOL FreeLibrary(HMODULE module)
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
-    if (module || !fileName || size == 0) return 0;
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<std::size_t>(length) == sizeof path) return 0;
-    const DWORD copied = std::min<DWORD>(static_cast<DWORD>(length), size - 1);
-    std::memcpy(fileName, path, copied);
+    if (!fileName || size == 0) return 0;
+    std::string path;
+    if (module) {
+        // The loader keeps the path it opened the library by.
+        link_map* map = nullptr;
+        if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name) return 0;
+        path = map->l_name;
+    } else {
+        char program[4096];
+        const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof program) return 0;
+        path.assign(program, static_cast<std::size_t>(length));
+    }
+    const DWORD copied = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);
+    std::memcpy(fileName, path.data(), copied);
     fileName[copied] = '\0';
     return copied;
 }
+
+namespace {
+
+// The word size of an ELF file from its class; 0 for another file, -1 when
+// it cannot be read.
+int WordSizeOf(const std::string& fileName)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    unsigned char ident[5] = {};
+    if (!file.read(reinterpret_cast<char*>(ident), sizeof ident)) return -1;
+    if (std::memcmp(ident,
+                    "\x7f"
+                    "ELF",
+                    4) != 0)
+        return 0;
+    return ident[4] == 1 ? 32 : ident[4] == 2 ? 64 : 0;  // ELFCLASS32, ELFCLASS64
+}
+
+}  // namespace
 
 BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
 {
@@ -148,18 +177,51 @@ BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
     else
         for (const std::string& folder : SearchedFolders()) candidates.push_back(folder + '/' + name);
     for (const std::string& candidate : candidates) {
-        std::ifstream file(candidate, std::ios::binary);
-        unsigned char ident[5] = {};
-        if (!file.read(reinterpret_cast<char*>(ident), sizeof ident)) continue;
-        if (std::memcmp(ident,
-                        "\x7f"
-                        "ELF",
-                        4) != 0)
-            return FALSE;
-        const unsigned char ownClass = sizeof(void*) == 8 ? 2 : 1;  // ELFCLASS64 or ELFCLASS32
-        return (ident[4] == 1 || ident[4] == 2) && ident[4] != ownClass;
+        const int wordSize = WordSizeOf(candidate);
+        if (wordSize < 0) continue;
+        return wordSize != 0 && wordSize != static_cast<int>(8 * sizeof(void*));
     }
     return FALSE;
+}
+
+std::vector<std::string> LibrarySearchFolders()
+{
+    std::vector<std::string> folders = SearchedFolders();
+    // Then the system's search: the absolute entries of LD_LIBRARY_PATH; the
+    // system's own folders, which its cache knows, come after them.
+    if (const char* libraryPath = std::getenv("LD_LIBRARY_PATH")) {
+        const std::string entries(libraryPath);
+        for (std::size_t start = 0; start <= entries.size();) {
+            std::size_t end = entries.find(':', start);
+            if (end == std::string::npos) end = entries.size();
+            const std::string entry = entries.substr(start, end - start);
+            if (!entry.empty() && entry.front() == '/' &&
+                std::find(folders.begin(), folders.end(), entry) == folders.end())
+                folders.push_back(entry);
+            start = end + 1;
+        }
+    }
+    return folders;
+}
+
+int LibraryWordSize(LPCSTR fileName)
+{
+    return fileName ? std::max(WordSizeOf(fileName), 0) : 0;
+}
+
+std::string LibraryVersion(HMODULE)
+{
+    return {};
+}
+
+UINT ConsoleCodePage()
+{
+    return 0;
+}
+
+BOOL HasFormInCodePage(const std::string&, UINT, UINT)
+{
+    return TRUE;
 }
 
 BOOL SetDllDirectoryA(LPCSTR folder)

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -95,6 +96,70 @@ BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
         return (machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386) && machine != own;
     }
     return FALSE;
+}
+
+std::vector<std::string> LibrarySearchFolders()
+{
+    // The DLL directory is the program's folder unless chosen otherwise: each folder once.
+    std::vector<std::string> folders;
+    for (const std::string& folder : SearchedFolders())
+        if (std::none_of(folders.begin(), folders.end(),
+                         [&](const std::string& seen) { return lstrcmpiA(seen.c_str(), folder.c_str()) == 0; }))
+            folders.push_back(folder);
+    return folders;
+}
+
+int LibraryWordSize(LPCSTR fileName)
+{
+    if (!fileName) return 0;
+    switch (MachineOf(fileName)) {
+    case IMAGE_FILE_MACHINE_I386: return 32;
+    case IMAGE_FILE_MACHINE_AMD64: return 64;
+    default: return 0;
+    }
+}
+
+std::string LibraryVersion(HMODULE module)
+{
+    // The fixed part of the version record, found by its signature; read
+    // from the library's resources, so that no other system library is needed.
+    const HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16)) : nullptr;
+    const HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const auto* data = static_cast<const BYTE*>(loaded ? LockResource(loaded) : nullptr);
+    if (!data) return {};
+    const DWORD size = SizeofResource(module, found);
+    for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
+        VS_FIXEDFILEINFO info;
+        std::memcpy(&info, data + at, sizeof info);
+        if (info.dwSignature != 0xFEEF04BD) continue;
+        const auto version = [](DWORD high, DWORD low) {
+            return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+                   std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+        };
+        return "file version " + version(info.dwFileVersionMS, info.dwFileVersionLS) + ", product version " +
+               version(info.dwProductVersionMS, info.dwProductVersionLS);
+    }
+    return {};
+}
+
+UINT ConsoleCodePage()
+{
+    return GetConsoleOutputCP();
+}
+
+BOOL HasFormInCodePage(const std::string& text, UINT from, UINT to)
+{
+    if (from == 0 || to == 0 || text.empty()) return TRUE;
+    const int length = static_cast<int>(text.size());
+    const int wideLength = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (wideLength <= 0) return FALSE;
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), wideLength);
+    if (to == CP_UTF8 || to == CP_UTF7) return TRUE;  // every character has a form there
+    BOOL replaced = FALSE;
+    const int converted =
+        WideCharToMultiByte(to, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0, nullptr, &replaced);
+    return converted > 0 && !replaced;
 }
 
 #if defined(__i386__)

@@ -117,14 +117,14 @@ void RawWalker::WalkPicture(const std::string& picture, int32_t fromCycle, int32
             LinkRecord link{};
             Count(kGetLink, counts, timed,
                   [&] { return client_.PDLCSGetLink(p, pic, object.c_str(), property.c_str(), &link, &err); });
-            if (link.UpdateCycle != fromCycle || (link.LinkType != 1 && link.LinkType != 2)) continue;
+            if (!save_ || link.UpdateCycle != fromCycle || (link.LinkType != 1 && link.LinkType != 2)) continue;
             link.UpdateCycle = toCycle;
             if (Count(kSetLink, counts, timed,
                       [&] { return client_.PDLCSSetLink(p, pic, object.c_str(), property.c_str(), &link, &err); }))
                 ++counts->changed;
         }
     }
-    Count(kSave, counts, timed, [&] { return client_.PDLCSSave(p, pic, &err); });
+    if (save_) Count(kSave, counts, timed, [&] { return client_.PDLCSSave(p, pic, &err); });
     Count(kClose, counts, timed, [&] { return client_.PDLCSClose(p, pic, &err); });
 }
 
@@ -139,6 +139,14 @@ WalkCounts RawWalker::Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall
 {
     WalkCounts counts;
     for (const std::string& picture : Pictures()) WalkPicture(picture, fromCycle, toCycle, &counts, timeEachCall);
+    return counts;
+}
+
+WalkCounts RawWalker::ReadOnlyWalk()
+{
+    save_ = false;
+    const WalkCounts counts = Walk(0, 0);
+    save_ = true;
     return counts;
 }
 

@@ -51,6 +51,9 @@ public:
     bool ListObjects(const std::string& picture, std::vector<std::string>* objects);
     // Every picture of Pictures() in turn.
     WalkCounts Walk(int32_t fromCycle, int32_t toCycle, bool timeEachCall = false);
+    // The same walk reading only: open, enumerate, GetLink, close; nothing
+    // written, no picture saved.
+    WalkCounts ReadOnlyWalk();
 
 private:
     engsim::Client client_;
@@ -58,6 +61,7 @@ private:
     bool appPointer_ = false;
     std::string error_;
     std::string project_;
+    bool save_ = true;
 };
 
 }  // namespace engsim_bench

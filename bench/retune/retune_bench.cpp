@@ -1,6 +1,6 @@
 // What Retune's dialog adds to the engineering system's own work, as one table.
 //
-//   retune_bench [--rounds R] [--cells all|change|choose|startup|batch] [--storage disk|memory|both]
+//   retune_bench [--rounds R] [--cells all|change|choose|startup|batch|doctor] [--storage disk|memory|both]
 //   retune_bench --cells one --pictures N --objects M --properties K   (one cell of the change)
 //   retune_bench --only raw|dialog|choose [--pictures N] [--objects M] [--properties K]
 //                   (one side alone, e.g. under a profiler or callgrind)
@@ -17,7 +17,9 @@
 //            and the peak memory of that process;
 //   batch    the same change made by retune-batch, a process of its own
 //            (start and connection included; CPU time of the child), without
-//            and with a journal, against the raw walk.
+//            and with a journal, against the raw walk;
+//   doctor   retune-batch doctor, a process of its own, against the raw walk
+//            that reads every link and writes nothing.
 // Both sides of a row run in turns, on fresh copies of one generated project,
 // the side that goes first changing every round. Each cell shows the median
 // of the per-round ratios and their range; wall time and CPU time (of the
@@ -503,6 +505,45 @@ void BatchCell(const fs::path& root, const std::string& label, int pictures, int
     fs::remove_all(work);
 }
 
+// retune-batch doctor over the project, a process of its own, against the
+// raw walk that reads what it reads and writes nothing.
+void DoctorCell(const fs::path& root, const std::string& label, int pictures, int objects, int properties, int rounds)
+{
+    const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
+    const std::string project = Generate(work / "generated", pictures, objects, properties);
+    SetVariable("ENGSIM_PROJECTS", project);
+    const Ratios ratios = InTurns(
+        rounds,
+        [&] {
+            engsim_bench::RawWalker walker(g_bin.string());
+            engsim_bench::WalkCounts counts;
+            const Cost cost = Measure(ProcessCpuSeconds, [&] { counts = walker.ReadOnlyWalk(); });
+            if (!walker.ok() || counts.failures != 0) {
+                std::fprintf(stderr, "raw read-only walk: %s, %lld failures\n", walker.error().c_str(),
+                             static_cast<long long>(counts.failures));
+                std::exit(1);
+            }
+            return cost;
+        },
+        [&] {
+            const std::string command =
+                Quote((g_bin / "retune-batch").string()) + " doctor" + std::string(" > ") + kNoOutput;
+            int status = 0;
+            const double cpuStart = ChildrenCpuSeconds();
+            Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
+            cost.cpu = ChildrenCpuSeconds() - cpuStart;
+            if (status != 0) {
+                std::fprintf(stderr, "retune-batch doctor failed: %s\n", command.c_str());
+                std::exit(1);
+            }
+            return cost;
+        });
+    char cell[80];
+    std::snprintf(cell, sizeof cell, "doctor %s %dx%dx%d", label.c_str(), pictures, objects, properties);
+    PrintRow(cell, ratios, 1, "");
+    fs::remove_all(work);
+}
+
 // One side alone, for a profiler.
 int OnlyOneSide(const std::string& side, int pictures, int objects, int properties)
 {
@@ -585,6 +626,10 @@ int main(int argc, char** argv)
             }
             BatchCell(root, label, 20, 5000, 40, rounds, false);
         }
+    }
+    if (cells == "all" || cells == "doctor") {
+        for (const fs::path& root : roots)
+            DoctorCell(root, root == "/dev/shm" ? "memory" : "disk", 200, 50, 40, rounds);
     }
     if (cells == "all" || cells == "choose") {
         for (const int count : {5000, 20000, 50000}) ChooseCell(fs::temp_directory_path(), count, std::max(rounds, 11));

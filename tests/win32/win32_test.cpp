@@ -1,5 +1,6 @@
-// The Windows-API layer: library loading, the debug assertion and the edges
-// of a console program (new files, file identity, locks, console text).
+// The Windows-API layer: library loading, what a library says of itself, code
+// pages, the debug assertion and the edges of a console program (new files,
+// file identity, locks, console text).
 #ifndef _WIN32
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -180,6 +181,61 @@ TEST_F(LibraryLoading, EachLoadNeedsItsOwnFree)
 #ifndef _WIN32
     EXPECT_FALSE(FreeLibrary(nullptr));  // Windows' own FreeLibrary does not promise this
 #endif
+}
+
+// What a report of the libraries reads: where a loaded library came from, the
+// search order, a file's word size and a module's version record.
+TEST_F(LibraryLoading, TellsWhatALibrarySaysOfItself)
+{
+    const HMODULE module = LoadLibraryA(kPlugin);
+    ASSERT_NE(module, nullptr);
+    char path[4096] = {};
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    EXPECT_EQ(fs::path(std::string(path, length)), fs::path(ProgramFolder()) / kPlugin);
+    EXPECT_EQ(LibraryVersion(module), "");  // the plug-in carries no version record
+    EXPECT_TRUE(FreeLibrary(module));
+#ifdef _WIN32
+    EXPECT_EQ(LibraryVersion(GetModuleHandleA("kernel32.dll")).rfind("file version ", 0), 0u);
+#endif
+
+    SetDllDirectoryA(folder.string().c_str());
+    const std::vector<std::string> searched = LibrarySearchFolders();
+    ASSERT_GE(searched.size(), 2u);
+    EXPECT_EQ(fs::path(searched[0]), fs::path(ProgramFolder()));
+    EXPECT_EQ(fs::path(searched[1]), folder);
+
+    const int own = 8 * static_cast<int>(sizeof(void*));
+    EXPECT_EQ(LibraryWordSize((fs::path(ProgramFolder()) / kPlugin).string().c_str()), own);
+    EXPECT_EQ(LibraryWordSize((fs::path(ProgramFolder()) / "afxtest_plugin_other.dll").string().c_str()),
+              own == 64 ? 32 : 64);
+    EXPECT_EQ(LibraryWordSize(Path("text.dll").c_str()), 0);
+    EXPECT_EQ(LibraryWordSize(Path("missing.dll").c_str()), 0);
+}
+
+// Whether a name has a form in a code page: where texts have code pages, each
+// character must be kept; elsewhere names are bytes and always have one.
+TEST(CodePages, ATextHasAFormWhereEachCharacterIsKept)
+{
+    struct Case {
+        const char* text;
+        UINT from;
+        UINT to;
+        BOOL kept;  // where texts have code pages
+    };
+    const Case cases[] = {
+        {"Pump1", 1252, 437, TRUE},
+        {"Ventil_\xE4", 1252, 437, TRUE},       // a-umlaut is in both
+        {"Pumpe_\xC3\x9C", 1252, 437, FALSE},   // A-tilde is not in 437
+        {"Pumpe_\xC3\x9C", 65001, 1252, TRUE},  // U-umlaut written in UTF-8
+        {"Ventil_\xE4", 65001, 65001, FALSE},   // no UTF-8 at all
+        {"\xE2\x82\xAC 5", 65001, 1252, TRUE},  // the euro sign
+        {"\xE2\x82\xAC 5", 65001, 437, FALSE},
+        {"Ventil_\xE4", 0, 437, TRUE},  // bytes without a code page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.from) + " to " + std::to_string(c.to));
+        EXPECT_EQ(HasFormInCodePage(c.text, c.from, c.to), TextCodePage() ? c.kept : TRUE);
+    }
 }
 
 // Where the calling conventions differ, a call tells whether the function
