@@ -1,6 +1,7 @@
 // retune-batch, run as a program of its own: its CSV, its change compared
 // with the dialog's "Change" on a copy of the same project, its journal and
 // undo, runs killed part way, and its exit status and messages.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -81,15 +82,45 @@ std::string Quoted(const std::string& argument)
     return quoted + "\"";
 }
 
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err)
+// How a run ended: not started (and the system's reason), or its exit status.
+struct Ended {
+    bool started = false;
+    int status = -1;
+    std::string reason;
+};
+
+std::string SystemMessage(DWORD error)
+{
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message + " (error " + std::to_string(error) + ")";
+}
+
+Ended Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out,
+            const fs::path& err)
 {
     std::string command = Quoted(program.string());
     for (const std::string& argument : arguments) command += " " + Quoted(argument);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const HANDLE errFile = CreateFileA(err.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto open = [&](const fs::path& file) {
+        return CreateFileA(file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    Ended ended;
+    const HANDLE outFile = open(out);
+    if (outFile == INVALID_HANDLE_VALUE) {
+        ended.reason = out.string() + ": " + SystemMessage(GetLastError());
+        return ended;
+    }
+    const HANDLE errFile = open(err);
+    if (errFile == INVALID_HANDLE_VALUE) {
+        ended.reason = err.string() + ": " + SystemMessage(GetLastError());
+        CloseHandle(outFile);
+        return ended;
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -97,21 +128,31 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
     startup.hStdOutput = outFile;
     startup.hStdError = errFile;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup, &process);
+    ended.started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                   &startup, &process);
+    if (!ended.started) ended.reason = SystemMessage(GetLastError());
     CloseHandle(outFile);
     CloseHandle(errFile);
-    if (!started) return -1;
+    if (!ended.started) return ended;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    ended.status = static_cast<int>(code);
+    return ended;
 }
 #else
-// A process killed by a signal gives 128 plus the signal, as a shell says.
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err)
+// How a run ended: not started (and the system's reason), or its exit status;
+// a process killed by a signal gives 128 plus the signal, as a shell says.
+struct Ended {
+    bool started = false;
+    int status = -1;
+    std::string reason;
+};
+
+Ended Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out,
+            const fs::path& err)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -123,10 +164,19 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return -1;
+    Ended ended;
+    if (spawned != 0) {
+        ended.reason = std::strerror(spawned);
+        return ended;
+    }
+    ended.started = true;
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    if (waitpid(pid, &status, 0) != pid) {
+        ended.reason = std::strerror(errno);
+        return ended;
+    }
+    ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return ended;
 }
 #endif
 
@@ -195,7 +245,21 @@ protected:
         ++m_runs;
         const fs::path out = fs::path(m_folder) / ("out" + std::to_string(m_runs) + ".txt");
         const fs::path err = fs::path(m_folder) / ("err" + std::to_string(m_runs) + ".txt");
-        result.status = Spawn(LibraryFolder() / "retune-batch", arguments, out, err);
+        const Ended ended = Spawn(LibraryFolder() / "retune-batch", arguments, out, err);
+        result.status = ended.status;
+        // A run that did not happen, or that ended in none of retune-batch's
+        // own ways (done, partly, not started; killed by a fault rule), gives
+        // no status to compare: the system's own word says what happened.
+        std::string run = "retune-batch";
+        for (const std::string& argument : arguments) run += " " + argument;
+        if (!ended.started) {
+            ADD_FAILURE() << run << ": could not be started: " << ended.reason;
+        } else if (!ended.reason.empty()) {
+            ADD_FAILURE() << run << ": not waited for: " << ended.reason;
+        } else if (ended.status != 0 && ended.status != 1 && ended.status != 2 && ended.status != 137) {
+            ADD_FAILURE() << run << ": returned " << ended.status << " (0x" << std::hex
+                          << static_cast<unsigned>(ended.status) << std::dec << "), none of its own statuses";
+        }
         result.out = ReadFile(out);
         // Messages are text: on Windows their lines end in CR LF.
         result.err = std::regex_replace(ReadFile(err), std::regex("\r\n"), "\n");
