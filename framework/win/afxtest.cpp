@@ -299,7 +299,7 @@ LRESULT CALLBACK WatchProgress(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 
 // The pixels of a part of a window's client area, read through the window's
 // own device context or drawn by a message into one of memory.
-using Pixels = std::vector<std::uint32_t>;
+using Pixels = std::vector<std::uint32_t>;  // as the driver's
 
 Pixels ReadPixels(HDC source, POINT at, SIZE size)
 {
@@ -659,36 +659,16 @@ std::vector<int> Driver::RecordedProgress() const
     return *m_progress;
 }
 
-void Driver::WatchListOnRepaints(int id)
+std::optional<Driver::ListPictures> Driver::PicturesOf(int id) const
 {
     const afx::Window* control = Control(m_dialog, id);
     if (!IsKind(control, ControlKind::ListBox)) {
         if (control) ADD_FAILURE() << "control " << id << " is not a list box";
-        return;
+        return std::nullopt;
     }
-    *m_listWatch = {};
-    afx::RepaintWatcher() = [list = control->Handle(), watch = m_listWatch,
-                             lastShown = std::make_shared<Pixels>()](bool painted) {
-        if (!IsWindow(list)) return;
-        const Pixels shown = ShownPixels(list);
-        if (painted) {
-            ++watch->made;
-            // The list's own painting ends with the repaint: it shows what it holds.
-            if (shown != DrawnAfresh(list))
-                watch->faults.push_back("repaint " + std::to_string(watch->made) + " showed other rows");
-            *lastShown = shown;
-        } else {
-            ++watch->left;
-            if (!lastShown->empty() && shown != *lastShown)
-                watch->faults.push_back("between repaints " + std::to_string(watch->made) + " and " +
-                                        std::to_string(watch->made + 1) + " the list changed on screen");
-        }
-    };
-}
-
-Driver::ListWatch Driver::WatchedList() const
-{
-    return *m_listWatch;
+    const HWND list = control->Handle();
+    return ListPictures{[list] { return IsWindow(list) ? ShownPixels(list) : Pixels(); },
+                        [list] { return IsWindow(list) ? DrawnAfresh(list) : Pixels(); }};
 }
 
 int Driver::FocusedId() const
