@@ -1,6 +1,10 @@
 // The test module: what every port reads alike through its own driver.
 #include "framework/afxtest.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include "framework/repaint.h"
 
 namespace afxtest {
@@ -27,6 +31,15 @@ void Driver::WatchListOnRepaints(int id)
                                         std::to_string(watch->made + 1) + " the list changed on screen");
         }
     };
+}
+
+int Driver::RowOf(int id, const std::string& item) const
+{
+    const std::vector<std::string> items = Items(id);
+    const auto found = std::find(items.begin(), items.end(), item);
+    if (found != items.end()) return static_cast<int>(found - items.begin());
+    ADD_FAILURE() << "control " << id << " has no item \"" << item << '"';
+    return -1;
 }
 
 Driver::ListWatch Driver::WatchedList() const

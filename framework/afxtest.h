@@ -103,6 +103,7 @@ private:
         std::function<Pixels()> drawn;
     };
     std::optional<ListPictures> PicturesOf(int list) const;  // none, with a failure, for no list box
+    int RowOf(int list, const std::string& item) const;      // -1, with a failure, for no such item
 
     const CDialog& m_dialog;
     std::shared_ptr<std::vector<int>> m_progress = std::make_shared<std::vector<int>>();

@@ -424,13 +424,8 @@ int Driver::FocusedId() const
 
 void Driver::Choose(int id, const std::string& item)
 {
-    const std::vector<std::string> items = Items(id);
-    const auto found = std::find(items.begin(), items.end(), item);
-    if (found == items.end()) {
-        ADD_FAILURE() << "control " << id << " has no item \"" << item << '"';
-        return;
-    }
-    const int row = static_cast<int>(found - items.begin());
+    const int row = RowOf(id, item);
+    if (row < 0) return;
 
     // An open list ignores a release that follows its opening within a
     // double-click time; a person's second click comes later than that.

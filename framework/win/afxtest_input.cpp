@@ -166,13 +166,8 @@ POINT RowCentre(HWND list, int row)
 
 void Driver::Choose(int id, const std::string& item)
 {
-    const std::vector<std::string> items = Items(id);
-    const auto found = std::find(items.begin(), items.end(), item);
-    if (found == items.end()) {
-        ADD_FAILURE() << "control " << id << " has no item \"" << item << '"';
-        return;
-    }
-    const int row = static_cast<int>(found - items.begin());
+    const int row = RowOf(id, item);
+    if (row < 0) return;
     const afx::Window* control = Control(m_dialog, id);
     if (control->Is(ControlKind::ListBox)) {
         ClickAt(RowCentre(control->Handle(), row));
