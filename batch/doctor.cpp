@@ -353,7 +353,7 @@ private:
     long m_count = 0;
     std::uint64_t m_total = 0;
     std::uint64_t m_slowest = 0;
-    std::array<long, 64 * kStepsPerDoubling> m_steps{};
+    std::array<long, std::size_t{64} * kStepsPerDoubling> m_steps{};
 };
 
 enum CallKind { kOpen, kEnumObjects, kEnumProperties, kGetLink, kClose, kCallKinds };
@@ -403,9 +403,10 @@ private:
     {
         const LinkType type = link.LinkType;
         const UpdateCycle cycle = link.UpdateCycle;
-        long& count = type >= 0 && type < kCommonTypes && cycle >= 0 && cycle < kCommonCycles
-                          ? m_commonCodes[static_cast<std::size_t>(type * kCommonCycles + cycle)]
-                          : m_otherCodes[{type, cycle}];
+        long& count =
+            type >= 0 && type < kCommonTypes && cycle >= 0 && cycle < kCommonCycles
+                ? m_commonCodes[static_cast<std::size_t>(type) * kCommonCycles + static_cast<std::size_t>(cycle)]
+                : m_otherCodes[{type, cycle}];
         if (count++ == 0)
             m_firstSeen.emplace(std::pair(type, cycle), std::pair(static_cast<long>(m_firstSeen.size()), Place(at)));
     }
@@ -417,7 +418,7 @@ private:
     // rest in a map; where each pair was first met, and in which turn.
     static constexpr int kCommonTypes = 8;
     static constexpr int kCommonCycles = 256;
-    std::vector<long> m_commonCodes = std::vector<long>(kCommonTypes * kCommonCycles);
+    std::vector<long> m_commonCodes = std::vector<long>(std::size_t{kCommonTypes} * kCommonCycles);
     std::map<std::pair<LinkType, UpdateCycle>, long> m_otherCodes;
     std::map<std::pair<LinkType, UpdateCycle>, std::pair<long, Place>> m_firstSeen;
     // Made from those by Tally.
@@ -572,7 +573,8 @@ void Walk::Tally()
 {
     for (int type = 0; type < kCommonTypes; ++type)
         for (int cycle = 0; cycle < kCommonCycles; ++cycle)
-            if (const long count = m_commonCodes[static_cast<std::size_t>(type * kCommonCycles + cycle)])
+            if (const long count =
+                    m_commonCodes[static_cast<std::size_t>(type) * kCommonCycles + static_cast<std::size_t>(cycle)])
                 m_linksByCode[{type, cycle}] = count;
     for (const auto& [code, count] : m_otherCodes) m_linksByCode[code] = count;
     // The first place of a code is the first of the pairs it is in.
@@ -645,11 +647,13 @@ void Walk::Report(::Report& report) const
         if (IsTagLink(code.first)) tagLinksByCycle[code.second] += count;
     }
     std::vector<std::string> types;
+    types.reserve(byType.size());
     for (const auto& [type, count] : byType)
         types.push_back(std::string(IsKnownLinkType(type) ? LinkTypeText(type) : "unknown") + " (" +
                         std::to_string(type) + ") " + std::to_string(count));
     report.Line("  Links per type: " + (types.empty() ? std::string("none") : Joined(types)));
     std::vector<std::string> cycles;
+    cycles.reserve(tagLinksByCycle.size());
     for (const auto& [cycle, count] : tagLinksByCycle)
         cycles.push_back(
             (CycleName(cycle) ? std::string(CycleName(cycle)) : "unknown (" + std::to_string(cycle) + ")") + " " +
@@ -840,7 +844,7 @@ int RunDoctor(const Options& options)
     report.Line();
     ReportConnection(report, connectStatus, exported);
     const std::string problem = ConnectionProblem(connectStatus).str();
-    const std::string project = g_szProjectFile.str();
+    const std::string& project = g_szProjectFile.str();
     if (connectStatus == CONNECT_OK) {
         std::vector<std::string> projects;
         ApiErrorRecord err{};

@@ -217,9 +217,13 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
             const std::string& next = words[i + 1];
             // A forgotten value must not make the next option one: refused,
             // as "--journal --dry-run" would otherwise turn a preview into a change.
-            if (next.size() > 1 && next[0] == '-')
-                return name + " needs a value, and \"" + next +
-                       "\" is an option; a value that begins with - is written " + name + "=" + next;
+            if (next.size() > 1 && next[0] == '-') {
+                std::string problem = name;
+                problem.append(" needs a value, and \"").append(next);
+                problem.append("\" is an option; a value that begins with - is written ");
+                problem.append(name).append("=").append(next);
+                return problem;
+            }
             value = next;
             ++i;
         }

@@ -4,8 +4,10 @@
 #include <cstring>
 
 inline namespace entry_points {
+// The names are defined, not used. NOLINTBEGIN(bugprone-macro-parentheses)
 #define RETUNE_DMCLIENT_ENTRY_POINT(name) EntryPoint<PFN_##name> name{#name, g_dmClientConvention};
 #define RETUNE_PDLCSAPI_ENTRY_POINT(name) EntryPoint<PFN_##name> name{#name, g_pdlcsApiConvention};
+// NOLINTEND(bugprone-macro-parentheses)
 ENGSIM_DMCLIENT_ENTRY_POINTS(RETUNE_DMCLIENT_ENTRY_POINT)
 ENGSIM_PDLCSAPI_ENTRY_POINTS(RETUNE_PDLCSAPI_ENTRY_POINT)
 #undef RETUNE_DMCLIENT_ENTRY_POINT

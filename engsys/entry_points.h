@@ -100,12 +100,14 @@ private:
 // The inline namespace keeps these names apart from the libraries' own
 // exported symbols of the same spelling, while calls read as plain names.
 inline namespace entry_points {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the name is declared, not used
 #define RETUNE_ENTRY_POINT(name) extern EntryPoint<PFN_##name> name;
 ENGSIM_DMCLIENT_ENTRY_POINTS(RETUNE_ENTRY_POINT)
 ENGSIM_PDLCSAPI_ENTRY_POINTS(RETUNE_ENTRY_POINT)
 #undef RETUNE_ENTRY_POINT
 
 // Each library's references, in the order they are looked up.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the name is an entry point's
 #define RETUNE_ENTRY_POINT_REF(name) &name,
 inline EntryPointRef* const kDmClientEntryPoints[] = {ENGSIM_DMCLIENT_ENTRY_POINTS(RETUNE_ENTRY_POINT_REF)};
 inline EntryPointRef* const kPdlcsApiEntryPoints[] = {ENGSIM_PDLCSAPI_ENTRY_POINTS(RETUNE_ENTRY_POINT_REF)};

@@ -8,13 +8,35 @@
 #include "win32/win32.h"
 
 enum class ControlKind {
-    ListBox,       // "LISTBOX"
-    DropDownList,  // "COMBOBOX" with CBS_DROPDOWNLIST
-    PushButton,    // "BUTTON"
-    StaticText,    // "STATIC"
-    ProgressBar,   // "msctls_progress32"
-    EditField,     // "EDIT"
+    ListBox,
+    DropDownList,  // a combo box with CBS_DROPDOWNLIST
+    PushButton,
+    StaticText,
+    ProgressBar,
+    EditField,
 };
+
+// Each kind's window class on Windows: its name (the system compares names
+// without letter case) and the number of a class the system predefines, which
+// a template may give instead of the name (0 for none). The one table for
+// the templates' bytes, the resource script and the controls the system made.
+struct ControlClass {
+    ControlKind kind;
+    const char* name;
+    WORD predefined;
+};
+inline constexpr ControlClass kControlClasses[] = {
+    {ControlKind::ListBox, "LISTBOX", 0x0083},          {ControlKind::DropDownList, "COMBOBOX", 0x0085},
+    {ControlKind::PushButton, "BUTTON", 0x0080},        {ControlKind::StaticText, "STATIC", 0x0082},
+    {ControlKind::ProgressBar, "msctls_progress32", 0}, {ControlKind::EditField, "EDIT", 0x0081},
+};
+
+constexpr const ControlClass& ClassOf(ControlKind kind)
+{
+    for (const ControlClass& known : kControlClasses)
+        if (known.kind == kind) return known;
+    return kControlClasses[0];
+}
 
 // Positions and sizes in dialog units of the template's font.
 struct DialogItemTemplate {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,16 @@ public:
     bool SaveImage(const std::string& pngFile) const;
 
 private:
+    // A list's pixels as the screen shows them and as the list draws itself
+    // afresh; empty once the list is gone. Each port reads them its own way.
+    using Pixels = std::vector<std::uint32_t>;
+    struct ListPictures {
+        std::function<Pixels()> shown;
+        std::function<Pixels()> drawn;
+    };
+    std::optional<ListPictures> PicturesOf(int list) const;  // none, with a failure, for no list box
+    int RowOf(int list, const std::string& item) const;      // -1, with a failure, for no such item
+
     const CDialog& m_dialog;
     std::shared_ptr<std::vector<int>> m_progress = std::make_shared<std::vector<int>>();
     std::shared_ptr<ListWatch> m_listWatch = std::make_shared<ListWatch>();

@@ -132,8 +132,14 @@ class CButton : public CWnd {};
 class CItemContainer : public CWnd {
 public:
     int AddString(LPCSTR item);  // sorted place when the control sorts; returns the position
-    int GetCurSel() const;       // -1 when no item is current
-    int SetCurSel(int index);    // -1 clears the selection
+    // At index (-1: the end), sorted list or not; returns the position.
+    int InsertString(int index, LPCSTR item);
+    int DeleteString(UINT index);  // returns the count left
+    // The first item after startAfter (-1: from the first), going round,
+    // that begins with prefix, ASCII letter case ignored; -1 if none.
+    int FindString(int startAfter, LPCSTR prefix) const;
+    int GetCurSel() const;     // -1 when no item is current
+    int SetCurSel(int index);  // -1 clears the selection
     int GetCount() const;
     void ResetContent();
 

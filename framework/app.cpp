@@ -1,5 +1,10 @@
-// The application object: the same on every port.
+// The application object, the program's entry point and the order of message
+// boxes: the same on every port, which realises starting, the event loop and
+// the boxes themselves.
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/afxwin.h"
 #include "framework/helpfile.h"
@@ -8,6 +13,9 @@
 namespace {
 
 CWinApp* g_app = nullptr;
+
+// Messages asked for before the main window was shown.
+std::vector<std::string> g_pendingMessages;
 
 }  // namespace
 
@@ -43,3 +51,43 @@ CWinApp* AfxGetApp()
 {
     return g_app;
 }
+
+void AfxMessageBox(LPCSTR text)
+{
+    const std::string message = text ? text : "";
+    const CWnd* main = g_app ? g_app->m_pMainWnd : nullptr;
+    // Without a main window a box has no owner; with one it waits until the
+    // window is shown.
+    if (!afx::PlatformRunning() || (main && !afx::IsShown(*main)))
+        g_pendingMessages.push_back(message);
+    else
+        afx::OpenMessageBox(main, message);
+}
+
+int AfxWinMain(int argc, char** argv)
+{
+    const std::string program = argc > 0 && argv && argv[0] ? argv[0] : afx::ProgramPath();
+    afx::Platform platform(program);
+    if (!platform.Started()) return 1;
+    CWinApp* app = AfxGetApp();
+    if (!app) {
+        std::fprintf(stderr, "%s: no application object\n", program.c_str());
+        return 1;
+    }
+    int exitCode = 0;
+    // A program whose InitInstance leaves windows open runs until none is
+    // shown; Retune's returns FALSE once its dialog has ended.
+    if (app->InitInstance()) exitCode = platform.RunWhileShown();
+    afx::ClosePlatformWindows();
+    return exitCode;
+}
+
+namespace afx {
+
+void WindowShown(const CWnd& window)
+{
+    if (!g_app || g_app->m_pMainWnd != &window) return;
+    for (const std::string& text : std::exchange(g_pendingMessages, {})) OpenMessageBox(&window, text);
+}
+
+}  // namespace afx

@@ -47,7 +47,9 @@ bool DialogWindowBase::LoadInitData(std::span<const BYTE> data)
 {
     return ForEachInitRecord(data, [this](int id, const char* text) {
         Window* control = FindControl(id);
-        return control && control->Is(ControlKind::DropDownList) && AddInitItem(*control, text);
+        if (!control || !control->Is(ControlKind::DropDownList)) return false;
+        // As AddString adds it: in the framework's order, which later additions keep.
+        return static_cast<ListWindow*>(control)->Add(text) >= 0;
     });
 }
 

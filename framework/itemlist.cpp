@@ -73,7 +73,7 @@ ItemList::Place ItemList::SortedPlace(std::string_view key) const
     return placeIn(static_cast<std::size_t>(block - m_blocks.begin()));
 }
 
-int ItemList::Add(std::string_view item, bool sorted)
+std::uint32_t ItemList::Store(std::string_view item)
 {
     const std::size_t start = m_text.size();
     m_text.resize(start + 2 * item.size());
@@ -82,8 +82,11 @@ int ItemList::Add(std::string_view item, bool sorted)
     std::transform(item.begin(), item.end(), text + item.size(), FoldCase);
     const auto index = static_cast<std::uint32_t>(m_spans.size());
     m_spans.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(item.size()));
-    Place place = sorted ? SortedPlace(Key(index)) : Place{m_blocks.size() - 1, m_blocks.back().size()};
+    return index;
+}
 
+int ItemList::InsertAt(Place place, std::uint32_t index)
+{
     const int position = Start(place.block) + static_cast<int>(place.offset);
     std::vector<std::uint32_t>& block = m_blocks[place.block];
     block.insert(block.begin() + static_cast<std::ptrdiff_t>(place.offset), index);
@@ -98,6 +101,37 @@ int ItemList::Add(std::string_view item, bool sorted)
     m_previous = place;
     ++m_count;
     return position;
+}
+
+int ItemList::Add(std::string_view item, bool sorted)
+{
+    const std::uint32_t index = Store(item);
+    return InsertAt(sorted ? SortedPlace(Key(index)) : Place{m_blocks.size() - 1, m_blocks.back().size()}, index);
+}
+
+void ItemList::Insert(int position, std::string_view item)
+{
+    const std::uint32_t index = Store(item);
+    InsertAt(PlaceOf(position), index);
+    m_previous.reset();  // it may stand out of sorted order
+}
+
+void ItemList::Delete(int position)
+{
+    // The item's bytes stay in m_text until the list is cleared.
+    const Place place = PlaceOf(position);
+    std::vector<std::uint32_t>& block = m_blocks[place.block];
+    block.erase(block.begin() + static_cast<std::ptrdiff_t>(place.offset));
+    if (block.empty() && m_blocks.size() > 1) {
+        m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(place.block));
+        m_starts.erase(m_starts.begin() + static_cast<std::ptrdiff_t>(place.block));
+        m_starts.front() = 0;
+        m_firstStale = std::min(m_firstStale, std::max<std::size_t>(place.block, 1));
+    } else {
+        m_firstStale = std::min(m_firstStale, place.block + 1);
+    }
+    m_previous.reset();
+    --m_count;
 }
 
 int ItemList::Start(std::size_t block) const
@@ -120,12 +154,17 @@ void ItemList::Clear()
     m_count = 0;
 }
 
-std::string_view ItemList::At(int position) const
+ItemList::Place ItemList::PlaceOf(int position) const
 {
     Start(m_blocks.size() - 1);
     const auto block =
         static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1);
-    return ItemAt({block, static_cast<std::size_t>(position - m_starts[block])});
+    return {block, static_cast<std::size_t>(position - m_starts[block])};
+}
+
+std::string_view ItemList::At(int position) const
+{
+    return ItemAt(PlaceOf(position));
 }
 
 bool ItemList::SortsBefore(std::string_view a, std::string_view b)

@@ -21,6 +21,8 @@ public:
     // Inserts in sorted place (after the items that compare equal) or at the
     // end; returns the position.
     int Add(std::string_view item, bool sorted);
+    void Insert(int position, std::string_view item);  // 0 <= position <= Count()
+    void Delete(int position);                         // 0 <= position < Count()
     void Clear();
     int Count() const { return m_count; }
     std::string_view At(int position) const;  // 0 <= position < Count()
@@ -46,6 +48,9 @@ private:
         return std::string_view(m_text.data() + m_spans[index].first + m_spans[index].second, m_spans[index].second);
     }
     Place SortedPlace(std::string_view key) const;
+    Place PlaceOf(int position) const;  // the end of the last block for Count()
+    std::uint32_t Store(std::string_view item);
+    int InsertAt(Place place, std::uint32_t index);
     int Start(std::size_t block) const;  // the position of the block's first item
 
     // Every item's bytes followed by the same folded, in the order of addition.

@@ -51,6 +51,57 @@ private:
     std::unique_ptr<CWnd> m_wrapper;
 };
 
+// Called by each port once a dialog window is shown: message boxes asked for
+// before the main window was shown appear (app.cpp).
+void WindowShown(const CWnd& window);
+
+// A list box or a drop-down list: its items in display order, each the exact
+// bytes given, and its current item. CItemContainer, CListBox and CComboBox
+// are written once against these operations; each port realises them on the
+// list it shows (port.h checks that it realises every one).
+class ListWindowBase {
+public:
+    virtual ~ListWindowBase() = default;
+
+    // In its sorted place when the list sorts, else at the end; returns the
+    // position.
+    virtual int Add(const std::string& item) = 0;
+    // At the position (-1: the end), sorted or not; returns the position, or
+    // -1 for a position past the end.
+    virtual int Insert(int index, const std::string& item) = 0;
+    // Returns the count of items left, or -1 for a position outside the list.
+    // The current item, if it goes, leaves none current.
+    virtual int Delete(int index) = 0;
+    virtual void Clear() = 0;
+    virtual int Count() const = 0;
+    virtual std::string Item(int index) const = 0;  // "" outside the list
+    virtual int Current() const = 0;                // -1 when no item is current
+    // -1 clears it; returns the new current item, -1 for none. A list box
+    // keeps its item for a position outside the list, a drop-down list has
+    // none then.
+    virtual int SetCurrent(int index) = 0;
+    // A list about to be filled or emptied (or, scrolling, given a new
+    // current item) draws nothing until the next immediate update or until
+    // the program waits for input: it is drawn once, as it then stands.
+    virtual void HoldRedraw(bool scrolls) = 0;
+
+    // The first item after `after` (-1: from the start), going round to the
+    // start, that begins with `prefix`, ASCII letter case ignored; -1 if none.
+    int Find(int after, const std::string& prefix) const;
+};
+
+// A progress bar: its range, step and position.
+class ProgressWindowBase {
+public:
+    virtual ~ProgressWindowBase() = default;
+
+    virtual void SetRange(int lower, int upper) = 0;
+    virtual void GetRange(int& lower, int& upper) const = 0;
+    virtual int SetStep(int step) = 0;  // returns the previous step
+    virtual int SetPos(int pos) = 0;    // returns the previous position
+    virtual int GetPos() const = 0;
+};
+
 // The dialog window: its controls, the fields attached to them, and the
 // messages into the owner's event table.
 class DialogWindowBase {
@@ -90,9 +141,6 @@ public:
     virtual void UpdateNow() = 0;
 
 protected:
-    // Adds an initialisation item to a drop-down list as AddString does;
-    // false when the control refused it.
-    virtual bool AddInitItem(Window& list, const char* text) = 0;
     void DetachFields();
 
     CDialog& m_owner;

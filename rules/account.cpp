@@ -45,7 +45,7 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         text += "\nCould not be opened:\n";
         for (; textsLeft > 0 && kErrorsShown - textsLeft < run.unopenedPictures.size(); --textsLeft) {
             const auto& [picture, error] = run.unopenedPictures[kErrorsShown - textsLeft];
-            text += picture + ": " + error + "\n";
+            text.append(picture).append(": ").append(error).append("\n");
         }
         if (run.unopenedPictures.size() > kErrorsShown - textsLeft)
             text += "and " + std::to_string(run.unopenedPictures.size() - (kErrorsShown - textsLeft)) + " more\n";

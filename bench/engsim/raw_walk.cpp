@@ -87,8 +87,7 @@ std::vector<std::string> RawWalker::Pictures() const
     namespace fs = std::filesystem;
     std::vector<std::string> pictures;
     std::error_code error;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(fs::path(project_).parent_path() / "GraCS", error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(project_).parent_path() / "GraCS", error)) {
         const std::string name = entry.path().filename().string();
         if (name.size() >= 4 && LowerCase(name.substr(name.size() - 4)) == ".pdl" && entry.is_regular_file(error))
             pictures.push_back(name);

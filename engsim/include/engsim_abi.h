@@ -77,11 +77,13 @@ typedef int32_t(ENGSIM_CALL* PFN_PDLCSSetLink)(const char* project, const char* 
 
 /* Every entry point, library by library, as X(name): one list for the
  * clients that look them all up. */
+/* clang-format off */
 #define ENGSIM_DMCLIENT_ENTRY_POINTS(X) X(DMConnectA) X(DMEnumOpenedProjectsA) X(DMDisConnectA)
-#define ENGSIM_PDLCSAPI_ENTRY_POINTS(X)                                                                                \
-    X(PDLCSGetOleAppPtr)                                                                                               \
-    X(PDLCSDelOleAppPtr) X(PDLCSOpenEx) X(PDLCSSetPropertyEx) X(PDLCSGetPropertyEx) X(PDLCSSave) X(PDLCSClose)         \
-        X(PDLCSSaveAs) X(PDLCSEnumObjList) X(PDLCSEnumProperty) X(PDLCSEnumPropertyEx) X(PDLCSGetLink) X(PDLCSSetLink)
+#define ENGSIM_PDLCSAPI_ENTRY_POINTS(X) \
+    X(PDLCSGetOleAppPtr) X(PDLCSDelOleAppPtr) X(PDLCSOpenEx) X(PDLCSSetPropertyEx) X(PDLCSGetPropertyEx) \
+    X(PDLCSSave) X(PDLCSClose) X(PDLCSSaveAs) X(PDLCSEnumObjList) X(PDLCSEnumProperty) X(PDLCSEnumPropertyEx) \
+    X(PDLCSGetLink) X(PDLCSSetLink)
+/* clang-format on */
 
 #ifdef __cplusplus
 }

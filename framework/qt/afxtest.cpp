@@ -394,35 +394,21 @@ QImage ShownImage(QWidget* widget)
 
 }  // namespace
 
-void Driver::WatchListOnRepaints(int id)
+std::optional<Driver::ListPictures> Driver::PicturesOf(int id) const
 {
     QWidget* list = AfxControlWidget(m_dialog, id);
     if (!list) {
         ADD_FAILURE() << "the dialog has no control " << id;
-        return;
+        return std::nullopt;
     }
-    *m_listWatch = {};
-    afx::RepaintWatcher() = [list = QPointer<QWidget>(list), watch = m_listWatch,
-                             lastShown = std::make_shared<QImage>()](bool painted) {
-        if (!list) return;
-        const QImage shown = ShownImage(list);
-        if (painted) {
-            ++watch->made;
-            if (shown != list->grab().toImage().convertToFormat(QImage::Format_RGB32))
-                watch->faults.push_back("repaint " + std::to_string(watch->made) + " showed other rows");
-            *lastShown = shown;
-        } else {
-            ++watch->left;
-            if (!lastShown->isNull() && shown != *lastShown)
-                watch->faults.push_back("between repaints " + std::to_string(watch->made) + " and " +
-                                        std::to_string(watch->made + 1) + " the list changed on screen");
-        }
+    const auto pixels = [](const QImage& image) {
+        const auto* bits = reinterpret_cast<const std::uint32_t*>(image.constBits());
+        return Pixels(bits, bits + image.sizeInBytes() / 4);
     };
-}
-
-Driver::ListWatch Driver::WatchedList() const
-{
-    return *m_listWatch;
+    const QPointer<QWidget> watched(list);
+    return ListPictures{
+        [=] { return watched ? pixels(ShownImage(watched)) : Pixels(); },
+        [=] { return watched ? pixels(watched->grab().toImage().convertToFormat(QImage::Format_RGB32)) : Pixels(); }};
 }
 
 int Driver::FocusedId() const
@@ -438,13 +424,8 @@ int Driver::FocusedId() const
 
 void Driver::Choose(int id, const std::string& item)
 {
-    const std::vector<std::string> items = Items(id);
-    const auto found = std::find(items.begin(), items.end(), item);
-    if (found == items.end()) {
-        ADD_FAILURE() << "control " << id << " has no item \"" << item << '"';
-        return;
-    }
-    const int row = static_cast<int>(found - items.begin());
+    const int row = RowOf(id, item);
+    if (row < 0) return;
 
     // An open list ignores a release that follows its opening within a
     // double-click time; a person's second click comes later than that.

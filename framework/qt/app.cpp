@@ -1,7 +1,8 @@
-// The application object, the program's entry point and message boxes.
+// Qt for the program's run (afx::Platform), and message boxes.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <QApplication>
@@ -18,12 +19,10 @@
 
 namespace {
 
-// Messages asked for before the main window was shown.
-std::vector<std::string> g_pendingMessages;
 QPointer<QMessageBox> g_newestMessageBox;
 std::vector<QPointer<QMessageBox>> g_unownedMessageBoxes;
 
-void OpenMessageBox(QWidget* owner, const std::string& text)
+void ShowMessageBox(QWidget* owner, const std::string& text)
 {
     auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), afx::DecodeBytes(text),
                                 QMessageBox::Ok, owner);
@@ -40,20 +39,6 @@ void OpenMessageBox(QWidget* owner, const std::string& text)
     box->open();
     g_newestMessageBox = box;
     if (!owner) g_unownedMessageBoxes.emplace_back(box);
-}
-
-// The main window's widget once it is shown; nullptr and TRUE when the
-// program has no main window at all.
-bool MainWindowReady(QWidget** owner)
-{
-    *owner = nullptr;
-    if (!QCoreApplication::instance()) return false;
-    const CWinApp* app = AfxGetApp();
-    if (!app || !app->m_pMainWnd) return true;
-    const afx::Window* window = app->m_pMainWnd->GetSafeWindow();
-    if (!window || !window->Widget()->isVisible()) return false;
-    *owner = window->Widget();
-    return true;
 }
 
 bool HasValue(const char* variable)
@@ -96,52 +81,6 @@ bool AnyWindowVisible()
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-
-void AfxMessageBox(LPCSTR text)
-{
-    QWidget* owner = nullptr;
-    if (MainWindowReady(&owner))
-        OpenMessageBox(owner, text ? text : "");
-    else
-        g_pendingMessages.emplace_back(text ? text : "");
-}
-
-int AfxWinMain(int argc, char** argv)
-{
-    g_programForMessages = argc > 0 && argv && argv[0] ? argv[0] : afx::ProgramPath();
-    if (!HasValue("QT_QPA_PLATFORM") && !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY")) {
-        ReportNoDisplay("DISPLAY is not set");
-        return 1;
-    }
-
-    // The program takes no command line: Qt gets the program's name alone, so
-    // that options of its own (-reverse, -qwindowtitle, -style ...) change nothing.
-    static char* programOnly[] = {g_programForMessages.data(), nullptr};
-    static int programOnlyCount = 1;
-    const QtMessageHandler previousHandler = qInstallMessageHandler(StartupMessageHandler);
-    QApplication application(programOnlyCount, programOnly);
-    qInstallMessageHandler(previousHandler);
-    for (const QString& message : std::exchange(g_startupMessages, {}))
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    afx::PlatformStarted();
-
-    CWinApp* app = AfxGetApp();
-    if (!app) {
-        std::fprintf(stderr, "%s: no application object\n", g_programForMessages.c_str());
-        return 1;
-    }
-    int exitCode = 0;
-    // A program whose InitInstance leaves windows open runs until the last
-    // one closes; Retune's returns FALSE once its dialog has ended.
-    if (app->InitInstance() && AnyWindowVisible()) {
-        application.setQuitOnLastWindowClosed(true);
-        exitCode = application.exec();
-    }
-    afx::ClosePlatformWindows();
-    return exitCode;
-}
-
 namespace afx {
 
 std::string ProgramPath()
@@ -164,12 +103,48 @@ void ClosePlatformWindows()
     for (const QPointer<QMessageBox>& box : std::exchange(g_unownedMessageBoxes, {})) delete box.data();
 }
 
-void WindowShown(const CWnd& window)
+Platform::Platform(const std::string& program)
 {
-    const CWinApp* app = AfxGetApp();
-    if (!app || app->m_pMainWnd != &window) return;
-    for (const std::string& text : std::exchange(g_pendingMessages, {}))
-        OpenMessageBox(window.GetSafeWindow()->Widget(), text);
+    g_programForMessages = program;
+    if (!HasValue("QT_QPA_PLATFORM") && !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY")) {
+        ReportNoDisplay("DISPLAY is not set");
+        return;
+    }
+    // The program takes no command line: Qt gets the program's name alone, so
+    // that options of its own (-reverse, -qwindowtitle, -style ...) change nothing.
+    static char* programOnly[] = {g_programForMessages.data(), nullptr};
+    static int programOnlyCount = 1;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(StartupMessageHandler);
+    m_application = std::make_unique<QApplication>(programOnlyCount, programOnly);
+    qInstallMessageHandler(previousHandler);
+    for (const QString& message : std::exchange(g_startupMessages, {}))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    PlatformStarted();
+}
+
+Platform::~Platform() = default;
+
+int Platform::RunWhileShown()
+{
+    if (!AnyWindowVisible()) return 0;
+    m_application->setQuitOnLastWindowClosed(true);
+    return m_application->exec();
+}
+
+bool PlatformRunning()
+{
+    return QCoreApplication::instance() != nullptr;
+}
+
+bool IsShown(const CWnd& window)
+{
+    const Window* shown = window.GetSafeWindow();
+    return shown && shown->Widget()->isVisible();
+}
+
+void OpenMessageBox(const CWnd* owner, const std::string& text)
+{
+    ShowMessageBox(owner ? owner->GetSafeWindow()->Widget() : nullptr, text);
 }
 
 QWidget* NewestMessageBox()

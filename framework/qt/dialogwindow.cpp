@@ -233,12 +233,6 @@ bool DialogWindow::DialogKey(QObject* target, QKeyEvent* event)
     }
 }
 
-bool DialogWindow::AddInitItem(Window& list, const char* text)
-{
-    static_cast<ListWindow&>(list).Add(text);
-    return true;
-}
-
 void DialogWindow::Initialise()
 {
     m_focusFirstControl = Send(WM_INITDIALOG) != 0;

@@ -63,19 +63,23 @@ private:
     ItemList m_items;  // a copy: the list's own may change before it publishes again
 };
 
-// A list box or a drop-down list. Items keep the exact bytes given; the
-// current item is the program's state, the widget only mirrors it.
-class ListWindow : public Window {
+// A list box or a drop-down list (list.cpp). Items keep the exact bytes
+// given; the current item is the program's state, the widget only mirrors it.
+class ListWindow : public Window, public ListWindowBase {
 public:
     ListWindow(DialogWindow& dialog, QWidget* widget, const DialogItemTemplate& item, bool sorted, bool notifies,
                UINT selChange);
 
-    int Add(const char* item);
-    void Clear();
-    int Count() const { return m_items.Count(); }
-    std::string Item(int index) const;
-    int Current() const { return m_current; }
-    virtual int SetCurrent(int index) = 0;
+    int Add(const std::string& item) override;
+    int Insert(int index, const std::string& item) override;
+    int Delete(int index) override;
+    void Clear() override;
+    int Count() const override { return m_items.Count(); }
+    std::string Item(int index) const override;
+    int Current() const override { return m_current; }
+    int SetCurrent(int index) override;
+    // The widget shows the items only as they are published: always held.
+    void HoldRedraw(bool /*scrolls*/) override {}
 
     // Brings the widget up to date with the items and the current item.
     void Publish();
@@ -91,6 +95,9 @@ protected:
     int m_current = -1;
 
 private:
+    // Added (+1) or deleted (-1) at the position; 0 for all cleared.
+    void ItemsChanged(int at, int added);
+
     ItemList m_items;
     bool m_sorted;
     bool m_notifies;
@@ -99,14 +106,14 @@ private:
     bool m_currentChanged = false;
 };
 
-class ProgressWindow final : public Window {
+class ProgressWindow final : public Window, public ProgressWindowBase {
 public:
     ProgressWindow(DialogWindow& dialog, const DialogItemTemplate& item);
-    void SetRange(int lower, int upper);
-    void GetRange(int& lower, int& upper) const;
-    int SetStep(int step);
-    int SetPos(int pos);
-    int GetPos() const { return m_pos; }
+    void SetRange(int lower, int upper) override;
+    void GetRange(int& lower, int& upper) const override;
+    int SetStep(int step) override;
+    int SetPos(int pos) override;
+    int GetPos() const override { return m_pos; }
 
 private:
     void ShowPos();
@@ -154,7 +161,6 @@ public:
     HICON SetIcon(HICON icon, bool big) override;
 
 private:
-    bool AddInitItem(Window& list, const char* text) override;
     void ShowText() override;
     void NameControls(const DialogTemplate& dialog);
 
@@ -171,6 +177,7 @@ private:
 
 // Creates the control for one template item inside the dialog's widget.
 std::unique_ptr<Window> MakeControl(DialogWindow& dialog, const DialogItemTemplate& item);
+std::unique_ptr<Window> MakeList(DialogWindow& dialog, const DialogItemTemplate& item);  // list.cpp
 
 // The dialog realisation behind a CWnd, or nullptr.
 inline DialogWindow* DialogOf(const CWnd& wnd)

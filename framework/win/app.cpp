@@ -1,4 +1,4 @@
-// The application object, the program's entry point and message boxes.
+// The system for the program's run (afx::Platform), and message boxes.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -13,9 +13,6 @@
 #include <commctrl.h>  // after <windows.h>
 
 namespace {
-
-// Messages asked for before the main window was shown.
-std::vector<std::string> g_pendingMessages;
 
 // Each box shown: the system's own message box, which sizes itself to its
 // text. It holds its caller until it is closed, so each runs on a thread of
@@ -74,7 +71,7 @@ void WaitHandlingSent(HANDLE event, DWORD milliseconds)
     }
 }
 
-void OpenMessageBox(HWND owner, const std::string& text)
+void ShowMessageBox(HWND owner, const std::string& text)
 {
     auto start = std::make_shared<BoxStart>(
         BoxStart{owner, text, afx::ApplicationName(), CreateEventA(nullptr, TRUE, FALSE, nullptr)});
@@ -96,19 +93,6 @@ void OpenMessageBox(HWND owner, const std::string& text)
     CloseHandle(start->shown);
 }
 
-// The main window once it is shown; nullptr and true when the program has
-// no main window at all.
-bool MainWindowReady(HWND* owner)
-{
-    *owner = nullptr;
-    const CWinApp* app = AfxGetApp();
-    if (!app || !app->m_pMainWnd) return true;
-    const afx::Window* window = app->m_pMainWnd->GetSafeWindow();
-    if (!window || !window->Handle() || !IsWindowVisible(window->Handle())) return false;
-    *owner = window->Handle();
-    return true;
-}
-
 BOOL CALLBACK NoteVisible(HWND hwnd, LPARAM found)
 {
     if (IsWindowVisible(hwnd)) *reinterpret_cast<bool*>(found) = true;
@@ -123,45 +107,6 @@ bool AnyWindowVisible()
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-
-void AfxMessageBox(LPCSTR text)
-{
-    HWND owner = nullptr;
-    if (MainWindowReady(&owner))
-        OpenMessageBox(owner, text ? text : "");
-    else
-        g_pendingMessages.emplace_back(text ? text : "");
-}
-
-int AfxWinMain(int argc, char** argv)
-{
-    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-
-    CWinApp* app = AfxGetApp();
-    if (!app) {
-        std::fprintf(stderr, "%s: no application object\n", argc > 0 && argv && argv[0] ? argv[0] : "program");
-        return 1;
-    }
-    int exitCode = 0;
-    // A program whose InitInstance leaves windows open runs until none is
-    // shown; Retune's returns FALSE once its dialog has ended.
-    if (app->InitInstance()) {
-        MSG msg;
-        while (AnyWindowVisible()) {
-            const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-            if (got <= 0) {
-                exitCode = got == 0 ? static_cast<int>(msg.wParam) : 1;
-                break;
-            }
-            afx::DispatchOne(msg);
-        }
-    }
-    afx::ClosePlatformWindows();
-    return exitCode;
-}
 
 namespace afx {
 
@@ -184,12 +129,37 @@ std::string ApplicationName()
     return AfxGetApp() ? AfxGetApp()->m_appName : std::string();
 }
 
-void WindowShown(const CWnd& window)
+Platform::Platform(const std::string&)
 {
-    const CWinApp* app = AfxGetApp();
-    if (!app || app->m_pMainWnd != &window) return;
-    for (const std::string& text : std::exchange(g_pendingMessages, {}))
-        OpenMessageBox(window.GetSafeWindow()->Handle(), text);
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+}
+
+int Platform::RunWhileShown()
+{
+    MSG msg;
+    while (AnyWindowVisible()) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) return got == 0 ? static_cast<int>(msg.wParam) : 1;
+        DispatchOne(msg);
+    }
+    return 0;
+}
+
+bool PlatformRunning()
+{
+    return true;
+}
+
+bool IsShown(const CWnd& window)
+{
+    const Window* shown = window.GetSafeWindow();
+    return shown && shown->Handle() && IsWindowVisible(shown->Handle());
+}
+
+void OpenMessageBox(const CWnd* owner, const std::string& text)
+{
+    ShowMessageBox(owner ? owner->GetSafeWindow()->Handle() : nullptr, text);
 }
 
 void ClosePlatformWindows()

@@ -16,16 +16,7 @@ std::optional<ControlKind> KindOfClass(HWND control)
 {
     char name[64] = {};
     GetClassNameA(control, name, sizeof name);
-    struct Known {
-        const char* name;
-        ControlKind kind;
-    };
-    static constexpr Known kKnown[] = {
-        {"ListBox", ControlKind::ListBox},   {"ComboBox", ControlKind::DropDownList},
-        {"Button", ControlKind::PushButton}, {"Static", ControlKind::StaticText},
-        {"Edit", ControlKind::EditField},    {"msctls_progress32", ControlKind::ProgressBar},
-    };
-    for (const Known& known : kKnown) {
+    for (const ControlClass& known : kControlClasses) {
         if (lstrcmpiA(name, known.name) == 0) return known.kind;
     }
     return std::nullopt;
@@ -43,6 +34,16 @@ void CentreOnScreen(HWND hwnd)
     const LONG x = std::max(area.left, area.left + (area.right - area.left - width) / 2);
     const LONG y = std::max(area.top, area.top + (area.bottom - area.top - height) / 2);
     SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window of a control of the kind given, made by the system.
+std::unique_ptr<afx::Window> MakeControl(afx::DialogWindow& dialog, HWND control, int id,
+                                         std::optional<ControlKind> kind)
+{
+    if (kind == ControlKind::ListBox || kind == ControlKind::DropDownList)
+        return std::make_unique<afx::ListWindow>(dialog, control, id, *kind);
+    if (kind == ControlKind::ProgressBar) return std::make_unique<afx::ProgressWindow>(dialog, control, id, kind);
+    return std::make_unique<afx::Window>(dialog, control, id, kind);
 }
 
 std::vector<afx::DialogWindow*>& LiveDialogs()
@@ -177,7 +178,7 @@ void DialogWindow::FindControls()
 {
     for (HWND child = GetWindow(m_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const int id = static_cast<int>(static_cast<short>(GetDlgCtrlID(child)));
-        m_controls.push_back(std::make_unique<Window>(*this, child, id, KindOfClass(child)));
+        m_controls.push_back(MakeControl(*this, child, id, KindOfClass(child)));
         const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
         if (m_controls.back()->Is(ControlKind::StaticText) && (style & SS_ELLIPSISMASK) == SS_PATHELLIPSIS)
             DrawPathShortened(child);
@@ -189,13 +190,6 @@ void DialogWindow::FindControls()
         for (const std::unique_ptr<Window>& control : m_controls) handles.push_back(control->Handle());
         NameByLabels(*dialog, handles);
     }
-}
-
-bool DialogWindow::AddInitItem(Window& list, const char* text)
-{
-    // In the framework's order, as later AddString calls expect.
-    const int added = AddItem(list, text);
-    return added != CB_ERR && added != CB_ERRSPACE;
 }
 
 void DialogWindow::Show()

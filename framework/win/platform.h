@@ -26,7 +26,18 @@ std::vector<BYTE> DialogInitData(UINT id);
 HICON FindIcon(UINT id);
 
 // Windows the framework opens itself: message boxes and the help viewer.
-void WindowShown(const CWnd& window);  // message boxes waiting for the main window appear
+// The system for the program's run: the common controls, then the message
+// loop while a window is shown.
+class Platform {
+public:
+    explicit Platform(const std::string& program);
+    bool Started() const { return true; }
+    int RunWhileShown();
+};
+
+bool PlatformRunning();  // always: the system needs no starting
+bool IsShown(const CWnd& window);
+void OpenMessageBox(const CWnd* owner, const std::string& text);
 void ClosePlatformWindows();
 // The system's message boxes still shown, oldest first; each runs on a
 // thread of its own. Closing them, all or those of one owner, is pressing

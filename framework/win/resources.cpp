@@ -51,32 +51,16 @@ private:
     std::vector<BYTE> m_bytes;
 };
 
-// The system's predefined classes by atom, and the progress bar by name.
+// A class the system predefines by its number, any other by name.
 void WriteClass(TemplateWriter& out, ControlKind kind)
 {
-    switch (kind) {
-    case ControlKind::PushButton:
-        out.Word(0xFFFF);
-        out.Word(0x0080);
+    const ControlClass& known = ClassOf(kind);
+    if (known.predefined == 0) {
+        out.Text(known.name);
         return;
-    case ControlKind::EditField:
-        out.Word(0xFFFF);
-        out.Word(0x0081);
-        return;
-    case ControlKind::StaticText:
-        out.Word(0xFFFF);
-        out.Word(0x0082);
-        return;
-    case ControlKind::ListBox:
-        out.Word(0xFFFF);
-        out.Word(0x0083);
-        return;
-    case ControlKind::DropDownList:
-        out.Word(0xFFFF);
-        out.Word(0x0085);
-        return;
-    case ControlKind::ProgressBar: out.Text("msctls_progress32"); return;
     }
+    out.Word(0xFFFF);
+    out.Word(known.predefined);
 }
 
 // The first word of an extended template is 1, the second 0xFFFF.

@@ -174,4 +174,44 @@ std::wstring Widen(const std::string& bytes)
     return text;
 }
 
+// ---------------------------------------------------------------------------
+// Progress bar
+
+namespace {
+
+int AsInt(LRESULT value)
+{
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+void ProgressWindow::SetRange(int lower, int upper)
+{
+    SendMessageA(m_hwnd, PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
+}
+
+void ProgressWindow::GetRange(int& lower, int& upper) const
+{
+    PBRANGE range{};
+    SendMessageA(m_hwnd, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    lower = range.iLow;
+    upper = range.iHigh;
+}
+
+int ProgressWindow::SetStep(int step)
+{
+    return AsInt(SendMessageA(m_hwnd, PBM_SETSTEP, static_cast<WPARAM>(step), 0));
+}
+
+int ProgressWindow::SetPos(int pos)
+{
+    return AsInt(SendMessageA(m_hwnd, PBM_SETPOS, static_cast<WPARAM>(pos), 0));
+}
+
+int ProgressWindow::GetPos() const
+{
+    return AsInt(SendMessageA(m_hwnd, PBM_GETPOS, 0, 0));
+}
+
 }  // namespace afx

@@ -28,6 +28,41 @@ protected:
     HWND m_hwnd;
 };
 
+struct ListMessages;
+
+// A list box or a drop-down list: the system's control, with the
+// framework's order of sorted lists and its redraw hold (list.cpp).
+class ListWindow final : public Window, public ListWindowBase {
+public:
+    ListWindow(DialogWindow& dialog, HWND hwnd, int id, ControlKind kind);
+
+    int Add(const std::string& item) override;
+    int Insert(int index, const std::string& item) override;
+    int Delete(int index) override;
+    void Clear() override;
+    int Count() const override;
+    std::string Item(int index) const override;
+    int Current() const override;
+    int SetCurrent(int index) override;
+    void HoldRedraw(bool scrolls) override;
+
+private:
+    LRESULT Tell(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    const ListMessages& m_messages;  // of its kind
+};
+
+// The system's progress bar.
+class ProgressWindow final : public Window, public ProgressWindowBase {
+public:
+    using Window::Window;
+
+    void SetRange(int lower, int upper) override;
+    void GetRange(int& lower, int& upper) const override;
+    int SetStep(int step) override;
+    int SetPos(int pos) override;
+    int GetPos() const override;
+};
+
 // The dialog window: made by the system from the template, it passes the
 // messages of its window procedure to the owner's event table.
 class DialogWindow final : public Window, public DialogWindowBase {
@@ -53,7 +88,6 @@ public:
     static DialogWindow* FromHandle(HWND hwnd);
 
 private:
-    bool AddInitItem(Window& list, const char* text) override;
     static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void FindControls();
@@ -71,10 +105,6 @@ inline DialogWindow* DialogOf(const CWnd& wnd)
 {
     return dynamic_cast<DialogWindow*>(wnd.GetSafeWindow());
 }
-
-// Adds an item to a list box or a drop-down list, in its sorted place when
-// the control sorts; returns its position, or the control's error code.
-int AddItem(const Window& list, const std::string& text);
 
 // The message loop's handling of one message: the dialog keys of the window
 // it is for (F1 for help, then Tab, Enter, Esc and the arrows by the system's

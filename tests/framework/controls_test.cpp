@@ -139,6 +139,45 @@ TEST_F(DialogTest, SelectionFollowsItsItemAndStaysWithinTheList)
     EXPECT_EQ(ui->CurrentRow(IDC_SORTED_LIST), -1);
 }
 
+// Inserting and deleting keep the current item on its item; finding goes
+// round the list from the item after the one given, letter case ignored.
+TEST_F(DialogTest, ItemsInsertedDeletedAndFoundAlikeInBothKindsOfList)
+{
+    struct List {
+        const char* name;
+        CItemContainer& control;
+        int id;
+    };
+    dialog->m_cbSorted.ResetContent();
+    const List lists[] = {{"list box", dialog->m_lbSorted, IDC_SORTED_LIST},
+                          {"drop-down list", dialog->m_cbSorted, IDC_SORTED_COMBO}};
+    for (const List& list : lists) {
+        SCOPED_TRACE(list.name);
+        CItemContainer& items = list.control;
+        for (const char* item : {"Pump", "valve", "Valve2"}) items.AddString(item);
+        EXPECT_EQ(items.SetCurSel(1), 1);               // "valve"
+        EXPECT_EQ(items.InsertString(0, "zeta"), 0);    // where it is told, sorted list or not
+        EXPECT_EQ(items.InsertString(-1, "Alpha"), 4);  // at the end
+        EXPECT_EQ(items.InsertString(6, "past"), -1);   // past the end
+        EXPECT_EQ(items.GetCurSel(), 2);
+        EXPECT_EQ(ui->Items(list.id), (std::vector<std::string>{"zeta", "Pump", "valve", "Valve2", "Alpha"}));
+
+        EXPECT_EQ(items.FindString(-1, "VALVE"), 2);
+        EXPECT_EQ(items.FindString(2, "valve"), 3);
+        EXPECT_EQ(items.FindString(3, "valve"), 2);  // round to the start
+        EXPECT_EQ(items.FindString(-1, "valves"), -1);
+        EXPECT_EQ(items.FindString(4, ""), 0);
+
+        EXPECT_EQ(items.DeleteString(0), 4);
+        EXPECT_EQ(items.GetCurSel(), 1);  // still "valve"
+        EXPECT_EQ(items.DeleteString(1), 3);
+        EXPECT_EQ(items.GetCurSel(), -1);  // went with its item
+        EXPECT_EQ(items.DeleteString(3), -1);
+        EXPECT_EQ(ui->Items(list.id), (std::vector<std::string>{"Pump", "Valve2", "Alpha"}));
+        EXPECT_EQ(ui->ShownItems(list.id), (std::vector<std::string>{"Pump", "Valve2", "Alpha"}));
+    }
+}
+
 // A list far longer than it shows: a click reaches an item that had to be
 // scrolled to, and the keys move as in a list box, a page being the rows in
 // view less one.

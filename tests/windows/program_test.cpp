@@ -76,8 +76,9 @@ protected:
         command += '"';
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &m_process));
+        ASSERT_TRUE(
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process))
+            << "retune.exe could not be started: error " << GetLastError();
         const auto found = [&] {
             for (HWND window = FindWindowA(nullptr, "Retune"); window && !m_window;
                  window = FindWindowExA(nullptr, window, nullptr, "Retune")) {

@@ -48,19 +48,6 @@ std::string Quoted(const char* text)
     return out + "\"";
 }
 
-const char* ClassName(ControlKind kind)
-{
-    switch (kind) {
-    case ControlKind::ListBox: return "LISTBOX";
-    case ControlKind::DropDownList: return "COMBOBOX";
-    case ControlKind::PushButton: return "BUTTON";
-    case ControlKind::StaticText: return "STATIC";
-    case ControlKind::ProgressBar: return "msctls_progress32";
-    case ControlKind::EditField: return "EDIT";
-    }
-    return "STATIC";
-}
-
 void WriteDialog(std::ostream& rc, UINT id, const DialogTemplate& dialog)
 {
     rc << id << " DIALOGEX " << dialog.x << ", " << dialog.y << ", " << dialog.cx << ", " << dialog.cy << "\n"
@@ -73,7 +60,7 @@ void WriteDialog(std::ostream& rc, UINT id, const DialogTemplate& dialog)
     }
     rc << "BEGIN\n";
     for (const DialogItemTemplate& item : dialog.items) {
-        rc << "    CONTROL " << Quoted(item.text) << ", " << item.id << ", " << Quoted(ClassName(item.kind)) << ", "
+        rc << "    CONTROL " << Quoted(item.text) << ", " << item.id << ", " << Quoted(ClassOf(item.kind).name) << ", "
            << Hex(WS_CHILD | WS_VISIBLE | item.style) << ", " << item.x << ", " << item.y << ", " << item.cx << ", "
            << item.cy << "\n";
     }
