@@ -558,7 +558,7 @@ void Walk::Picture(const std::string& picture)
                 continue;
             }
             const std::string_view tagName(link.TagName, strnlen(link.TagName, sizeof link.TagName));
-            if (link.LinkType == 0 && link.UpdateCycle == 0 && tagName.empty()) continue;  // no link
+            if (IsNoLink(link)) continue;
             CountLink(link, place);
             if (!tagName.empty()) CheckName(m_names[3], tagName, place);
         }

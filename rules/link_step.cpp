@@ -44,6 +44,11 @@ void SaveAndClosePicture(const char* project, const char* picture, bool save, bo
     if (!PDLCSClose(project, picture, &err)) account.StepFailed("PDLCSClose", err, picture);
 }
 
+bool IsNoLink(const LinkRecord& link)
+{
+    return link.LinkType == 0 && link.UpdateCycle == 0 && link.TagName[0] == '\0';
+}
+
 std::string TagName(const LinkRecord& link)
 {
     return std::string(link.TagName, strnlen(link.TagName, sizeof link.TagName));

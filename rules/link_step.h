@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engsim/include/engsim_abi.h"
@@ -41,17 +42,24 @@ enum class LinkStep {
 // `toCycle` with everything else as read, counting what is changed and what
 // fails. `beforeWrite(const LinkRecord& asRead)` runs before the write;
 // FALSE holds the write back (a preview, or a journal that could not record
-// it).
+// it). `link` ends as read, its cycle `toCycle` once written.
 template <class BeforeWrite>
 LinkStep RunLinkStep(const LinkPlace& place, UpdateCycle fromCycle, UpdateCycle toCycle, ChangeAccount& account,
-                     BeforeWrite&& beforeWrite)
+                     LinkRecord& link, BeforeWrite&& beforeWrite)
 {
-    LinkRecord link;
     if (!ReadLink(place, &link, account)) return LinkStep::kNotRead;
     if (!IsLinkToChange(link.LinkType, link.UpdateCycle, fromCycle)) return LinkStep::kLeft;
     if (!beforeWrite(static_cast<const LinkRecord&>(link))) return LinkStep::kHeld;
     link.UpdateCycle = toCycle;
     return WriteLink(place, link, account) ? LinkStep::kChanged : LinkStep::kNotWritten;
+}
+
+template <class BeforeWrite>
+LinkStep RunLinkStep(const LinkPlace& place, UpdateCycle fromCycle, UpdateCycle toCycle, ChangeAccount& account,
+                     BeforeWrite&& beforeWrite)
+{
+    LinkRecord link;
+    return RunLinkStep(place, fromCycle, toCycle, account, link, std::forward<BeforeWrite>(beforeWrite));
 }
 
 inline LinkStep RunLinkStep(const LinkPlace& place, UpdateCycle fromCycle, UpdateCycle toCycle, ChangeAccount& account)
@@ -64,6 +72,9 @@ inline LinkStep RunLinkStep(const LinkPlace& place, UpdateCycle fromCycle, Updat
 // no link (`changedLinks` unset) loses nothing: it is told, not counted.
 void SaveAndClosePicture(const char* project, const char* picture, bool save, bool changedLinks,
                          ChangeAccount& account);
+
+// A property without a link reads type 0, cycle 0 and no tag name.
+bool IsNoLink(const LinkRecord& link);
 
 // The tag name of a link record, up to its NUL and never past its field.
 std::string TagName(const LinkRecord& link);

@@ -40,3 +40,11 @@ bool IsTagLink(LinkType type)
         if (entry.code == type) return entry.tagLink;
     return false;
 }
+
+std::int64_t TagReadsPerHour(LinkType type, UpdateCycle cycle)
+{
+    if (!IsTagLink(type)) return 0;
+    for (const UpdateCycleEntry& entry : kUpdateCycles)
+        if (entry.code == cycle) return entry.readsPerHour;
+    return 0;
+}

@@ -24,28 +24,29 @@ struct UpdateCycleEntry {
     UpdateCycle code;
     const char* listText;        // in the "From" and "To" lists
     const char* inspectionText;  // in the link display
+    std::int32_t readsPerHour;   // a fixed cycle's tag reads; 0: no fixed period (upon change, user, window, picture)
 };
 
 // In the order of their positions in the "From" and "To" lists.
 inline constexpr UpdateCycleEntry kUpdateCycles[] = {
-    {0, "Upon Change", "When changed"},
-    {1, "250 ms", "250 ms"},
-    {2, "500 ms", "500 ms"},
-    {3, "1 s", "1 s"},
-    {4, "2 s", "2 s"},
-    {5, "5 s", "5 s"},
-    {6, "10 s", "10 s"},
-    {7, "1 min", "1 min"},
-    {8, "5 min", "5 min"},
-    {9, "10 min", "10 min"},
-    {10, "1 h", "1 h"},
-    {11, "User cycle 1", "User cycle 1"},
-    {12, "User cycle 2", "User cycle 2"},
-    {13, "User cycle 3", "User cycle 3"},
-    {14, "User cycle 4", "User cycle 4"},
-    {15, "User cycle 5", "User cycle 5"},
-    {235, "Window cycle", "Window cycle"},
-    {255, "Picture cycle", "Picture cycle"},
+    {0, "Upon Change", "When changed", 0},
+    {1, "250 ms", "250 ms", 14400},
+    {2, "500 ms", "500 ms", 7200},
+    {3, "1 s", "1 s", 3600},
+    {4, "2 s", "2 s", 1800},
+    {5, "5 s", "5 s", 720},
+    {6, "10 s", "10 s", 360},
+    {7, "1 min", "1 min", 60},
+    {8, "5 min", "5 min", 12},
+    {9, "10 min", "10 min", 6},
+    {10, "1 h", "1 h", 1},
+    {11, "User cycle 1", "User cycle 1", 0},
+    {12, "User cycle 2", "User cycle 2", 0},
+    {13, "User cycle 3", "User cycle 3", 0},
+    {14, "User cycle 4", "User cycle 4", 0},
+    {15, "User cycle 5", "User cycle 5", 0},
+    {235, "Window cycle", "Window cycle", 0},
+    {255, "Picture cycle", "Picture cycle", 0},
 };
 
 struct LinkTypeEntry {
@@ -69,3 +70,6 @@ UpdateCycle CycleFromListIndex(std::int32_t position);
 const char* CycleText(UpdateCycle cycle);
 const char* LinkTypeText(LinkType type);
 bool IsTagLink(LinkType type);
+// The reads per hour that a link asks for while its picture is open: those
+// of its fixed cycle for a tag link, none for any other link or cycle.
+std::int64_t TagReadsPerHour(LinkType type, UpdateCycle cycle);
