@@ -49,7 +49,7 @@ bool CsvReader::Next(std::vector<std::string>* fields)
         }
         if (c == '"' && field.empty()) {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == m_separator) {
             fields->push_back(std::move(field));
             field.clear();
         } else if (c == '\n') {

@@ -15,7 +15,9 @@ std::string CsvRecord(const std::vector<std::string>& fields);
 // Reads records from a file, as written above or ended by a bare LF.
 class CsvReader {
 public:
-    explicit CsvReader(FILE* file) : m_file(file) {}
+    // `separator`: a comma, or a semicolon as spreadsheets write CSV where the
+    // comma is the decimal sign.
+    explicit CsvReader(FILE* file, char separator = ',') : m_file(file), m_separator(separator) {}
 
     // The next record. At the end of the file, a last record without its
     // line end is given too; LastComplete then tells whether the record read
@@ -28,6 +30,7 @@ public:
 
 private:
     FILE* m_file;
+    char m_separator;
     long m_line = 1;
     long m_recordLine = 0;
     bool m_complete = true;

@@ -207,6 +207,14 @@ UINT ConsoleCodePage();
 // when either is 0, where texts are bytes without a code page.
 BOOL HasFormInCodePage(const std::string& text, UINT from, UINT to);
 
+// This layer's own: an 8-bit text of code page `from` in code page `to`, into
+// *converted; FALSE when it is no text of `from` or a character of it has no
+// form in `to` (none replaced or made alike). Unchanged when either is 0,
+// where texts are bytes without a code page.
+BOOL TextInCodePage(const std::string& text, UINT from, UINT to, std::string* converted);
+// This layer's own: the code page of UTF-8 texts.
+inline constexpr UINT kUtf8CodePage = 65001;
+
 // This layer's own: on x86 a function either removes its arguments from the
 // stack itself (__stdcall) or leaves that to its caller (__cdecl), and a call
 // that assumes the wrong one leaves the caller's stack broken; elsewhere

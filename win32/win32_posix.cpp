@@ -224,6 +224,12 @@ BOOL HasFormInCodePage(const std::string&, UINT, UINT)
     return TRUE;
 }
 
+BOOL TextInCodePage(const std::string& text, UINT, UINT, std::string* converted)
+{
+    *converted = text;
+    return TRUE;
+}
+
 BOOL SetDllDirectoryA(LPCSTR folder)
 {
     g_dllDirectory = folder ? folder : "";

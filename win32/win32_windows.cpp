@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,6 +161,31 @@ BOOL HasFormInCodePage(const std::string& text, UINT from, UINT to)
     const int converted =
         WideCharToMultiByte(to, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0, nullptr, &replaced);
     return converted > 0 && !replaced;
+}
+
+BOOL TextInCodePage(const std::string& text, UINT from, UINT to, std::string* converted)
+{
+    if (from == 0 || to == 0 || from == to || text.empty()) {
+        *converted = text;
+        return TRUE;
+    }
+    const int length = static_cast<int>(text.size());
+    const int wideLength = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (wideLength <= 0) return FALSE;
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), wideLength);
+    // UTF-8 and UTF-7 take no flags and have a form for every character.
+    const bool unicode = to == CP_UTF8 || to == CP_UTF7;
+    BOOL replaced = FALSE;
+    const int narrow = WideCharToMultiByte(to, unicode ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0,
+                                           nullptr, unicode ? nullptr : &replaced);
+    if (narrow <= 0 || replaced) return FALSE;
+    std::string result(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(to, unicode ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, result.data(), narrow, nullptr,
+                        unicode ? nullptr : &replaced);
+    if (replaced) return FALSE;
+    *converted = std::move(result);
+    return TRUE;
 }
 
 #if defined(__i386__)
