@@ -6,6 +6,7 @@
 #include "batch/journal.h"
 #include "batch/output.h"
 #include "batch/session.h"
+#include "batch/summary.h"
 #include "engsys/entry_points.h"
 
 namespace {
@@ -131,12 +132,16 @@ int RunChange(const Options& options)
     long total = 0;
     long picturesWithChanges = 0;
     long done = 0;
+    // What the tag links walked in the picture ask for, before and after the change.
+    std::int64_t readsBefore = 0;
+    std::int64_t readsAfter = 0;
     WalkLinks(
         session, pictures, options.choice, !options.dryRun,
         [&](const LinkPlace& place) {
             if (journalFailed) return;
             std::optional<JournalEntry> entry;
-            const LinkStep step = RunLinkStep(place, fromCycle, toCycle, account, [&](const LinkRecord& link) {
+            LinkRecord read;
+            const LinkStep step = RunLinkStep(place, fromCycle, toCycle, account, read, [&](const LinkRecord& link) {
                 entry = JournalEntry{place.picture, place.object,     place.property, link.LinkType,
                                      TagName(link), link.UpdateCycle, toCycle};
                 // A change that cannot be recorded is not made, nor any after it.
@@ -145,6 +150,12 @@ int RunChange(const Options& options)
             });
             // Held back and recorded: the preview's count.
             const bool made = step == LinkStep::kChanged || (step == LinkStep::kHeld && !journalFailed);
+            if (step != LinkStep::kNotRead) {
+                // A link the step took was at fromCycle, whether or not it was written.
+                const bool taken = step != LinkStep::kLeft;
+                readsBefore += TagReadsPerHour(read.LinkType, taken ? fromCycle : read.UpdateCycle);
+                readsAfter += TagReadsPerHour(read.LinkType, made ? toCycle : taken ? fromCycle : read.UpdateCycle);
+            }
             if (!made) return;
             ++inPicture;
             ++total;
@@ -153,8 +164,11 @@ int RunChange(const Options& options)
         },
         [&](const std::string& picture) {
             progress.Show(++done, total);
+            const std::string reads = ", tag reads per second from " + ReadsPerSecondText(readsBefore) + " to " +
+                                      ReadsPerSecondText(readsAfter);
+            readsBefore = readsAfter = 0;
             if (inPicture == 0) return;
-            Out(counts, picture + ": " + Links(inPicture) + " " + verb + "\n");
+            Out(counts, picture + ": " + Links(inPicture) + " " + verb + (options.dryRun ? reads : "") + "\n");
             ++picturesWithChanges;
             inPicture = 0;
         });

@@ -1,9 +1,11 @@
 // retune-batch: Retune's cycle change from the command line, with a dry run,
 // a journal and undo, through the same two libraries as the dialog.
+#include "batch/apply.h"
 #include "batch/commands.h"
 #include "batch/doctor.h"
 #include "batch/output.h"
 #include "batch/session.h"
+#include "batch/summary.h"
 
 int main(int argc, char** argv)
 {
@@ -25,7 +27,9 @@ int main(int argc, char** argv)
         return kExitDone;
     }
     if (options.command == "links") return RunLinks(options);
+    if (options.command == "summary") return RunSummary(options);
     if (options.command == "change") return RunChange(options);
+    if (options.command == "apply") return RunApply(options);
     if (options.command == "doctor") return RunDoctor(options);
     return RunUndo(options);
 }

@@ -21,6 +21,7 @@ enum class Id {
     Project,
     OtherProject,
     Report,
+    Csv,
     Help
 };
 
@@ -36,7 +37,7 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {Id::Picture, "--picture", "PATTERN", "links change", true,
+    {Id::Picture, "--picture", "PATTERN", "links summary change", true,
      "pictures whose file names match (* and ?, letter case\nignored); may be given more than once. Default: all"},
     {Id::Object, "--object", "NAME", "links change", false, "only the object of exactly this name"},
     {Id::Property, "--property", "NAME", "links change", false, "only the properties of exactly this name"},
@@ -46,6 +47,8 @@ constexpr KnownOption kOptions[] = {
     {Id::To, "--to", "CYCLE", "change", false, "their new cycle (needed)"},
     {Id::DryRun, "--dry-run", nullptr, "change", false,
      "change nothing: count per picture and in total the links\nthat would change; each picture is closed unsaved"},
+    {Id::DryRun, "--dry-run", nullptr, "apply", false,
+     "change nothing: count per picture and in total the links\nthat would change, and say each row left"},
     {Id::DryRun, "--dry-run", nullptr, "undo", false, "change nothing: count what would be put back"},
     {Id::List, "--list", nullptr, "change", false,
      "the links changed (or that would change) as CSV on\nstandard output; the counts then go to standard error"},
@@ -53,15 +56,18 @@ constexpr KnownOption kOptions[] = {
      "the links put back (or that would be) as CSV on standard\noutput; the counts then go to standard error"},
     {Id::Journal, "--journal", "FILE", "change", false,
      "record each change in FILE before it is made, for undo;\nFILE must not exist"},
+    {Id::Journal, "--journal", "FILE", "apply", false,
+     "record each change in FILE before it is made, for undo;\nFILE must not exist"},
     {Id::Journal, "--journal", "FILE", "undo", false,
      "record the undo itself in FILE, so that it can be undone;\nFILE must not exist"},
     {Id::OtherProject, "--other-project", nullptr, "undo", false,
      "take a journal that names another project: for a copy\nof the project the journal was written in"},
-    {Id::Project, "--project", "FILE", "links change undo", false,
+    {Id::Csv, "--csv", nullptr, "summary", false, "CSV rather than an aligned table"},
+    {Id::Project, "--project", "FILE", "links summary change apply undo", false,
      "the project to work on when several are open (its\nproject file, as the engineering system names it)"},
     {Id::Report, "--report", "FILE", "doctor", false,
      "write the whole report as text into FILE, for a support\nrequest (the screen shows its summary)"},
-    {Id::Help, "--help", nullptr, "links change undo doctor", false, "this text"},
+    {Id::Help, "--help", nullptr, "links summary change apply undo doctor", false, "this text"},
 };
 
 constexpr int kHelpColumn = 22;
@@ -133,6 +139,7 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
     case Id::AllLinks: options->choice.allLinks = true; break;
     case Id::DryRun: options->dryRun = true; break;
     case Id::List: options->list = true; break;
+    case Id::Csv: options->csv = true; break;
     case Id::OtherProject: options->otherProject = true; break;
     case Id::Help: options->help = true; break;
     case Id::Journal:
@@ -186,8 +193,8 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
         options->command = words.size() > 1 ? words[1] : "";
         return {};
     }
-    if (options->command != "links" && options->command != "change" && options->command != "undo" &&
-        options->command != "doctor")
+    if (options->command != "links" && options->command != "summary" && options->command != "change" &&
+        options->command != "apply" && options->command != "undo" && options->command != "doctor")
         return "unknown command \"" + options->command + "\"";
 
     std::vector<std::string> operands;
@@ -241,6 +248,10 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
         if (operands.size() != 1) return "undo needs one journal file";
         options->undoJournal = operands.front();
         if (options->undoJournal == options->journal) return "the journal to undo cannot also record the undo";
+    } else if (options->command == "apply") {
+        if (operands.size() != 1) return "apply needs one file of links with their new cycles";
+        options->applyFile = operands.front();
+        if (options->applyFile == options->journal) return "the file to apply cannot also be its journal";
     } else if (!operands.empty()) {
         return "unexpected argument \"" + operands.front() + "\"";
     }
@@ -267,9 +278,10 @@ std::string Usage(const std::string& command)
     const std::string values = "A value that begins with - is written --option=VALUE; -- ends the options.\n";
     const std::string status = "Exit status: 0 all done; 1 done in part (some calls failed, a choice matched\n"
                                "nothing, links were left as they are, or output was lost), with an account on\n"
-                               "standard error; 2 nothing done (usage, connection, a journal refused, the\n"
-                               "project in use by another run); 130 stopped by an interrupt (Ctrl+C, SIGTERM,\n"
-                               "SIGHUP, Ctrl+Break, the console closed), with the account of what was done.\n";
+                               "standard error; 2 nothing done (usage, connection, a journal or a file to\n"
+                               "apply refused, the project in use by another run); 130 stopped by an\n"
+                               "interrupt (Ctrl+C, SIGTERM, SIGHUP, Ctrl+Break, the console closed), with\n"
+                               "the account of what was done.\n";
     if (command == "links")
         return "Usage: retune-batch links [options]\n\n"
                "Writes the links of the project as CSV to standard output: picture, object,\n"
@@ -280,6 +292,25 @@ std::string Usage(const std::string& command)
                "Rewrites the update cycle of the tag links (types 1 and 2) whose cycle is\n"
                "--from to --to, as Retune's \"Change\" does, and saves each picture in which\n"
                "it changed a link; the others are closed unsaved.\n\n" +
+               OptionLines(command) + "\n" + cycles + values + "\n" + status;
+    if (command == "summary")
+        return "Usage: retune-batch summary [options]\n\n"
+               "Counts the links of the project per update cycle and link type, per picture\n"
+               "and in all, and gives the tag reads per second that each picture's tag links\n"
+               "at fixed cycles (250 ms to 1 h) ask for while it is open; tag links upon\n"
+               "change and at user, window and picture cycles are counted on rows of their\n"
+               "own and ask for no reads at a fixed rate. An aligned table, or CSV with\n"
+               "--csv. Reads only: every picture is closed unsaved.\n\n" +
+               OptionLines(command) + "\n" + values + "\n" + status;
+    if (command == "apply")
+        return "Usage: retune-batch apply FILE [options]\n\n"
+               "Sets update cycles link by link from FILE: the CSV of \"links\" with one more\n"
+               "column, \"new cycle\", as a spreadsheet saves it (comma or semicolon, with or\n"
+               "without a UTF-8 byte-order mark, quoted fields, other columns ignored). A row\n"
+               "with an empty \"new cycle\" is left. A row is applied only if its link exists,\n"
+               "is a tag link and is still at the row's \"cycle\"; otherwise it is left and\n"
+               "reported with its line. The whole file is checked first: a malformed one\n"
+               "changes nothing. Each picture in which a link changed is saved.\n\n" +
                OptionLines(command) + "\n" + cycles + values + "\n" + status;
     if (command == "undo")
         return "Usage: retune-batch undo JOURNAL [options]\n\n"
@@ -303,7 +334,9 @@ std::string Usage(const std::string& command)
            "dialog, through the same two libraries as Retune.\n\n"
            "Commands:\n"
            "  links               the links of the project as CSV\n"
+           "  summary             links per cycle and link type, tag reads per second\n"
            "  change              rewrite the update cycle of tag links; --dry-run, --journal\n"
+           "  apply FILE          set cycles link by link from an edited links CSV\n"
            "  undo JOURNAL        put back what a journalled change did\n"
            "  doctor              a read-only report of the engineering system and project\n\n"
            "  --version           the version of retune-batch\n\n"

@@ -1,0 +1,335 @@
+#include "batch/apply.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "batch/csv.h"
+#include "batch/journal.h"
+#include "batch/output.h"
+#include "batch/session.h"
+#include "engsys/entry_points.h"
+#include "framework/afx.h"
+
+namespace {
+
+// The columns the file needs, as `links` names them; others are passed over.
+enum Column { kPicture, kObject, kProperty, kCycle, kNewCycle, kColumnCount };
+constexpr const char* kColumnNames[kColumnCount] = {"picture", "object", "property", "cycle", "new cycle"};
+constexpr const char* kNameColumns[] = {"picture", "object", "property"};
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Where each needed column is in the header; empty when one is missing.
+std::optional<std::vector<std::size_t>> FindColumns(const std::vector<std::string>& header)
+{
+    std::vector<std::size_t> at(kColumnCount, header.size());
+    for (std::size_t i = header.size(); i-- > 0;)
+        for (std::size_t column = 0; column < kColumnCount; ++column)
+            if (CString(Trimmed(header[i]).c_str()).CompareNoCase(kColumnNames[column]) == 0) at[column] = i;
+    if (std::find(at.begin(), at.end(), header.size()) != at.end()) return {};
+    return at;
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(FILE* file) : m_file(file) {}
+    ~FileCloser()
+    {
+        if (m_file) std::fclose(m_file);
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    FILE* m_file;
+};
+
+std::string Links(long count)
+{
+    return std::to_string(count) + (count == 1 ? " link" : " links");
+}
+
+std::string Rows(long count)
+{
+    return std::to_string(count) + (count == 1 ? " row" : " rows");
+}
+
+std::int32_t ENGSIM_CALL AddObject(const char* name, void* objects)
+{
+    static_cast<std::vector<std::string>*>(objects)->emplace_back(name);
+    return 1;
+}
+
+std::int32_t ENGSIM_CALL AddProperty(const char* name, void* properties)
+{
+    static_cast<std::set<std::string>*>(properties)->emplace(name);
+    return 1;
+}
+
+std::string Place(const ApplyRow& row)
+{
+    return "picture \"" + row.picture + "\", object \"" + row.object + "\", property \"" + row.property + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<ApplyRow>* rows, long* without)
+{
+    *without = 0;
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return {"The file cannot be opened: " + file + ": " + std::strerror(errno)};
+    FileCloser closer(in);
+    // A spreadsheet's UTF-8 file begins with a byte-order mark; its names are
+    // then matched in the engineering system's code page. Without one, the
+    // file is in that code page, as `links` writes it.
+    char mark[3] = {};
+    const bool utf8 = std::fread(mark, 1, 3, in) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0;
+    if (!utf8) std::rewind(in);
+    const long start = std::ftell(in);
+
+    std::vector<std::string> problems;
+    const auto bad = [&](long line, const std::string& why) {
+        problems.push_back("Line " + std::to_string(line) + ": " + why);
+    };
+    // Comma or semicolon: the one by which the header names the columns.
+    std::vector<std::string> fields;
+    std::optional<std::vector<std::size_t>> columns;
+    char separator = ',';
+    for (const char tried : {',', ';'}) {
+        std::fseek(in, start, SEEK_SET);
+        CsvReader header(in, tried);
+        if (header.Next(&fields) && (columns = FindColumns(fields))) {
+            separator = tried;
+            break;
+        }
+    }
+    if (!columns) {
+        bad(1, "the first line names no columns \"picture\", \"object\", \"property\", \"cycle\" and \"new cycle\" "
+               "(separated by commas or by semicolons), as \"links\" writes them with a column \"new cycle\" added");
+        return problems;
+    }
+    CsvReader reader(in, separator);
+    std::fseek(in, start, SEEK_SET);
+    reader.Next(&fields);
+    const UINT codePage = TextCodePage();
+    std::map<std::string, long> seen;  // each link asked for, with its line
+    while (reader.Next(&fields)) {
+        const long line = reader.Line();
+        const auto field = [&](Column column) {
+            const std::size_t at = (*columns)[column];
+            return at < fields.size() ? fields[at] : std::string();
+        };
+        const std::string newCycleText = Trimmed(field(kNewCycle));
+        if (newCycleText.empty()) {
+            // Blank lines, and rows left alone, as spreadsheets leave them.
+            if (std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return !f.empty(); })) ++*without;
+            continue;
+        }
+        ApplyRow row;
+        row.line = line;
+        const std::size_t before = problems.size();
+        const std::optional<UpdateCycle> newCycle = ParseCycle(newCycleText);
+        if (!newCycle)
+            bad(line, "the new cycle \"" + newCycleText +
+                          "\" is no cycle to set: give a list text such as \"500 ms\" or " +
+                          "\"Upon Change\", or a code (0 to 15, 235, 255)");
+        const std::string cycleText = Trimmed(field(kCycle));
+        const std::optional<UpdateCycle> cycle = ParseCycle(cycleText);
+        if (!cycle)
+            bad(line, "the cycle \"" + cycleText + "\" is none that Retune changes: a link is set only from a cycle " +
+                          "of the dialog's lists");
+        std::string* names[] = {&row.picture, &row.object, &row.property};
+        for (int column = kPicture; column <= kProperty; ++column) {
+            const std::string name = field(static_cast<Column>(column));
+            if (name.find('\0') != std::string::npos) {
+                bad(line, std::string("the ") + kNameColumns[column] + " name holds a NUL");
+            } else if (!TextInCodePage(name, utf8 ? kUtf8CodePage : codePage, codePage, names[column])) {
+                bad(line, std::string("the ") + kNameColumns[column] + " name has no form in the code page " +
+                              std::to_string(codePage) + " of the engineering system's names");
+            }
+        }
+        if (row.picture.empty() && problems.size() == before) bad(line, "the row names no picture");
+        if (problems.size() != before) continue;
+        row.cycle = *cycle;
+        row.newCycle = *newCycle;
+        const std::string link = row.picture + '\0' + row.object + '\0' + row.property;
+        if (const auto [earlier, added] = seen.emplace(link, line); !added) {
+            bad(line, "the same link as line " + std::to_string(earlier->second) + ": " + Place(row));
+            continue;
+        }
+        rows->push_back(std::move(row));
+    }
+    if (!reader.LastComplete() && std::feof(in)) bad(reader.Line(), "the file ends inside a quoted field");
+    if (std::ferror(in)) problems.push_back("The file cannot be read: " + file + ": " + std::strerror(errno));
+    return problems;
+}
+
+int RunApply(const Options& options)
+{
+    // The whole file is read and checked before any picture is opened, so
+    // that a malformed one changes nothing.
+    std::vector<ApplyRow> rows;
+    long without = 0;
+    if (const std::vector<std::string> problems = ReadApplyFile(options.applyFile, &rows, &without);
+        !problems.empty()) {
+        for (const std::string& problem : problems) Tell(problem);
+        Tell("The file " + options.applyFile + " is refused" +
+             (problems.size() > 1 ? " (" + std::to_string(problems.size()) + " lines)" : std::string()) +
+             ": nothing was changed.");
+        return kExitNotStarted;
+    }
+
+    Session session;
+    if (!session.Connect(options.project, !options.dryRun)) return kExitNotStarted;
+    std::vector<std::string> all;
+    if (!session.ChoosePictures({}, &all)) return kExitNotStarted;
+    JournalWriter journal;
+    bool journalFailed = false;
+    if (!options.journal.empty()) {
+        if (const std::string problem = journal.Create(options.journal, session.Project(), options.commandLine);
+            !problem.empty()) {
+            Tell(problem);
+            return kExitNotStarted;
+        }
+    }
+
+    long left = 0;
+    const auto leave = [&](const ApplyRow& row, const std::string& why) {
+        Tell("Left as it is (line " + std::to_string(row.line) + "): " + Place(row) + ": " + why + ".");
+        ++left;
+    };
+    // The rows by picture, in the order of the dialog's list; a picture that
+    // the project lacks leaves its rows.
+    std::vector<std::vector<const ApplyRow*>> byPicture(all.size());
+    std::map<std::string, std::size_t> pictureAt;
+    for (std::size_t i = 0; i < all.size(); ++i) pictureAt.emplace(all[i], i);
+    for (const ApplyRow& row : rows) {
+        if (const auto at = pictureAt.find(row.picture); at != pictureAt.end())
+            byPicture[at->second].push_back(&row);
+        else
+            leave(row, "the project has no such picture");
+    }
+    const long named = static_cast<long>(
+        std::count_if(byPicture.begin(), byPicture.end(), [](const auto& inPicture) { return !inPicture.empty(); }));
+
+    const char* project = session.Project().c_str();
+    const char* verb = options.dryRun ? "would change" : "changed";
+    Progress progress(named, "pictures", verb);
+    ChangeAccount& account = session.Account();
+    long total = 0;
+    long already = 0;
+    long picturesWithChanges = 0;
+    long done = 0;
+    std::vector<std::string> objects;
+    std::map<std::string, std::set<std::string>> properties;  // of each object met
+    ApiErrorRecord err{};
+    for (std::size_t p = 0; p < all.size() && !journalFailed && !StopAsked(); ++p) {
+        if (byPicture[p].empty()) continue;
+        const std::string& picture = all[p];
+        err = {};
+        if (!PDLCSOpenEx(project, picture.c_str(), 0, &err)) {
+            account.StepFailed("PDLCSOpenEx", err, picture);
+            account.linksFailed += static_cast<int>(byPicture[p].size());
+            session.PictureDone();
+            progress.Show(++done, total);
+            continue;
+        }
+        const int changedBefore = account.linksChanged;
+        long inPicture = 0;
+        // Which links exist, from the picture's own lists, as the dialog knows them.
+        objects.clear();
+        properties.clear();
+        err = {};
+        const bool objectsListed = PDLCSEnumObjList(project, picture.c_str(), AddObject, &objects, &err);
+        if (!objectsListed) account.StepFailed("PDLCSEnumObjList", err, picture);
+        std::sort(objects.begin(), objects.end());
+        for (const ApplyRow* row : byPicture[p]) {
+            if (journalFailed || StopAsked()) break;
+            if (objectsListed && !std::binary_search(objects.begin(), objects.end(), row->object)) {
+                leave(*row, "the picture has no such object");
+                continue;
+            }
+            auto [names, first] = properties.try_emplace(row->object);
+            if (first) {
+                err = {};
+                // Told as PDLCSEnumPropList, as the dialog tells it.
+                if (!PDLCSEnumPropertyEx(project, picture.c_str(), row->object.c_str(), AddProperty, &names->second, 1,
+                                         &err)) {
+                    account.StepFailed("PDLCSEnumPropList", err, picture);
+                    properties.erase(names);
+                    names = properties.end();
+                }
+            }
+            if (names != properties.end() && names->second.count(row->property) == 0) {
+                leave(*row, "the object has no such property");
+                continue;
+            }
+            const LinkPlace place{project, picture.c_str(), row->object.c_str(), row->property.c_str()};
+            LinkRecord read;
+            bool same = false;
+            const LinkStep step =
+                RunLinkStep(place, row->cycle, row->newCycle, account, read, [&](const LinkRecord& link) {
+                    // Already at its new cycle: nothing to write, nothing to record.
+                    if (row->newCycle == row->cycle) {
+                        same = true;
+                        return false;
+                    }
+                    // A change that cannot be recorded is not made, nor any after it.
+                    if (journal.IsOpen() && !journal.Record({picture, row->object, row->property, link.LinkType,
+                                                             TagName(link), link.UpdateCycle, row->newCycle}))
+                        journalFailed = true;
+                    return !journalFailed && !options.dryRun;
+                });
+            if (step == LinkStep::kLeft) {
+                const std::string now =
+                    std::string("now ") + LinkTypeText(read.LinkType) + ", " + CycleText(read.UpdateCycle);
+                if (!IsTagLink(read.LinkType))
+                    leave(*row, now + ": not a tag link");
+                else
+                    leave(*row, now + "; the file says " + CycleText(row->cycle));
+            } else if (same) {
+                ++already;
+            } else if (step == LinkStep::kChanged || (step == LinkStep::kHeld && !journalFailed)) {
+                ++inPicture;
+                ++total;
+            }
+        }
+        // Only a picture in which a link changed is saved, its journal on disk first.
+        const bool changed = account.linksChanged > changedBefore;
+        if (changed && !journal.Sync()) journalFailed = true;
+        SaveAndClosePicture(project, picture.c_str(), changed, changed, account);
+        session.PictureDone();
+        progress.Show(++done, total);
+        if (inPicture > 0) {
+            Out(picture + ": " + Links(inPicture) + " " + verb + "\n");
+            ++picturesWithChanges;
+        }
+    }
+    progress.Clear();
+    std::string inAll = "In all: " + Links(total) + " " + verb + " in " + std::to_string(picturesWithChanges) + " of " +
+                        std::to_string(named) + (named == 1 ? " picture" : " pictures") + " of the file";
+    if (already > 0) inAll += ", " + Links(already) + " at their new cycle already";
+    inAll += ", " + Rows(left) + " left as " + (left == 1 ? "it is" : "they are") + ", " + Rows(without) +
+             " without a new cycle" + (StopAsked() || journalFailed ? ", before it stopped" : "") + ".\n";
+    Out(inAll);
+    if (journal.IsOpen() && !journal.Close()) journalFailed = true;
+    if (journalFailed) {
+        Tell("The journal " + options.journal +
+             " could not be written: the run stopped at the first link it could not record.");
+        ++account.otherFailures;
+    }
+    if (options.dryRun) account.linksChanged = static_cast<int>(total);
+    const int status = session.Finish(options.dryRun ? "apply --dry-run" : "apply",
+                                      options.dryRun ? "Links that would change" : "Links changed");
+    return left > 0 && status == kExitDone ? kExitPartly : status;
+}
