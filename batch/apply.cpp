@@ -318,7 +318,7 @@ int RunApply(const Options& options)
     progress.Clear();
     std::string inAll = "In all: " + Links(total) + " " + verb + " in " + std::to_string(picturesWithChanges) + " of " +
                         std::to_string(named) + (named == 1 ? " picture" : " pictures") + " of the file";
-    if (already > 0) inAll += ", " + Links(already) + " at their new cycle already";
+    if (already > 0) inAll += ", " + Links(already) + " already at " + (already == 1 ? "its" : "their") + " new cycle";
     inAll += ", " + Rows(left) + " left as " + (left == 1 ? "it is" : "they are") + ", " + Rows(without) +
              " without a new cycle" + (StopAsked() || journalFailed ? ", before it stopped" : "") + ".\n";
     Out(inAll);

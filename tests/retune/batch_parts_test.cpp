@@ -46,6 +46,13 @@ const CommandLineCase kCommandLines[] = {
     {"project", {"links", "--project", "C:/Plant/Plant.mcp"}, ""},
     {"other_project_only_for_undo", {"change", "--from", "2", "--to", "4", "--other-project"}, "takes no option"},
     {"cycle_text_of_the_csv", {"links", "--cycle", "When changed"}, ""},
+    {"summary_as_csv_of_some_pictures", {"summary", "--csv", "--picture", "B*"}, ""},
+    {"csv_only_for_summary", {"links", "--csv"}, "\"links\" takes no option --csv"},
+    {"summary_takes_no_object", {"summary", "--object", "Pump"}, "\"summary\" takes no option --object"},
+    {"apply_needs_its_file", {"apply", "--dry-run"}, "apply needs one file of links with their new cycles"},
+    {"apply_with_two_files", {"apply", "a.csv", "b.csv"}, "apply needs one file"},
+    {"apply_into_its_own_file", {"apply", "a.csv", "--journal", "a.csv"}, "cannot also be its journal"},
+    {"apply_dry_run_takes_no_journal", {"apply", "a.csv", "--dry-run", "--journal", "j.csv"}, "takes no --journal"},
 };
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
