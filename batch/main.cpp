@@ -2,6 +2,7 @@
 // a journal and undo, through the same two libraries as the dialog.
 #include "batch/commands.h"
 #include "batch/doctor.h"
+#include "batch/journals.h"
 #include "batch/output.h"
 #include "batch/session.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     }
     if (options.command == "links") return RunLinks(options);
     if (options.command == "change") return RunChange(options);
+    if (options.command == "journals") return RunJournals(options);
     if (options.command == "doctor") return RunDoctor(options);
     return RunUndo(options);
 }

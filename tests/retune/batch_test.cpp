@@ -514,9 +514,12 @@ TEST_F(BatchTest, UndoReturnsTheProjectToItsStateBeforeTheChange)
     ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
     const std::string changed = Dump();
     const std::string text = ReadFile(journal);
-    EXPECT_EQ(text.rfind("retune-batch journal,1\r\nproject," + m_projectFile + "\r\ncommand,", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("retune-batch journal,2\r\nproject," + m_projectFile + "\r\nprogram,retune-batch\r\ncommand,", 0),
+              0u)
+        << text;
     EXPECT_NE(text.find("\r\ntime,20"), std::string::npos) << text;
     EXPECT_NE(text.find("B.PDL,Pump,Speed,1,B/Pump.Speed,2,4\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\r\nend,8,ended\r\n")) << text;
 
     // The undo can be undone in its turn.
     const std::string undoJournal = Journal("undo.csv");
@@ -620,14 +623,14 @@ void PrintTo(const RefusedCase& c, std::ostream* out)
 
 const RefusedCase kRefusedCases[] = {
     {"damaged_record", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2",
-     "line 11: it is damaged"},
-    {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 11: it is damaged"},
+     "line 12: it is damaged"},
+    {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 12: it is damaged"},
     {"another_project", "/Plant.mcp\r\n", "/Other.mcp\r\n", "line 2: it is the journal of another project"},
-    {"not_a_journal", "retune-batch journal,1", "picture,object", "line 1: this is not a journal"},
+    {"not_a_journal", "retune-batch journal,2", "picture,object", "line 1: this is not a journal"},
     {"cycle_99", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,99",
-     "line 11: it is damaged: a cycle is no code"},
+     "line 12: it is damaged: a cycle is no code"},
     {"cycle_minus_5", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,-5,4",
-     "line 11: it is damaged: a cycle is no code"},
+     "line 12: it is damaged: a cycle is no code"},
 };
 
 class RefusedJournalTest : public BatchTest, public testing::WithParamInterface<RefusedCase> {};
@@ -935,7 +938,8 @@ void PrintTo(const TakenJournalCase& c, std::ostream* out)
 }
 
 const TakenJournalCase kTakenJournalCases[] = {
-    {"last_line_without_its_end", ",2,4\r\n$", ",2,4", {}},
+    {"last_line_without_its_end", ",ended\r\n$", ",ended", {}},
+    {"last_record_without_its_end", ",2,4\r\nend,8,ended\r\n$", ",2,4", {}},
     {"byte_order_mark", "^retune-batch", "\xEF\xBB\xBFretune-batch", {}},
     {"blank_lines", "new cycle\r\n", "new cycle\r\n\r\n\r\n", {}},
     {"project_by_another_path", "/Plant.mcp\r\n", "/./Plant.mcp\r\n", {}},
