@@ -43,9 +43,13 @@ std::vector<std::string> Row(const KeptJournal& kept, bool withProject)
 {
     std::string command = kept.header.command;
     if (kept.IsUndo()) command += " (of " + FileName(kept.header.undoes) + ")";
-    std::vector<std::string> row = {TimeShown(kept.header.time), kept.header.program, command,
+    std::vector<std::string> row = {TimeShown(kept.header.time),
+                                    kept.header.program,
+                                    command,
                                     std::to_string(kept.end.present ? kept.end.linksChanged : kept.records),
-                                    UndoneShown(kept), EndShown(kept), FileName(kept.file)};
+                                    UndoneShown(kept),
+                                    EndShown(kept),
+                                    FileName(kept.file)};
     if (withProject) row.insert(row.begin() + 1, kept.header.project);
     return row;
 }
@@ -90,8 +94,8 @@ int RunJournals(const Options& options)
          (options.allProjects ? " of every project." : " of this project."));
     if (journals.empty()) return FlushOut() ? kExitDone : kExitPartly;
 
-    std::vector<std::vector<std::string>> rows = {{"Began (UTC)", "Program", "Command", "Links changed", "Undone",
-                                                   "Ended", "Journal"}};
+    std::vector<std::vector<std::string>> rows = {
+        {"Began (UTC)", "Program", "Command", "Links changed", "Undone", "Ended", "Journal"}};
     if (options.allProjects) rows.front().insert(rows.front().begin() + 1, "Project");
     int status = kExitDone;
     for (const KeptJournal& kept : journals) {

@@ -54,8 +54,8 @@ void RecordChange(ChangeRun& run, const LinkRecord& link)
 {
     if (!run.notRecorded.empty()) return;
     if (!run.journal.IsOpen()) {
-        run.notRecorded = CreateKeptJournal(
-            run.journal, {g_szProjectFile.str(), kProgramDialog, Command(run), {}, {}}, "change");
+        run.notRecorded =
+            CreateKeptJournal(run.journal, {g_szProjectFile.str(), kProgramDialog, Command(run), {}, {}}, "change");
         if (!run.notRecorded.empty()) return;
     }
     SetLastError(ERROR_SUCCESS);

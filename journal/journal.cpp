@@ -174,7 +174,8 @@ std::string JournalReader::Open(const std::string& file, const std::string& proj
                "\nNothing was changed.";
     };
     std::vector<std::string> fields;
-    if (!NextRecord(&fields) || fields.size() != 2 || fields[0] != kMagic || (fields[1] != "1" && fields[1] != kVersion))
+    if (!NextRecord(&fields) || fields.size() != 2 || fields[0] != kMagic ||
+        (fields[1] != "1" && fields[1] != kVersion))
         return refuse("this is not a journal of Retune (version 1 or 2)");
     bool projectSeen = false;
     for (;;) {

@@ -57,8 +57,8 @@ std::string CreateKeptJournal(JournalWriter& journal, const JournalHeader& heade
     const std::string folder = KeptJournalFolder(&why);
     if (folder.empty()) return "There is no folder to keep the journal in: " + why;
     if (!AfxCreateFolders(folder, &why)) return "The folder of the journals cannot be made: " + folder + ": " + why;
-    const std::string base = folder + AfxFolderSeparator() + ProjectStem(header.project) + "_" + FileTime() + "_" +
-                             command;
+    const std::string base =
+        folder + AfxFolderSeparator() + ProjectStem(header.project) + "_" + FileTime() + "_" + command;
     // Runs of the same second take the next free name.
     std::string problem;
     for (int run = 1; run <= 100; ++run) {
@@ -90,8 +90,7 @@ std::vector<KeptJournal> ListKeptJournals(const std::string& project, std::strin
     }
     while (more) {
         more = finder.FindNextFile();
-        if (!finder.IsDirectory())
-            journals.push_back(Read(folder + AfxFolderSeparator() + finder.GetFileName().str()));
+        if (!finder.IsDirectory()) journals.push_back(Read(folder + AfxFolderSeparator() + finder.GetFileName().str()));
     }
     // The newest first: by the time each run began, to the millisecond.
     std::stable_sort(journals.begin(), journals.end(), [](const KeptJournal& a, const KeptJournal& b) {
