@@ -8,12 +8,12 @@
 #include <optional>
 #include <set>
 
-#include "batch/csv.h"
-#include "batch/journal.h"
 #include "batch/output.h"
 #include "batch/session.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
+#include "journal/csv.h"
+#include "journal/journal.h"
 
 namespace {
 
@@ -194,14 +194,8 @@ int RunApply(const Options& options)
     std::vector<std::string> all;
     if (!session.ChoosePictures({}, &all)) return kExitNotStarted;
     JournalWriter journal;
+    if (!StartJournal(options, session, journal)) return kExitNotStarted;
     bool journalFailed = false;
-    if (!options.journal.empty()) {
-        if (const std::string problem = journal.Create(options.journal, session.Project(), options.commandLine);
-            !problem.empty()) {
-            Tell(problem);
-            return kExitNotStarted;
-        }
-    }
 
     long left = 0;
     const auto leave = [&](const ApplyRow& row, const std::string& why) {
@@ -322,9 +316,9 @@ int RunApply(const Options& options)
     inAll += ", " + Rows(left) + " left as " + (left == 1 ? "it is" : "they are") + ", " + Rows(without) +
              " without a new cycle" + (StopAsked() || journalFailed ? ", before it stopped" : "") + ".\n";
     Out(inAll);
-    if (journal.IsOpen() && !journal.Close()) journalFailed = true;
+    if (journal.IsOpen() && !journalFailed && !journal.Finish(total, StopAsked())) journalFailed = true;
     if (journalFailed) {
-        Tell("The journal " + options.journal +
+        Tell("The journal " + journal.Path() +
              " could not be written: the run stopped at the first link it could not record.");
         ++account.otherFailures;
     }

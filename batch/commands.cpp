@@ -2,12 +2,13 @@
 
 #include <optional>
 
-#include "batch/csv.h"
-#include "batch/journal.h"
+#include "journal/csv.h"
+#include "journal/journal.h"
 #include "batch/output.h"
 #include "batch/session.h"
 #include "batch/summary.h"
 #include "engsys/entry_points.h"
+#include "journal/kept.h"
 
 namespace {
 
@@ -107,18 +108,12 @@ int RunChange(const Options& options)
     std::vector<std::string> pictures;
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
     JournalWriter journal;
+    if (!StartJournal(options, session, journal)) return kExitNotStarted;
+    // A journal that is not on disk stops the run before the next change.
     bool journalFailed = false;
-    if (!options.journal.empty()) {
-        if (const std::string problem = journal.Create(options.journal, session.Project(), options.commandLine);
-            !problem.empty()) {
-            Tell(problem);
-            return kExitNotStarted;
-        }
-        // A journal that is not on disk stops the run before the next change.
-        session.beforeSave = [&] {
-            if (!journal.Sync()) journalFailed = true;
-        };
-    }
+    session.beforeSave = [&] {
+        if (!journal.Sync()) journalFailed = true;
+    };
 
     const UpdateCycle fromCycle = *options.choice.cycle;
     const UpdateCycle toCycle = *options.toCycle;
@@ -178,9 +173,9 @@ int RunChange(const Options& options)
                               " of " + std::to_string(pictures.size()) + " pictures" +
                               (StopAsked() ? " before it stopped" : "") + ".\n";
     Out(counts, inAll);
-    if (journal.IsOpen() && !journal.Close()) journalFailed = true;
+    if (journal.IsOpen() && !journalFailed && !journal.Finish(total, StopAsked())) journalFailed = true;
     if (journalFailed) {
-        Tell("The journal " + options.journal +
+        Tell("The journal " + journal.Path() +
              " could not be written: the run stopped at the first link it could not record.");
         ++account.otherFailures;
     }
@@ -194,12 +189,25 @@ int RunUndo(const Options& options)
     Session session;
     if (!session.Connect(options.project, Writes(options))) return kExitNotStarted;
 
+    std::string undoJournalFile = options.undoJournal;
+    if (options.last) {
+        std::string problem;
+        const std::vector<KeptJournal> kept = ListKeptJournals(session.Project(), &problem);
+        const KeptJournal* last = LastUndoable(kept);
+        if (!last) {
+            Tell(problem.empty() ? "No kept journal of this project is left to undo." : problem);
+            return kExitNotStarted;
+        }
+        undoJournalFile = last->file;
+        Tell("Undoing the newest change not undone: " + last->header.program + " " + last->header.command + ", " +
+             last->header.time);
+    }
     // The whole journal is read once before anything is written, so that a
     // damaged one changes nothing.
     long records = 0;
     {
         JournalReader check;
-        if (const std::string problem = check.Open(options.undoJournal, session.Project(), options.otherProject);
+        if (const std::string problem = check.Open(undoJournalFile, session.Project(), options.otherProject);
             !problem.empty()) {
             Tell(problem);
             return kExitNotStarted;
@@ -212,15 +220,9 @@ int RunUndo(const Options& options)
         }
     }
     JournalReader journal;
-    journal.Open(options.undoJournal, session.Project(), options.otherProject);
+    journal.Open(undoJournalFile, session.Project(), options.otherProject);
     JournalWriter undoJournal;
-    if (!options.journal.empty()) {
-        if (const std::string problem = undoJournal.Create(options.journal, session.Project(), options.commandLine);
-            !problem.empty()) {
-            Tell(problem);
-            return kExitNotStarted;
-        }
-    }
+    if (!StartJournal(options, session, undoJournal, undoJournalFile)) return kExitNotStarted;
 
     const char* project = session.Project().c_str();
     FILE* counts = CountsStream(options);
@@ -300,9 +302,9 @@ int RunUndo(const Options& options)
                     Links(alreadyBack) + " already back, " + Links(conflicts) +
                     " changed since the journal and left as they are" + (StopAsked() ? ", before it stopped" : "") +
                     ".\n");
-    if (undoJournal.IsOpen() && !undoJournal.Close()) journalFailed = true;
+    if (undoJournal.IsOpen() && !journalFailed && !undoJournal.Finish(putBack, StopAsked())) journalFailed = true;
     if (journalFailed) {
-        Tell("The journal " + options.journal +
+        Tell("The journal " + undoJournal.Path() +
              " could not be written: the undo stopped at the first link it could not record.");
         ++account.otherFailures;
     }

@@ -3,6 +3,7 @@
 #include "batch/apply.h"
 #include "batch/commands.h"
 #include "batch/doctor.h"
+#include "batch/journals.h"
 #include "batch/output.h"
 #include "batch/session.h"
 #include "batch/summary.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     if (options.command == "summary") return RunSummary(options);
     if (options.command == "change") return RunChange(options);
     if (options.command == "apply") return RunApply(options);
+    if (options.command == "journals") return RunJournals(options);
     if (options.command == "doctor") return RunDoctor(options);
     return RunUndo(options);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "framework/afx.h"
+#include "journal/kept.h"
 #include "resources/version.h"
 
 namespace {
@@ -18,6 +19,9 @@ enum class Id {
     DryRun,
     List,
     Journal,
+    NoJournal,
+    Last,
+    All,
     Project,
     OtherProject,
     Report,
@@ -55,19 +59,26 @@ constexpr KnownOption kOptions[] = {
     {Id::List, "--list", nullptr, "undo", false,
      "the links put back (or that would be) as CSV on standard\noutput; the counts then go to standard error"},
     {Id::Journal, "--journal", "FILE", "change", false,
-     "record each change in FILE before it is made, for undo;\nFILE must not exist"},
+     "record each change in FILE before it is made, for undo;\nFILE must not exist. Default: a new journal in "
+     "the\nkept folder (see retune-batch journals --help)"},
     {Id::Journal, "--journal", "FILE", "apply", false,
-     "record each change in FILE before it is made, for undo;\nFILE must not exist"},
+     "record each change in FILE before it is made, for undo;\nFILE must not exist. Default: a new journal in "
+     "the\nkept folder (see retune-batch journals --help)"},
     {Id::Journal, "--journal", "FILE", "undo", false,
-     "record the undo itself in FILE, so that it can be undone;\nFILE must not exist"},
+     "record the undo itself in FILE, so that it can be undone;\nFILE must not exist. Default: the kept folder"},
+    {Id::NoJournal, "--no-journal", nullptr, "change apply undo", false,
+     "keep no journal: the change cannot be undone"},
+    {Id::Last, "--last", nullptr, "undo", false,
+     "undo the newest kept journal of the project that is\nnot undone yet, instead of a JOURNAL"},
+    {Id::All, "--all", nullptr, "journals", false, "the kept journals of every project"},
     {Id::OtherProject, "--other-project", nullptr, "undo", false,
      "take a journal that names another project: for a copy\nof the project the journal was written in"},
     {Id::Csv, "--csv", nullptr, "summary", false, "CSV rather than an aligned table"},
-    {Id::Project, "--project", "FILE", "links summary change apply undo", false,
+    {Id::Project, "--project", "FILE", "links summary change apply undo journals", false,
      "the project to work on when several are open (its\nproject file, as the engineering system names it)"},
     {Id::Report, "--report", "FILE", "doctor", false,
      "write the whole report as text into FILE, for a support\nrequest (the screen shows its summary)"},
-    {Id::Help, "--help", nullptr, "links summary change apply undo doctor", false, "this text"},
+    {Id::Help, "--help", nullptr, "links summary change apply undo journals doctor", false, "this text"},
 };
 
 constexpr int kHelpColumn = 22;
@@ -95,6 +106,14 @@ std::string Shown(const std::string& word)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// Where journals are kept here, or where they would be.
+std::string KeptFolderShown()
+{
+    std::string why;
+    const std::string folder = KeptJournalFolder(&why);
+    return folder.empty() ? "a folder of the user's own (" + why + ")" : folder;
 }
 
 std::string OptionLines(const std::string& command)
@@ -141,6 +160,9 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
     case Id::List: options->list = true; break;
     case Id::Csv: options->csv = true; break;
     case Id::OtherProject: options->otherProject = true; break;
+    case Id::NoJournal: options->noJournal = true; break;
+    case Id::Last: options->last = true; break;
+    case Id::All: options->allProjects = true; break;
     case Id::Help: options->help = true; break;
     case Id::Journal:
         if (value.empty()) return "--journal needs a file";
@@ -194,7 +216,8 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
         return {};
     }
     if (options->command != "links" && options->command != "summary" && options->command != "change" &&
-        options->command != "apply" && options->command != "undo" && options->command != "doctor")
+        options->command != "apply" && options->command != "undo" && options->command != "journals" &&
+        options->command != "doctor")
         return "unknown command \"" + options->command + "\"";
 
     std::vector<std::string> operands;
@@ -244,8 +267,10 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
     }
     if (options->help) return {};
 
-    if (options->command == "undo") {
-        if (operands.size() != 1) return "undo needs one journal file";
+    if (options->command == "undo" && options->last) {
+        if (!operands.empty()) return "undo takes a journal file or --last, not both";
+    } else if (options->command == "undo") {
+        if (operands.size() != 1) return "undo needs one journal file, or --last";
         options->undoJournal = operands.front();
         if (options->undoJournal == options->journal) return "the journal to undo cannot also record the undo";
     } else if (options->command == "apply") {
@@ -257,6 +282,7 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
     }
     if (options->dryRun && !options->journal.empty())
         return "--dry-run changes nothing to record: it takes no --journal";
+    if (options->noJournal && !options->journal.empty()) return "--journal and --no-journal exclude each other";
     if (options->command == "change") {
         if (!options->choice.cycle) return "change needs --from";
         if (!options->toCycle) return "change needs --to";
@@ -291,7 +317,8 @@ std::string Usage(const std::string& command)
         return "Usage: retune-batch change --from CYCLE --to CYCLE [options]\n\n"
                "Rewrites the update cycle of the tag links (types 1 and 2) whose cycle is\n"
                "--from to --to, as Retune's \"Change\" does, and saves each picture in which\n"
-               "it changed a link; the others are closed unsaved.\n\n" +
+               "it changed a link; the others are closed unsaved. Each change is recorded in\n"
+               "a journal before it is made, so that retune-batch undo can put it back.\n\n" +
                OptionLines(command) + "\n" + cycles + values + "\n" + status;
     if (command == "summary")
         return "Usage: retune-batch summary [options]\n\n"
@@ -313,12 +340,23 @@ std::string Usage(const std::string& command)
                "changes nothing. Each picture in which a link changed is saved.\n\n" +
                OptionLines(command) + "\n" + cycles + values + "\n" + status;
     if (command == "undo")
-        return "Usage: retune-batch undo JOURNAL [options]\n\n"
+        return "Usage: retune-batch undo JOURNAL [options]\n"
+               "       retune-batch undo --last [options]\n\n"
                "Puts back the old cycle of every link of the journal that is still as the\n"
                "journal left it. A link already back is counted as done; a link changed since\n"
                "is left as it is and reported. A damaged journal or one of another project is\n"
                "refused and nothing is written.\n\n" +
                OptionLines(command) + "\n" + values + "\n" + status;
+    if (command == "journals")
+        return "Usage: retune-batch journals [--all]\n\n"
+               "Lists the journals kept of the open project, newest first: when the run\n"
+               "began (UTC), the program (Retune's dialog or retune-batch), what it ran, the\n"
+               "links it changed, whether and by which journal it was undone, and whether it\n"
+               "ended early (stopped, or ended without finishing its journal). Journals are\n"
+               "kept in " +
+               KeptFolderShown() + ".\n\n" + OptionLines(command) +
+               "\nExit status: 0 listed; 1 a journal could not be read (it is listed with why);\n"
+               "2 no connection, or a usage error.\n";
     if (command == "doctor")
         return "Usage: retune-batch doctor [--report FILE]\n\n"
                "Looks at the engineering system and its open project and changes nothing:\n"
@@ -337,7 +375,8 @@ std::string Usage(const std::string& command)
            "  summary             links per cycle and link type, tag reads per second\n"
            "  change              rewrite the update cycle of tag links; --dry-run, --journal\n"
            "  apply FILE          set cycles link by link from an edited links CSV\n"
-           "  undo JOURNAL        put back what a journalled change did\n"
+           "  undo JOURNAL        put back what a journalled change did; --last\n"
+           "  journals            the kept journals of the project, newest first\n"
            "  doctor              a read-only report of the engineering system and project\n\n"
            "  --version           the version of retune-batch\n\n"
            "retune-batch COMMAND --help tells more of each.\n\n" +

@@ -18,15 +18,18 @@ struct Choice {
 };
 
 struct Options {
-    std::string command;  // "links", "summary", "change", "apply", "undo", "doctor"
+    std::string command;  // "links", "summary", "change", "apply", "undo", "journals", "doctor"
     Choice choice;
     std::optional<UpdateCycle> toCycle;
     bool dryRun = false;
     bool list = false;
-    std::string journal;        // --journal: where to record the changes
+    std::string journal;        // --journal: where to record the changes; empty: the kept folder
+    bool noJournal = false;     // --no-journal: record nothing
     std::string undoJournal;    // undo: the journal to undo
     std::string applyFile;      // apply: the links CSV with their new cycles
     bool csv = false;           // summary: CSV rather than an aligned table
+    bool last = false;          // undo --last: the newest kept journal not undone
+    bool allProjects = false;   // journals --all
     std::string project;        // --project: which of the open projects; empty: the only one
     bool otherProject = false;  // undo: the journal may name another project (this one's original)
     std::string report;         // doctor --report: where the whole report goes

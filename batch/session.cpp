@@ -7,6 +7,7 @@
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
+#include "journal/kept.h"
 
 void Tell(const std::string& text)
 {
@@ -245,4 +246,28 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
         session.PictureDone();
         pictureDone(picture);
     }
+}
+
+// ---------------------------------------------------------------------------
+
+bool StartJournal(const Options& options, const Session& session, JournalWriter& journal, const std::string& undoes)
+{
+    if (options.dryRun) return true;
+    if (options.noJournal) {
+        Tell("No journal is kept (--no-journal): this change cannot be undone.");
+        return true;
+    }
+    const JournalHeader header{session.Project(), kProgramBatch, options.commandLine, undoes, {}};
+    if (options.journal.empty()) {
+        if (const std::string problem = CreateKeptJournal(journal, header, options.command); !problem.empty()) {
+            Tell(problem + "\nNothing was changed. Give --journal FILE to keep it elsewhere, or --no-journal to "
+                           "change without a way back.");
+            return false;
+        }
+    } else if (const std::string problem = journal.Create(options.journal, header); !problem.empty()) {
+        Tell(problem);
+        return false;
+    }
+    Tell("Journal: " + journal.Path());
+    return true;
 }

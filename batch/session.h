@@ -11,6 +11,7 @@
 
 #include "batch/failures.h"
 #include "batch/options.h"
+#include "journal/journal.h"
 #include "rules/account.h"
 #include "rules/link_step.h"
 
@@ -96,3 +97,10 @@ private:
 void WalkLinks(Session& session, const std::vector<std::string>& pictures, const Choice& choice, bool save,
                const std::function<void(const LinkPlace&)>& visit,
                const std::function<void(const std::string&)>& pictureDone);
+
+// The journal of a run that changes links: --journal FILE; none with
+// --no-journal or --dry-run; else a new one in the kept folder. Says on
+// standard error where it is, or that there is none. FALSE, told, when it
+// cannot be had: then nothing may be changed. `undoes`: an undo's journal.
+bool StartJournal(const Options& options, const Session& session, JournalWriter& journal,
+                  const std::string& undoes = "");

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "batch/csv.h"
 #include "batch/output.h"
 #include "batch/session.h"
 #include "framework/afx.h"
+#include "journal/csv.h"
 
 namespace {
 

@@ -1,12 +1,16 @@
 // The cycle change behind "Change": rewrites the update cycle of every tag
 // link at the "From" cycle to the "To" cycle, for the selected object, every
 // object of the selected picture, or every picture of the project. It walks
-// the dialog's own lists, so the user sees what it works through.
+// the dialog's own lists, so the user sees what it works through, and keeps
+// a journal of what it changes, as retune-batch does, so that retune-batch
+// undo can put it back.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
+#include "journal/kept.h"
 #include "rules/account.h"
 #include "rules/link_step.h"
 
@@ -20,6 +24,7 @@ struct ChangeRun : ChangeAccount {
     CString object;
     CString property;
     CString selectedProperty;
+    JournalWriter journal;  // made at the first change
 };
 
 namespace {
@@ -29,6 +34,42 @@ bool PassesNameFilter(const ChangeRun& run)
     if (run.filter == FILTER_ALL_PROPERTIES) return true;
     if (run.filter == FILTER_SELECTED_PROPERTY) return run.property == run.selectedProperty;
     return false;
+}
+
+// What the journal says ran: the dialog's choices, as its lists show them.
+std::string Command(const ChangeRun& run)
+{
+    std::string command = "\"Change\": In \"" + std::string(kChangeScopeTexts[run.scope]) + "\", For \"" +
+                          kPropertyFilterTexts[run.filter] + "\", From \"" + CycleText(run.fromCycle) + "\", To \"" +
+                          CycleText(run.toCycle) + "\"";
+    if (run.scope != SCOPE_PROJECT) command += ", picture \"" + run.picture.str() + "\"";
+    if (run.scope == SCOPE_OBJECT) command += ", object \"" + run.object.str() + "\"";
+    if (run.filter == FILTER_SELECTED_PROPERTY) command += ", property \"" + run.selectedProperty.str() + "\"";
+    return command;
+}
+
+// Records a link before it is written. A journal that cannot be made or
+// written changes nothing of the run: the account says so at its end.
+void RecordChange(ChangeRun& run, const LinkRecord& link)
+{
+    if (!run.notRecorded.empty()) return;
+    if (!run.journal.IsOpen()) {
+        run.notRecorded =
+            CreateKeptJournal(run.journal, {g_szProjectFile.str(), kProgramDialog, Command(run), {}, {}}, "change");
+        if (!run.notRecorded.empty()) return;
+    }
+    SetLastError(ERROR_SUCCESS);
+    errno = 0;
+    if (!run.journal.Record({run.picture.str(), run.object.str(), run.property.str(), link.LinkType, TagName(link),
+                             link.UpdateCycle, run.toCycle}))
+        run.notRecorded = "the journal " + run.journal.Path() + " could not be written: " + ErrorTextOfLastCall();
+}
+
+// The journal on disk before a picture is saved, which makes its changes so.
+void SyncJournal(ChangeRun& run)
+{
+    if (run.notRecorded.empty() && run.journal.IsOpen() && !run.journal.Sync())
+        run.notRecorded = "the journal " + run.journal.Path() + " could not be written: " + ErrorTextOfLastCall();
 }
 
 // The progress bar takes 16-bit bounds.
@@ -68,7 +109,9 @@ void CRetuneDlg::OnChange()
         ChangeInProject(run);
     m_run = nullptr;
 
-    if (run.HasFailures()) AfxMessageBox(FailureReport(run, "Change").c_str());
+    if (run.journal.IsOpen() && run.notRecorded.empty() && !run.journal.Finish(run.linksChanged, false))
+        run.notRecorded = "the end of the journal " + run.journal.Path() + " could not be written";
+    if (run.HasSomethingToTell()) AfxMessageBox(FailureReport(run, "Change").c_str());
 }
 
 // The selected object: the selected property, or each property of the list,
@@ -107,7 +150,9 @@ void CRetuneDlg::ChangeInProject(ChangeRun& run)
         const int changedBefore = run.linksChanged;
         OnSelchangePicture();
         WalkObjects(run);
-        SaveAndClosePicture(g_szProjectFile, run.picture, true, run.linksChanged > changedBefore, run);
+        const bool changed = run.linksChanged > changedBefore;
+        if (changed) SyncJournal(run);
+        SaveAndClosePicture(g_szProjectFile, run.picture, true, changed, run);
     }
     m_lbProperties.ResetContent();
     m_lbObjects.ResetContent();
@@ -139,5 +184,9 @@ void CRetuneDlg::WalkProperties(ChangeRun& run)
 // The link step on the run's current names.
 void CRetuneDlg::RunLinkStep(ChangeRun& run)
 {
-    ::RunLinkStep({g_szProjectFile, run.picture, run.object, run.property}, run.fromCycle, run.toCycle, run);
+    ::RunLinkStep({g_szProjectFile, run.picture, run.object, run.property}, run.fromCycle, run.toCycle, run,
+                  [&](const LinkRecord& link) {
+                      RecordChange(run, link);
+                      return true;
+                  });
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "win32/win32.h"
 
@@ -42,6 +43,15 @@ char AfxFolderSeparator();  // the one a path is joined with
 // The position of the last folder separator in the path; std::string::npos
 // when there is none. On POSIX only '/' separates: a backslash belongs to a name.
 std::size_t AfxFindLastFolderSeparator(const std::string& path);
+// The per-user folder in which a program keeps what it records, with
+// `folders` below it, named as the platform's custom has it: under
+// %LOCALAPPDATA% on Windows; elsewhere under $XDG_STATE_HOME (~/.local/state
+// when it is unset), in lower case. Empty, with why in *why, when the
+// environment names no such folder. Nothing is created.
+std::string AfxUserStateFolder(const std::vector<std::string>& folders, std::string* why);
+// Creates the folder and the folders above it that are missing. FALSE, with
+// the system's text in *why, when it cannot.
+BOOL AfxCreateFolders(const std::string& path, std::string* why);
 
 // ---------------------------------------------------------------------------
 // File search: entries directly in the pattern's folder whose names match its

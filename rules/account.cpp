@@ -22,7 +22,8 @@ void AddFailedPicture(std::vector<std::string>& pictures, const std::string& pic
 // are both told.
 std::string FailureReport(const ChangeAccount& run, const std::string& name, const char* done)
 {
-    std::string text = "\"" + name + "\" did not complete everywhere.\n\n";
+    std::string text = "\"" + name + "\" " +
+                       (run.HasFailures() ? "did not complete everywhere.\n\n" : "was not recorded for undo.\n\n");
     if (done) text += std::string(done) + ": " + std::to_string(run.linksChanged) + "\n";
     text += (done ? "Links that could not be read or written: " : "Links that could not be read: ") +
             std::to_string(run.linksFailed) + "\n";
@@ -54,7 +55,10 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         text += "\nThe engineering system said:\n";
         for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
     }
-    if (done) text += "\nLinks that could not be read or written keep the cycle they had.";
+    if (done && run.HasFailures()) text += "\nLinks that could not be read or written keep the cycle they had.";
+    if (!run.notRecorded.empty())
+        text += std::string(run.HasFailures() ? "\n\n" : "\n") + "The change was not recorded, so retune-batch undo " +
+                "cannot put it back: " + run.notRecorded;
     return text;
 }
 

@@ -19,6 +19,9 @@ struct ChangeAccount {
     // Pictures that could not be opened, each with the library's text: what
     // the run still does on such a picture fails with it and is not counted again.
     std::vector<std::pair<std::string, std::string>> unopenedPictures;
+    // Why the run's changes could not be recorded for undo, when they could
+    // not; the dialog's change goes on without its journal.
+    std::string notRecorded;
 
     // Says a failed call. Unset, its diagnostic line is written; retune-batch
     // gives a call's repeats in one picture as one line with their count.
@@ -35,12 +38,14 @@ struct ChangeAccount {
     void Told(const char* call, const ApiErrorRecord& err, const std::string& picture) const;
     bool IsUnopened(const std::string& picture) const;
     bool HasFailures() const { return linksFailed > 0 || otherFailures > 0 || !unopenedPictures.empty(); }
+    bool HasSomethingToTell() const { return HasFailures() || !notRecorded.empty(); }
 
 private:
     void RecordFailure(const ApiErrorRecord& err, const std::string& picture);
 };
 
-// The account of a run in which calls failed, for the user; `run` names what
+// The account of a run in which calls failed or whose changes could not be
+// recorded, for the user; `run` names what
 // ran ("Change" for the dialog's button), `done` what it did to the links it
 // counts in linksChanged (nullptr: a run that only reads links).
 std::string FailureReport(const ChangeAccount& account, const std::string& run, const char* done = "Links changed");

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -155,4 +158,30 @@ char AfxFolderSeparator()
 std::size_t AfxFindLastFolderSeparator(const std::string& path)
 {
     return path.rfind('/');
+}
+
+std::string AfxUserStateFolder(const std::vector<std::string>& folders, std::string* why)
+{
+    std::string path;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+        path = state;
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        path = std::string(home) + "/.local/state";
+    } else {
+        *why = "neither XDG_STATE_HOME nor HOME names a folder";
+        return {};
+    }
+    for (std::string folder : folders) {
+        for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        path += "/" + folder;
+    }
+    return path;
+}
+
+BOOL AfxCreateFolders(const std::string& path, std::string* why)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) *why = error.message();
+    return !error;
 }

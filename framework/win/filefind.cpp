@@ -150,3 +150,36 @@ std::size_t AfxFindLastFolderSeparator(const std::string& path)
 {
     return path.find_last_of("/\\");
 }
+
+std::string AfxUserStateFolder(const std::vector<std::string>& folders, std::string* why)
+{
+    char buffer[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer) {
+        *why = "LOCALAPPDATA names no folder";
+        return {};
+    }
+    std::string path(buffer, length);
+    for (const std::string& folder : folders) path += "\\" + folder;
+    return path;
+}
+
+BOOL AfxCreateFolders(const std::string& path, std::string* why)
+{
+    // Each folder from the top down. One above that cannot be made (a drive,
+    // a share) tells nothing: the last one says whether the path can be had.
+    for (std::size_t end = path.find_first_of("/\\", 1); end != std::string::npos;
+         end = path.find_first_of("/\\", end + 1))
+        CreateDirectoryA(path.substr(0, end).c_str(), nullptr);
+    SetLastError(ERROR_SUCCESS);
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *why = ErrorTextOfLastCall();
+        return FALSE;
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *why = "a file of that name stands in its place";
+        return FALSE;
+    }
+    return TRUE;
+}

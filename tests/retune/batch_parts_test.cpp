@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "batch/csv.h"
-#include "batch/journal.h"
+#include "journal/csv.h"
+#include "journal/journal.h"
 #include "batch/options.h"
 #include "tests/retune/fixture.h"
 

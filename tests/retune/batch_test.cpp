@@ -519,9 +519,13 @@ TEST_F(BatchTest, UndoReturnsTheProjectToItsStateBeforeTheChange)
     ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
     const std::string changed = Dump();
     const std::string text = ReadFile(journal);
-    EXPECT_EQ(text.rfind("retune-batch journal,1\r\nproject," + m_projectFile + "\r\ncommand,", 0), 0u) << text;
+    EXPECT_EQ(
+        text.rfind("retune-batch journal,2\r\nproject," + m_projectFile + "\r\nprogram,retune-batch\r\ncommand,", 0),
+        0u)
+        << text;
     EXPECT_NE(text.find("\r\ntime,20"), std::string::npos) << text;
     EXPECT_NE(text.find("B.PDL,Pump,Speed,1,B/Pump.Speed,2,4\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\r\nend,8,ended\r\n")) << text;
 
     // The undo can be undone in its turn.
     const std::string undoJournal = Journal("undo.csv");
@@ -589,8 +593,9 @@ TEST_P(KilledRunTest, UndoFromTheJournalReturnsToTheStateBefore)
     long records = 0;
     for (std::size_t at = 0; (at = text.find(",2,4\r\n", at)) != std::string::npos; ++at) ++records;
     EXPECT_EQ(records, GetParam().journalled) << text;
-    const Result undo = Batch({"undo", journal});
+    const Result undo = Batch({"undo", "--last"});
     EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("6 links put back"), std::string::npos) << undo.out;
     EXPECT_EQ(Dump(), before);
 }
 
@@ -625,14 +630,14 @@ void PrintTo(const RefusedCase& c, std::ostream* out)
 
 const RefusedCase kRefusedCases[] = {
     {"damaged_record", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2",
-     "line 11: it is damaged"},
-    {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 11: it is damaged"},
+     "line 12: it is damaged"},
+    {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 12: it is damaged"},
     {"another_project", "/Plant.mcp\r\n", "/Other.mcp\r\n", "line 2: it is the journal of another project"},
-    {"not_a_journal", "retune-batch journal,1", "picture,object", "line 1: this is not a journal"},
+    {"not_a_journal", "retune-batch journal,2", "picture,object", "line 1: this is not a journal"},
     {"cycle_99", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,99",
-     "line 11: it is damaged: a cycle is no code"},
+     "line 12: it is damaged: a cycle is no code"},
     {"cycle_minus_5", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,-5,4",
-     "line 11: it is damaged: a cycle is no code"},
+     "line 12: it is damaged: a cycle is no code"},
 };
 
 class RefusedJournalTest : public BatchTest, public testing::WithParamInterface<RefusedCase> {};
@@ -702,6 +707,11 @@ const UsageCase kUsageCases[] = {
      "--journal needs a value, and \"--dry-run\" is an option"},
     {"from_twice", {"change", "--from", "2", "--to", "4", "--from", "3"}, "--from is given twice"},
     {"project_twice", {"links", "--project", "a.mcp", "--project=b.mcp"}, "--project is given twice"},
+    {"journal_and_none",
+     {"change", "--from", "2", "--to", "4", "--journal", "j.csv", "--no-journal"},
+     "--journal and --no-journal exclude each other"},
+    {"undo_last_and_a_journal", {"undo", "--last", "j.csv"}, "undo takes a journal file or --last, not both"},
+    {"undo_of_nothing", {"undo"}, "undo needs one journal file, or --last"},
 };
 
 class UsageTest : public BatchTest, public testing::WithParamInterface<UsageCase> {};
@@ -722,12 +732,169 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, UsageTest, testing::ValuesIn(kUsageCases), Ca
 
 TEST_F(BatchTest, HelpForEachCommand)
 {
-    for (const char* command : {"links", "change", "undo"}) {
+    for (const char* command : {"links", "change", "undo", "journals"}) {
         const Result result = Batch({command, "--help"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out.rfind(std::string("Usage: retune-batch ") + command, 0), 0u) << result.out;
     }
     EXPECT_EQ(Batch({"--help"}).out.rfind("Usage: retune-batch COMMAND", 0), 0u);
+}
+
+// Every change is journalled unless the user says otherwise: retune-batch's
+// and the dialog's alike, into the user's own folder, and undone from there.
+struct KeptCase {
+    const char* name;
+    const char* program;  // what the journals list says ran it
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const KeptCase kKeptCases[] = {
+    {"change", "retune-batch"},
+    {"dialog_project", "dialog"},
+};
+
+class KeptJournalTest : public BatchTest, public testing::WithParamInterface<KeptCase> {
+protected:
+    // The rows of retune-batch journals, each split at its runs of blanks.
+    std::vector<std::vector<std::string>> JournalRows(const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> arguments = {"journals"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const Result result = Batch(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t gap = line.find("  ", at);
+                cells.push_back(line.substr(at, gap - at));
+                at = gap == std::string::npos ? line.size() : line.find_first_not_of(' ', gap);
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    std::vector<std::string> KeptFiles() const
+    {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_stateFolder, error))
+            if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    void ChangeThroughTheDialog(const char* from, const char* to)
+    {
+        Start();
+        Ui().Choose(IDC_PICTURE, "B.PDL");
+        Ui().Choose(IDC_OBJECTS, "Pump");
+        Ui().Choose(IDC_PROPERTIES, "Speed");
+        Ui().Choose(IDC_FROM_CYCLE, from);
+        Ui().Choose(IDC_TO_CYCLE, to);
+        Ui().Choose(IDC_SCOPE, "PROJECT");
+        Ui().Choose(IDC_PROPERTY_FILTER, "All Properties");
+        testing::internal::CaptureStderr();
+        Ui().Click(IDC_CHANGE);
+        testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_P(KeptJournalTest, IsListedAndUndoneByUndoLast)
+{
+    const KeptCase& c = GetParam();
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    if (std::string(c.program) == "dialog") {
+        ChangeThroughTheDialog("500 ms", "2 s");
+        EXPECT_TRUE(afxtest::MessageBoxes().empty()) << afxtest::MessageBoxText();
+    } else {
+        const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+        ASSERT_EQ(change.status, 0) << change.err;
+        EXPECT_NE(change.err.find("Journal: " + m_stateFolder), std::string::npos) << change.err;
+    }
+    ASSERT_NE(Dump(), before);
+    const std::vector<std::string> files = KeptFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex("Plant_20[0-9]{6}T[0-9]{6}Z_change\\.csv"))) << files[0];
+
+    std::vector<std::vector<std::string>> rows = JournalRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Began (UTC)", "Program", "Command", "Links changed", "Undone",
+                                                 "Ended", "Journal"}));
+    EXPECT_EQ(rows[1][1], c.program);
+    EXPECT_NE(rows[1][2].find("500 ms"), std::string::npos) << rows[1][2];
+    EXPECT_EQ(rows[1][3], "8");
+    EXPECT_EQ(rows[1].back(), files[0]);
+
+    const Result undo = Batch({"undo", "--last"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("8 links put back"), std::string::npos) << undo.out;
+    EXPECT_EQ(Dump(), before);
+
+    // The undo is kept too, and names what it undid.
+    rows = JournalRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1][2].find("undo --last (of " + files[0] + ")"), std::string::npos) << rows[1][2];
+    EXPECT_EQ(rows[2][4], "by " + rows[1].back());
+    const Result again = Batch({"undo", "--last"});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("No kept journal of this project is left to undo."), std::string::npos) << again.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KeptJournalTest, testing::ValuesIn(kKeptCases), CaseName);
+
+TEST_F(KeptJournalTest, UndoLastTakesTheNewestChangesInTurn)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s"}).status, 0);
+    const std::string first = Dump();
+    ASSERT_EQ(Batch({"change", "--from", "2 s", "--to", "1 min", "--picture", "B.PDL"}).status, 0);
+    ASSERT_NE(Dump(), first);
+
+    EXPECT_EQ(Batch({"undo", "--last"}).status, 0);
+    EXPECT_EQ(Dump(), first);
+    EXPECT_EQ(Batch({"undo", "--last"}).status, 0);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(KeptJournalTest, NoJournalIsSaidAndKeepsNothing)
+{
+    MakeProject(kPlant);
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--no-journal"});
+    EXPECT_EQ(change.status, 0) << change.err;
+    EXPECT_NE(change.err.find("this change cannot be undone"), std::string::npos) << change.err;
+    EXPECT_TRUE(KeptFiles().empty());
+    EXPECT_EQ(Batch({"undo", "--last"}).status, 2);
+}
+
+// The dialog's change does not depend on its journal: when the journal cannot
+// be kept, every link is changed as ever, and the account says so.
+TEST_F(KeptJournalTest, ADialogChangeWhoseJournalCannotBeKeptChangesEverythingAndSaysSo)
+{
+    MakeProject(kPlant, "Batch");
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--no-journal"}).status, 0);
+    const std::string expected = Dump();
+
+    MakeProject(kPlant);
+    // A file where the folder of the journals would be made.
+    std::ofstream(m_stateFolder) << "not a folder";
+    ChangeThroughTheDialog("500 ms", "2 s");
+    EXPECT_EQ(Dump(), expected);
+    ASSERT_EQ(afxtest::MessageBoxes().size(), 1u);
+    const std::string account = afxtest::MessageBoxText();
+    afxtest::CloseMessageBoxes();
+    EXPECT_NE(account.find("\"Change\" was not recorded for undo."), std::string::npos) << account;
+    EXPECT_NE(account.find("Links changed: 8"), std::string::npos) << account;
+    EXPECT_NE(account.find("The change was not recorded, so retune-batch undo cannot put it back: The folder of the "
+                           "journals cannot be made"),
+              std::string::npos)
+        << account;
 }
 
 TEST_F(BatchTest, NotStartedWithoutAProjectOrOverAnExistingJournal)
@@ -848,8 +1015,9 @@ TEST_F(BatchTest, AClosedStandardOutputIsNoPlaceForTheJournal)
     const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}, {Output::Closed});
     EXPECT_EQ(change.status, 0) << change.err;
     EXPECT_EQ(ReadFile(journal).find("In all"), std::string::npos);
-    const Result undo = Batch({"undo", journal});
+    const Result undo = Batch({"undo", "--last"});
     EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("6 links put back"), std::string::npos) << undo.out;
     EXPECT_EQ(Dump(), before);
 }
 
@@ -940,7 +1108,8 @@ void PrintTo(const TakenJournalCase& c, std::ostream* out)
 }
 
 const TakenJournalCase kTakenJournalCases[] = {
-    {"last_line_without_its_end", ",2,4\r\n$", ",2,4", {}},
+    {"last_line_without_its_end", ",ended\r\n$", ",ended", {}},
+    {"last_record_without_its_end", ",2,4\r\nend,8,ended\r\n$", ",2,4", {}},
     {"byte_order_mark", "^retune-batch", "\xEF\xBB\xBFretune-batch", {}},
     {"blank_lines", "new cycle\r\n", "new cycle\r\n\r\n\r\n", {}},
     {"project_by_another_path", "/Plant.mcp\r\n", "/./Plant.mcp\r\n", {}},
@@ -983,8 +1152,9 @@ picture "A.PDL"
     const std::string journal = Journal("change.csv");
     ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
     EXPECT_NE(Dump(), before);
-    const Result undo = Batch({"undo", journal});
+    const Result undo = Batch({"undo", "--last"});
     EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("6 links put back"), std::string::npos) << undo.out;
     EXPECT_EQ(Dump(), before);
 }
 
@@ -1039,8 +1209,9 @@ TEST_P(InterruptTest, StopsAtALinkBoundaryAndUndoTakesItBack)
         EXPECT_EQ(Calls("PDLCSSave").size(), 1u);  // the picture it was in, and no other
         EXPECT_EQ(Calls("PDLCSOpenEx").size(), 1u);
     }
-    const Result undo = Batch({"undo", journal});
+    const Result undo = Batch({"undo", "--last"});
     EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("6 links put back"), std::string::npos) << undo.out;
     EXPECT_EQ(Dump(), before);
 }
 
@@ -1719,11 +1890,12 @@ TEST_P(ApplyTest, SetsTheRowsStillAsListedAndLeavesTheOther)
     EXPECT_EQ(PictureFiles(), files);
     EXPECT_TRUE(Calls("PDLCSSetLink").empty());
 
+    // Journalled by default, as a change is.
     ClearTrace();
-    const std::string journal = Journal("apply-journal.csv");
-    const Result applied = Batch({"apply", file, "--journal", journal});
+    const Result applied = Batch({"apply", file});
     EXPECT_EQ(applied.status, 1) << applied.err;
-    EXPECT_EQ(applied.err, ProjectLine() + said);
+    EXPECT_EQ(std::regex_replace(applied.err, std::regex("Journal: " + m_stateFolder + "[^\n]*_apply\\.csv\n"), ""),
+              ProjectLine() + said);
     EXPECT_EQ(applied.out, "A.PDL: 2 links changed\nB.PDL: 4 links changed\nIn all: 6 links changed in 2 of 2 "
                            "pictures of the file, 1 row left as it is, 2 rows without a new cycle.\n");
     EXPECT_EQ(std::regex_replace(dry.out, std::regex("would change"), "changed"), applied.out);
@@ -1732,8 +1904,9 @@ TEST_P(ApplyTest, SetsTheRowsStillAsListedAndLeavesTheOther)
               (std::vector<std::string>{"PDLCSSave(P, \"A.PDL\", err)", "PDLCSSave(P, \"B.PDL\", err)"}));
     EXPECT_EQ(Calls("PDLCSOpenEx").size(), Calls("PDLCSClose").size());
 
-    const Result undo = Batch({"undo", journal});
+    const Result undo = Batch({"undo", "--last"});
     EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("6 links put back"), std::string::npos) << undo.out;
     EXPECT_EQ(Dump(), before);
 }
 
@@ -1818,10 +1991,10 @@ TEST_F(BatchTest, ApplyLeavesAndNamesRowsWhoseLinkIsMissingOrNoTagLink)
                     "B.PDL,Pump,Sped,500 ms,2 s\n"
                     "B.PDL,Pump,Level,1 s,1 s\n"
                     "A.PDL,Motor,Speed,500 ms,Upon Change\n");
-    const Result result = Batch({"apply", file});
+    const Result result = Batch({"apply", file, "--no-journal"});
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err,
-              ProjectLine() +
+              ProjectLine() + "No journal is kept (--no-journal): this change cannot be undone.\n" +
                   "Left as it is (line 3): picture \"D.PDL\", object \"Pump\", property \"Speed\": the project has no "
                   "such picture.\n"
                   "Left as it is (line 2): picture \"B.PDL\", object \"Pump\", property \"Color\": now C action, 500 "

@@ -64,6 +64,10 @@ void RetuneTest::SetUp()
     SetVariable("ENGSIM_TRACE", m_traceFile);
     SetVariable("ENGSIM_PROJECTS", kNoProjects);
     ClearVariable("ENGSIM_FAIL");
+    // Journals are kept in the test's own folder, whichever system names it.
+    m_stateFolder = m_folder + "/state";
+    SetVariable("XDG_STATE_HOME", m_stateFolder);
+    SetVariable("LOCALAPPDATA", m_stateFolder);
     SetDllDirectoryA(LibraryFolder().string().c_str());
     g_szProjectFile = "";
 }

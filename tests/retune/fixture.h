@@ -37,6 +37,7 @@ protected:
 
     std::string m_folder;
     std::string m_projectFile;
+    std::string m_stateFolder;  // where the programs keep their journals
 
 private:
     std::unique_ptr<CRetuneDlg> m_dialog;

@@ -1,4 +1,4 @@
-#include "batch/csv.h"
+#include "journal/csv.h"
 
 std::string CsvField(std::string_view text)
 {

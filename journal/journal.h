@@ -1,7 +1,8 @@
 // The journal of a change: a CSV file with a header naming the project, the
-// command and the time, then one record per link, written and flushed before
-// the link is changed, so that whatever ends the run the journal names every
-// link that may have been changed.
+// program and command that ran, and the time, then one record per link,
+// written before the link is changed, so that whatever ends the run the
+// journal names every link that may have been changed; and a last line, the
+// end, that a run which ended writes with the number of links it changed.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +11,26 @@
 #include <vector>
 
 #include "rules/vocabulary.h"
+
+// What a journal's header says of the run that wrote it.
+struct JournalHeader {
+    std::string project;  // the project file, as the engineering system names it
+    std::string program;  // "retune-batch" or "dialog"
+    std::string command;  // what ran: a command line, or the dialog's choices
+    std::string undoes;   // an undo's: the journal it undoes
+    std::string time;     // when the run began, UTC; set by the writer
+};
+
+inline constexpr const char* kProgramBatch = "retune-batch";
+inline constexpr const char* kProgramDialog = "dialog";
+
+// The end of a journal. A journal without one is of a run that ended early:
+// it was killed, or its journal could no longer be written.
+struct JournalEnd {
+    bool present = false;
+    long linksChanged = 0;
+    bool stopped = false;  // stopped by an interrupt, at a link's bounds
+};
 
 struct JournalEntry {
     std::string picture;
@@ -30,15 +51,20 @@ public:
 
     // Creates the file, which must not exist, and writes the header. Returns
     // an empty text, or why it could not.
-    std::string Create(const std::string& file, const std::string& project, const std::string& command);
+    std::string Create(const std::string& file, JournalHeader header);
     bool IsOpen() const { return m_file != nullptr; }
+    const std::string& Path() const { return m_name; }
     // Records one change before it is made; FALSE when the record could not
     // be written, and then the change must not be made.
     bool Record(const JournalEntry& entry);
     // Makes what was recorded durable on disk: before a picture is saved,
     // which makes its changes durable. FALSE when it could not.
     bool Sync();
-    // Closes the file; FALSE when its end could not be written.
+    // Writes the end, with the links the run changed, and closes the file;
+    // FALSE when it could not.
+    bool Finish(long linksChanged, bool stopped);
+    // Closes the file without its end, as a run that could not go on leaves
+    // it; FALSE when what it held could not be written.
     bool Close();
 
 private:
@@ -58,6 +84,7 @@ public:
     // Opens the journal and reads its header; refuses one of another project
     // unless `otherProject` (a copy of the project it names).
     std::string Open(const std::string& file, const std::string& project, bool otherProject = false);
+    const JournalHeader& Header() const { return m_header; }
     // The next record into *entry; FALSE at the end or on a damaged record
     // (then Problem() says which). Blank lines are passed over. A last
     // record cut short, as a run ended while writing it leaves it, is no
@@ -66,6 +93,8 @@ public:
     bool Next(JournalEntry* entry);
     const std::string& Problem() const { return m_problem; }
     bool EndedShort() const { return m_endedShort; }
+    // After the last record: the journal's end, when it has one.
+    const JournalEnd& End() const { return m_end; }
     long Line() const;
 
 private:
@@ -76,4 +105,6 @@ private:
     class CsvReader* m_reader = nullptr;
     std::string m_problem;
     bool m_endedShort = false;
+    JournalHeader m_header;
+    JournalEnd m_end;
 };

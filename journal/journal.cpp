@@ -1,27 +1,39 @@
-#include "batch/journal.h"
+#include "journal/journal.h"
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
-#include "batch/csv.h"
+#include "journal/csv.h"
 #include "framework/afx.h"
 
 namespace {
 
 constexpr const char* kMagic = "retune-batch journal";
-constexpr const char* kVersion = "1";
+// Version 2 adds the program, an undo's journal and the end; version 1
+// journals are read as ever, and have no end.
+constexpr const char* kVersion = "2";
+constexpr const char* kEnd = "end";
+constexpr const char* kEnded = "ended";
+constexpr const char* kStopped = "stopped";
 const std::vector<std::string> kColumns = {"picture",  "object",    "property", "link type",
                                            "tag name", "old cycle", "new cycle"};
 
+// UTC to the millisecond, so that the runs of one second keep their order.
 std::string Now()
 {
-    const std::time_t now = std::time(nullptr);
-    char text[32] = "";
-    if (const std::tm* utc = std::gmtime(&now)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    char text[80] = "";
+    if (const std::tm* utc = std::gmtime(&seconds))
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc->tm_year + 1900, utc->tm_mon + 1,
+                      utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec, static_cast<int>(milliseconds));
     return text;
 }
 
@@ -45,7 +57,7 @@ JournalWriter::~JournalWriter()
     Close();
 }
 
-std::string JournalWriter::Create(const std::string& file, const std::string& project, const std::string& command)
+std::string JournalWriter::Create(const std::string& file, JournalHeader header)
 {
     // An existing file may be the record of an earlier change: never
     // overwritten. Created only if new, in one step, so that two runs given
@@ -60,13 +72,16 @@ std::string JournalWriter::Create(const std::string& file, const std::string& pr
         return "The journal file cannot be created: " + file + ": " + why;
     }
     m_name = file;
-    std::string header = CsvRecord({kMagic, kVersion}) + CsvRecord({"project", project}) +
-                         CsvRecord({"command", "retune-batch " + command}) + CsvRecord({"time", Now()});
-    if (const UINT codePage = TextCodePage()) header += CsvRecord({"code page", std::to_string(codePage)});
-    header += CsvRecord(kColumns);
+    header.time = Now();
+    std::string text = CsvRecord({kMagic, kVersion}) + CsvRecord({"project", header.project}) +
+                       CsvRecord({"program", header.program}) + CsvRecord({"command", header.command});
+    if (!header.undoes.empty()) text += CsvRecord({"undoes", header.undoes});
+    text += CsvRecord({"time", header.time});
+    if (const UINT codePage = TextCodePage()) text += CsvRecord({"code page", std::to_string(codePage)});
+    text += CsvRecord(kColumns);
     errno = 0;
     SetLastError(ERROR_SUCCESS);
-    if (std::fwrite(header.data(), 1, header.size(), m_file) != header.size() || !SyncStream(m_file)) {
+    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size() || !SyncStream(m_file)) {
         why = ErrorTextOfLastCall();
         std::fclose(m_file);
         m_file = nullptr;
@@ -88,6 +103,14 @@ bool JournalWriter::Record(const JournalEntry& entry)
 bool JournalWriter::Sync()
 {
     return !m_file || SyncStream(m_file);
+}
+
+bool JournalWriter::Finish(long linksChanged, bool stopped)
+{
+    if (!m_file) return false;
+    const std::string end = CsvRecord({kEnd, std::to_string(linksChanged), stopped ? kStopped : kEnded});
+    const bool written = std::fwrite(end.data(), 1, end.size(), m_file) == end.size();
+    return Close() && written;
 }
 
 bool JournalWriter::Close()
@@ -151,8 +174,9 @@ std::string JournalReader::Open(const std::string& file, const std::string& proj
                "\nNothing was changed.";
     };
     std::vector<std::string> fields;
-    if (!NextRecord(&fields) || fields != std::vector<std::string>{kMagic, kVersion})
-        return refuse("this is not a journal of retune-batch (version 1)");
+    if (!NextRecord(&fields) || fields.size() != 2 || fields[0] != kMagic ||
+        (fields[1] != "1" && fields[1] != kVersion))
+        return refuse("this is not a journal of Retune (version 1 or 2)");
     bool projectSeen = false;
     for (;;) {
         if (!NextRecord(&fields) || !m_reader->LastComplete()) return refuse("the header ends before the column names");
@@ -165,6 +189,15 @@ std::string JournalReader::Open(const std::string& file, const std::string& proj
                 return refuse("it is the journal of another project, \"" + fields[1] + "\"; the open project is \"" +
                               project + "\" (for a copy of that project, give --other-project)");
             projectSeen = true;
+            m_header.project = fields[1];
+        } else if (fields[0] == "program") {
+            m_header.program = fields[1];
+        } else if (fields[0] == "command") {
+            m_header.command = fields[1];
+        } else if (fields[0] == "undoes") {
+            m_header.undoes = fields[1];
+        } else if (fields[0] == "time") {
+            m_header.time = fields[1];
         } else if (fields[0] == "code page") {
             const std::string own = std::to_string(TextCodePage());
             if (fields[1] != own)
@@ -172,6 +205,12 @@ std::string JournalReader::Open(const std::string& file, const std::string& proj
         }
     }
     if (!projectSeen) return refuse("the header names no project");
+    // Version 1 journals were all written by retune-batch, whose command
+    // line they give whole.
+    if (m_header.program.empty()) {
+        m_header.program = kProgramBatch;
+        if (m_header.command.rfind("retune-batch ", 0) == 0) m_header.command.erase(0, 13);
+    }
     return {};
 }
 
@@ -191,6 +230,17 @@ bool JournalReader::Next(JournalEntry* entry)
                     ": it is damaged: " + why + "\nNothing was changed.";
         return false;
     };
+    if (fields.size() == 3 && fields[0] == kEnd) {
+        const std::optional<std::int32_t> changed = Number(fields[1]);
+        if (!changed || *changed < 0 || (fields[2] != kEnded && fields[2] != kStopped)) {
+            if (!last) return damaged("its end is no count of links and how the run ended");
+            m_endedShort = true;  // an end cut short: the run ended while writing it
+            return false;
+        }
+        // Lines after it, as a hand may add them, are read as any others.
+        m_end = {true, *changed, fields[2] == kStopped};
+        return Next(entry);
+    }
     if (last && (fields.size() < kColumns.size() || !Number(fields.back()) || !IsKnownCycle(*Number(fields.back())))) {
         m_endedShort = true;  // cut short within its last field, or before it
         return false;
