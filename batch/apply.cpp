@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "batch/output.h"
 #include "batch/session.h"
@@ -122,7 +123,7 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
     std::fseek(in, start, SEEK_SET);
     reader.Next(&fields);
     const UINT codePage = TextCodePage();
-    std::map<std::string, long> seen;  // each link asked for, with its line
+    std::unordered_map<std::string, long> seen;  // each link asked for, with its line
     while (reader.Next(&fields)) {
         const long line = reader.Line();
         const auto field = [&](Column column) {

@@ -25,8 +25,9 @@ struct CycleOrder {
     }
 };
 
-// Links per cycle, then per link type.
-using Counts = std::map<UpdateCycle, std::map<LinkType, long>, CycleOrder>;
+// Links per cycle and link type, counted by their codes and put in order
+// when the rows are made.
+using Counts = std::map<std::pair<UpdateCycle, LinkType>, long>;
 
 struct Row {
     std::string picture;  // empty: all pictures
@@ -42,13 +43,16 @@ void AddRows(const std::string& picture, const Counts& counts, std::vector<Row>*
 {
     long links = 0;
     std::int64_t readsPerHour = 0;
-    for (const auto& [cycle, types] : counts)
-        for (const auto& [type, count] : types) {
-            const std::int64_t perLink = TagReadsPerHour(type, cycle);
-            rows->push_back({picture, false, cycle, type, count, perLink * count, perLink > 0});
-            links += count;
-            readsPerHour += perLink * count;
-        }
+    const std::size_t first = rows->size();
+    for (const auto& [codes, count] : counts) {
+        const auto [cycle, type] = codes;
+        const std::int64_t perLink = TagReadsPerHour(type, cycle);
+        rows->push_back({picture, false, cycle, type, count, perLink * count, perLink > 0});
+        links += count;
+        readsPerHour += perLink * count;
+    }
+    std::stable_sort(rows->begin() + static_cast<std::ptrdiff_t>(first), rows->end(),
+                     [](const Row& a, const Row& b) { return CycleOrder()(a.cycle, b.cycle); });
     rows->push_back({picture, true, 0, 0, links, readsPerHour, true});
 }
 
@@ -158,14 +162,14 @@ int RunSummary(const Options& options)
         session, pictures, options.choice, false,
         [&](const LinkPlace& place) {
             if (!ReadLink(place, &link, session.Account()) || IsNoLink(link)) return;
-            ++inPicture[link.UpdateCycle][link.LinkType];
-            ++inAll[link.UpdateCycle][link.LinkType];
+            ++inPicture[{link.UpdateCycle, link.LinkType}];
             ++links;
         },
         [&](const std::string& picture) {
             progress.Show(++done, links);
             // A picture that could not be opened has nothing to count: the account says so.
             if (!session.Account().IsUnopened(picture)) AddRows(picture, inPicture, &rows);
+            for (const auto& [codes, count] : inPicture) inAll[codes] += count;
             inPicture.clear();
         });
     progress.Clear();

@@ -1,6 +1,7 @@
 // What Retune's dialog adds to the engineering system's own work, as one table.
 //
-//   retune_bench [--rounds R] [--cells all|change|choose|startup|batch|doctor] [--storage disk|memory|both]
+//   retune_bench [--rounds R] [--cells all|change|choose|startup|batch|doctor|summary|apply]
+//                [--storage disk|memory|both]
 //   retune_bench --cells one --pictures N --objects M --properties K   (one cell of the change)
 //   retune_bench --only raw|dialog|choose [--pictures N] [--objects M] [--properties K]
 //                   (one side alone, e.g. under a profiler or callgrind)
@@ -19,7 +20,11 @@
 //            (start and connection included; CPU time of the child), without
 //            and with a journal, against the raw walk;
 //   doctor   retune-batch doctor, a process of its own, against the raw walk
-//            that reads every link and writes nothing.
+//            that reads every link and writes nothing;
+//   summary  retune-batch summary, the same way;
+//   apply    retune-batch apply of every tag link (those at "500 ms" to
+//            "2 s", the others at their own cycle) with its journal, against
+//            the raw walk of the change.
 // Both sides of a row run in turns, on fresh copies of one generated project,
 // the side that goes first changing every round. Each cell shows the median
 // of the per-round ratios and their range; wall time and CPU time (of the
@@ -544,6 +549,106 @@ void DoctorCell(const fs::path& root, const std::string& label, int pictures, in
     fs::remove_all(work);
 }
 
+// retune-batch summary over the project, a process of its own, against the
+// raw walk that reads every link and writes nothing.
+void SummaryCell(const fs::path& root, const std::string& label, int pictures, int objects, int properties, int rounds)
+{
+    const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
+    const std::string project = Generate(work / "generated", pictures, objects, properties);
+    SetVariable("ENGSIM_PROJECTS", project);
+    const Ratios ratios = InTurns(
+        rounds,
+        [&] {
+            engsim_bench::RawWalker walker(g_bin.string());
+            engsim_bench::WalkCounts counts;
+            const Cost cost = Measure(ProcessCpuSeconds, [&] { counts = walker.ReadOnlyWalk(); });
+            if (!walker.ok() || counts.failures != 0) {
+                std::fprintf(stderr, "raw read-only walk: %s, %lld failures\n", walker.error().c_str(),
+                             static_cast<long long>(counts.failures));
+                std::exit(1);
+            }
+            return cost;
+        },
+        [&] {
+            const std::string command = Quote((g_bin / "retune-batch").string()) + " summary > " + kNoOutput;
+            int status = 0;
+            const double cpuStart = ChildrenCpuSeconds();
+            Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
+            cost.cpu = ChildrenCpuSeconds() - cpuStart;
+            if (status != 0) {
+                std::fprintf(stderr, "retune-batch summary failed: %s\n", command.c_str());
+                std::exit(1);
+            }
+            return cost;
+        });
+    char cell[80];
+    std::snprintf(cell, sizeof cell, "summary %s %dx%dx%d", label.c_str(), pictures, objects, properties);
+    PrintRow(cell, ratios, 1, "");
+    fs::remove_all(work);
+}
+
+// The file that apply takes: every tag link the links list gives, with a new
+// cycle on each row: "500 ms" to "2 s" as the raw walk changes them, every
+// other at its own cycle, so that both sides write the same links.
+void WriteApplyFile(const std::string& projectFile, const fs::path& file)
+{
+    SetVariable("ENGSIM_PROJECTS", projectFile);
+    FILE* links = StartProcess(Quote((g_bin / "retune-batch").string()) + " links");
+    FILE* out = std::fopen(file.string().c_str(), "wb");
+    if (!links || !out) {
+        std::fprintf(stderr, "could not make %s\n", file.string().c_str());
+        std::exit(1);
+    }
+    char line[4096];
+    for (bool header = true; std::fgets(line, sizeof line, links); header = false) {
+        std::string row = line;
+        while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
+        // Generated names hold no commas: the sixth field is the cycle's code.
+        std::size_t at = 0;
+        for (int field = 0; field < 5; ++field) at = row.find(',', at) + 1;
+        const std::string cycle = row.substr(at, row.find(',', at) - at);
+        row += header ? ",new cycle" : "," + (cycle == "2" ? std::string("4") : cycle);
+        std::fprintf(out, "%s\r\n", row.c_str());
+    }
+    std::fclose(out);
+    if (EndProcess(links) != 0) {
+        std::fprintf(stderr, "retune-batch links failed on %s\n", projectFile.c_str());
+        std::exit(1);
+    }
+}
+
+// retune-batch apply of that file with its journal, a process of its own,
+// against the raw walk of the change.
+void ApplyCell(const fs::path& root, const std::string& label, int pictures, int objects, int properties, int rounds)
+{
+    const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
+    const std::string project = Generate(work / "generated", pictures, objects, properties);
+    const fs::path file = work / "apply.csv";
+    WriteApplyFile(project, file);
+    int copy = 0;
+    const Ratios ratios = InTurns(
+        rounds, [&] { return RawWalk(FreshCopy(project, work / ("raw" + std::to_string(copy++)))); },
+        [&] {
+            const fs::path folder = work / ("apply" + std::to_string(copy++));
+            SetVariable("ENGSIM_PROJECTS", FreshCopy(project, folder));
+            const std::string command = Quote((g_bin / "retune-batch").string()) + " apply " + Quote(file.string()) +
+                                        " --journal " + Quote((folder / "journal.csv").string()) + " > " + kNoOutput;
+            int status = 0;
+            const double cpuStart = ChildrenCpuSeconds();
+            Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
+            cost.cpu = ChildrenCpuSeconds() - cpuStart;
+            if (status != 0) {
+                std::fprintf(stderr, "retune-batch apply failed: %s\n", command.c_str());
+                std::exit(1);
+            }
+            return cost;
+        });
+    char cell[80];
+    std::snprintf(cell, sizeof cell, "apply+journal %s %dx%dx%d", label.c_str(), pictures, objects, properties);
+    PrintRow(cell, ratios, 1, "");
+    fs::remove_all(work);
+}
+
 // One side alone, for a profiler.
 int OnlyOneSide(const std::string& side, int pictures, int objects, int properties)
 {
@@ -630,6 +735,13 @@ int main(int argc, char** argv)
     if (cells == "all" || cells == "doctor") {
         for (const fs::path& root : roots)
             DoctorCell(root, root == "/dev/shm" ? "memory" : "disk", 200, 50, 40, rounds);
+    }
+    if (cells == "all" || cells == "summary") {
+        for (const fs::path& root : roots)
+            SummaryCell(root, root == "/dev/shm" ? "memory" : "disk", 200, 50, 40, rounds);
+    }
+    if (cells == "all" || cells == "apply") {
+        for (const fs::path& root : roots) ApplyCell(root, root == "/dev/shm" ? "memory" : "disk", 200, 50, 40, rounds);
     }
     if (cells == "all" || cells == "choose") {
         for (const int count : {5000, 20000, 50000}) ChooseCell(fs::temp_directory_path(), count, std::max(rounds, 11));
