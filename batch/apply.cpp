@@ -123,6 +123,13 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
     std::fseek(in, start, SEEK_SET);
     reader.Next(&fields);
     const UINT codePage = TextCodePage();
+    // A file holds few cycle texts, on many rows.
+    std::unordered_map<std::string, std::optional<UpdateCycle>> cycles;
+    const auto parseCycle = [&](const std::string& text) {
+        const auto [known, added] = cycles.try_emplace(text);
+        if (added) known->second = ParseCycle(text);
+        return known->second;
+    };
     std::unordered_map<std::string, long> seen;  // each link asked for, with its line
     while (reader.Next(&fields)) {
         const long line = reader.Line();
@@ -139,13 +146,13 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
         ApplyRow row;
         row.line = line;
         const std::size_t before = problems.size();
-        const std::optional<UpdateCycle> newCycle = ParseCycle(newCycleText);
+        const std::optional<UpdateCycle> newCycle = parseCycle(newCycleText);
         if (!newCycle)
             bad(line, "the new cycle \"" + newCycleText +
                           "\" is no cycle to set: give a list text such as \"500 ms\" or " +
                           "\"Upon Change\", or a code (0 to 15, 235, 255)");
         const std::string cycleText = Trimmed(field(kCycle));
-        const std::optional<UpdateCycle> cycle = ParseCycle(cycleText);
+        const std::optional<UpdateCycle> cycle = parseCycle(cycleText);
         if (!cycle)
             bad(line, "the cycle \"" + cycleText + "\" is none that Retune changes: a link is set only from a cycle " +
                           "of the dialog's lists");
