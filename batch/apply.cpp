@@ -6,8 +6,9 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "batch/output.h"
 #include "batch/session.h"
@@ -73,7 +74,7 @@ std::int32_t ENGSIM_CALL AddObject(const char* name, void* objects)
 
 std::int32_t ENGSIM_CALL AddProperty(const char* name, void* properties)
 {
-    static_cast<std::set<std::string>*>(properties)->emplace(name);
+    static_cast<std::vector<std::string>*>(properties)->emplace_back(name);
     return 1;
 }
 
@@ -98,9 +99,17 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
     if (!utf8) std::rewind(in);
     const long start = std::ftell(in);
 
-    std::vector<std::string> problems;
+    std::vector<std::pair<long, std::string>> problems;  // each with its line
     const auto bad = [&](long line, const std::string& why) {
-        problems.push_back("Line " + std::to_string(line) + ": " + why);
+        problems.emplace_back(line, "Line " + std::to_string(line) + ": " + why);
+    };
+    const auto said = [&] {
+        // Each bad line in the order of the file.
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> lines;
+        for (auto& problem : problems) lines.push_back(std::move(problem.second));
+        return lines;
     };
     // Comma or semicolon: the one by which the header names the columns.
     std::vector<std::string> fields;
@@ -117,7 +126,7 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
     if (!columns) {
         bad(1, "the first line names no columns \"picture\", \"object\", \"property\", \"cycle\" and \"new cycle\" "
                "(separated by commas or by semicolons), as \"links\" writes them with a column \"new cycle\" added");
-        return problems;
+        return said();
     }
     CsvReader reader(in, separator);
     std::fseek(in, start, SEEK_SET);
@@ -130,7 +139,6 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
         if (added) known->second = ParseCycle(text);
         return known->second;
     };
-    std::unordered_map<std::string, long> seen;  // each link asked for, with its line
     while (reader.Next(&fields)) {
         const long line = reader.Line();
         const auto field = [&](Column column) {
@@ -170,16 +178,23 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
         if (problems.size() != before) continue;
         row.cycle = *cycle;
         row.newCycle = *newCycle;
-        const std::string link = row.picture + '\0' + row.object + '\0' + row.property;
-        if (const auto [earlier, added] = seen.emplace(link, line); !added) {
-            bad(line, "the same link as line " + std::to_string(earlier->second) + ": " + Place(row));
-            continue;
-        }
         rows->push_back(std::move(row));
     }
+    // The same link on two rows: found side by side once the rows are in order.
+    std::vector<const ApplyRow*> order;
+    order.reserve(rows->size());
+    for (const ApplyRow& row : *rows) order.push_back(&row);
+    const auto key = [](const ApplyRow* row) { return std::tie(row->picture, row->object, row->property, row->line); };
+    std::sort(order.begin(), order.end(), [&](const ApplyRow* a, const ApplyRow* b) { return key(a) < key(b); });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const ApplyRow& earlier = *order[i - 1];
+        const ApplyRow& row = *order[i];
+        if (row.picture == earlier.picture && row.object == earlier.object && row.property == earlier.property)
+            bad(row.line, "the same link as line " + std::to_string(earlier.line) + ": " + Place(row));
+    }
     if (!reader.LastComplete() && std::feof(in)) bad(reader.Line(), "the file ends inside a quoted field");
-    if (std::ferror(in)) problems.push_back("The file cannot be read: " + file + ": " + std::strerror(errno));
-    return problems;
+    if (std::ferror(in)) problems.emplace_back(0, "The file cannot be read: " + file + ": " + std::strerror(errno));
+    return said();
 }
 
 int RunApply(const Options& options)
@@ -233,7 +248,7 @@ int RunApply(const Options& options)
     long picturesWithChanges = 0;
     long done = 0;
     std::vector<std::string> objects;
-    std::map<std::string, std::set<std::string>> properties;  // of each object met
+    std::map<std::string, std::vector<std::string>> properties;  // of each object met, sorted
     ApiErrorRecord err{};
     for (std::size_t p = 0; p < all.size() && !journalFailed && !StopAsked(); ++p) {
         if (byPicture[p].empty()) continue;
@@ -270,9 +285,12 @@ int RunApply(const Options& options)
                     account.StepFailed("PDLCSEnumPropList", err, picture);
                     properties.erase(names);
                     names = properties.end();
+                } else {
+                    std::sort(names->second.begin(), names->second.end());
                 }
             }
-            if (names != properties.end() && names->second.count(row->property) == 0) {
+            if (names != properties.end() &&
+                !std::binary_search(names->second.begin(), names->second.end(), row->property)) {
                 leave(*row, "the object has no such property");
                 continue;
             }
