@@ -1823,7 +1823,7 @@ Sheet MakeSheet(const Rows& links, const SheetForm& form,
         std::string record;
         for (std::size_t f = 0; f < fields.size(); ++f)
             record += (f > 0 ? std::string(1, form.separator) : "") + SheetField(fields[f], form);
-        line += std::count(record.begin(), record.end(), '\n') + 1;
+        line += static_cast<long>(std::count(record.begin(), record.end(), '\n')) + 1;
         sheet.text += record + form.lineEnd;
     }
     return sheet;
