@@ -1849,6 +1849,11 @@ const SheetForm kSheetForms[] = {
     {"codes_bom_lf", ',', true, "\n", false, false, false, true},
 };
 
+void PrintTo(const SheetForm& form, std::ostream* out)
+{
+    *out << form.name;
+}
+
 class ApplyTest : public BatchTest, public testing::WithParamInterface<SheetForm> {};
 
 }  // namespace
@@ -1894,8 +1899,13 @@ TEST_P(ApplyTest, SetsTheRowsStillAsListedAndLeavesTheOther)
     ClearTrace();
     const Result applied = Batch({"apply", file});
     EXPECT_EQ(applied.status, 1) << applied.err;
-    EXPECT_EQ(std::regex_replace(applied.err, std::regex("Journal: " + m_stateFolder + "[^\n]*_apply\\.csv\n"), ""),
-              ProjectLine() + said);
+    std::string err = applied.err;
+    const std::size_t journalLine = err.find("Journal: " + m_stateFolder);
+    ASSERT_NE(journalLine, std::string::npos) << err;
+    const std::size_t journalEnd = err.find('\n', journalLine);
+    EXPECT_EQ(err.substr(journalEnd - 10, 10), "_apply.csv") << err;
+    err.erase(journalLine, journalEnd + 1 - journalLine);
+    EXPECT_EQ(err, ProjectLine() + said);
     EXPECT_EQ(applied.out, "A.PDL: 2 links changed\nB.PDL: 4 links changed\nIn all: 6 links changed in 2 of 2 "
                            "pictures of the file, 1 row left as it is, 2 rows without a new cycle.\n");
     EXPECT_EQ(std::regex_replace(dry.out, std::regex("would change"), "changed"), applied.out);
