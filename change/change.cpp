@@ -36,12 +36,18 @@ bool PassesNameFilter(const ChangeRun& run)
     return false;
 }
 
+template <std::size_t N>
+const char* ChoiceText(const char* const (&texts)[N], std::int32_t code)
+{
+    return code >= 0 && static_cast<std::size_t>(code) < N ? texts[code] : kUnknownCodeText;
+}
+
 // What the journal says ran: the dialog's choices, as its lists show them.
 std::string Command(const ChangeRun& run)
 {
-    std::string command = "\"Change\": In \"" + std::string(kChangeScopeTexts[run.scope]) + "\", For \"" +
-                          kPropertyFilterTexts[run.filter] + "\", From \"" + CycleText(run.fromCycle) + "\", To \"" +
-                          CycleText(run.toCycle) + "\"";
+    std::string command = "\"Change\": In \"" + std::string(ChoiceText(kChangeScopeTexts, run.scope)) + "\", For \"" +
+                          ChoiceText(kPropertyFilterTexts, run.filter) + "\", From \"" + CycleText(run.fromCycle) +
+                          "\", To \"" + CycleText(run.toCycle) + "\"";
     if (run.scope != SCOPE_PROJECT) command += ", picture \"" + run.picture.str() + "\"";
     if (run.scope == SCOPE_OBJECT) command += ", object \"" + run.object.str() + "\"";
     if (run.filter == FILTER_SELECTED_PROPERTY) command += ", property \"" + run.selectedProperty.str() + "\"";

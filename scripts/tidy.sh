@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/debug}
 
 # Retune's own code: a new folder of it is added here.
-folders=(app dialog browse change rules engsys batch)
+folders=(app dialog browse change rules journal engsys batch)
 
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "No $build/compile_commands.json: configure and build the debug preset first" >&2

@@ -10,15 +10,16 @@
 //   change   a PROJECT-wide "All Properties" change from "500 ms" to "2 s":
 //            the raw walk straight through the two libraries against Retune's
 //            live dialog (started by a click on "Change", ended when the final
-//            state is painted), on disk (/tmp) and in a memory folder (/dev/shm;
+//            state is painted; its journal kept as by default), on disk (/tmp) and in a memory folder (/dev/shm;
 //            on Windows on disk only, in the temporary folder);
 //   choose   choosing a picture of N objects (the handler, the list filled and
 //            painted) against the raw enumeration of those objects;
 //   startup  Retune started as a process of its own until its window shows,
 //            and the peak memory of that process;
 //   batch    the same change made by retune-batch, a process of its own
-//            (start and connection included; CPU time of the child), without
-//            and with a journal, against the raw walk;
+//            (start and connection included; CPU time of the child), with
+//            --no-journal and with the journal kept by default, against the
+//            raw walk;
 //   doctor   retune-batch doctor, a process of its own, against the raw walk
 //            that reads every link and writes nothing;
 //   summary  retune-batch summary, the same way;
@@ -379,10 +380,19 @@ Ratios InTurns(int rounds, const std::function<Cost()>& raw, const std::function
     return ratios;
 }
 
+// The journals that the dialog and retune-batch keep by default go where the
+// cell's files are, on the same storage.
+void KeepJournalsIn(const fs::path& folder)
+{
+    SetVariable("XDG_STATE_HOME", folder.string());
+    SetVariable("LOCALAPPDATA", folder.string());
+}
+
 void ChangeCell(const fs::path& root, const std::string& label, int pictures, int objects, int properties, int rounds)
 {
     const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
     const std::string project = Generate(work / "generated", pictures, objects, properties);
+    KeepJournalsIn(work / "state");
     int copy = 0;
     const Ratios ratios = InTurns(
         rounds, [&] { return RawWalk(FreshCopy(project, work / ("raw" + std::to_string(copy++)))); },
@@ -472,12 +482,13 @@ void StartupCell(const fs::path& root, const std::string& self, int pictures, in
     fs::remove_all(work);
 }
 
-// retune-batch change over the project, a process of its own.
-Cost BatchRun(const std::string& projectFile, const std::string& journal)
+// retune-batch change over the project, a process of its own, with the
+// journal it keeps by default or none.
+Cost BatchRun(const std::string& projectFile, bool journal)
 {
     SetVariable("ENGSIM_PROJECTS", projectFile);
     std::string command = Quote((g_bin / "retune-batch").string()) + " change --from 2 --to 4";
-    if (!journal.empty()) command += " --journal " + Quote(journal);
+    if (!journal) command += " --no-journal";
     command += std::string(" > ") + kNoOutput;
     int status = 0;
     const double cpuStart = ChildrenCpuSeconds();
@@ -495,14 +506,11 @@ void BatchCell(const fs::path& root, const std::string& label, int pictures, int
 {
     const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
     const std::string project = Generate(work / "generated", pictures, objects, properties);
+    KeepJournalsIn(work / "state");
     int copy = 0;
     const Ratios ratios = InTurns(
         rounds, [&] { return RawWalk(FreshCopy(project, work / ("raw" + std::to_string(copy++)))); },
-        [&] {
-            const fs::path folder = work / ("batch" + std::to_string(copy++));
-            const std::string file = FreshCopy(project, folder);
-            return BatchRun(file, journal ? (folder / "journal.csv").string() : std::string());
-        });
+        [&] { return BatchRun(FreshCopy(project, work / ("batch" + std::to_string(copy++))), journal); });
     char cell[80];
     std::snprintf(cell, sizeof cell, "batch%s %s %dx%dx%d", journal ? "+journal" : "", label.c_str(), pictures, objects,
                   properties);
@@ -660,6 +668,7 @@ int OnlyOneSide(const std::string& side, int pictures, int objects, int properti
         std::printf("chose a picture of %d objects\n", bench.live.dialog.m_lbObjects.GetCount());
     } else {
         const std::string project = Generate(work / "generated", pictures, objects, properties);
+        KeepJournalsIn(work / "state");
         const Cost cost =
             side == "raw" ? RawWalk(FreshCopy(project, work / "copy")) : DialogRun(FreshCopy(project, work / "copy"));
         std::printf("%s: %.3f s wall, %.3f s CPU, peak memory %.1f MiB\n", side.c_str(), cost.wall, cost.cpu,

@@ -1114,6 +1114,7 @@ const TakenJournalCase kTakenJournalCases[] = {
     {"blank_lines", "new cycle\r\n", "new cycle\r\n\r\n\r\n", {}},
     {"project_by_another_path", "/Plant.mcp\r\n", "/./Plant.mcp\r\n", {}},
     {"copied_project", "/Plant.mcp\r\n", "/Original.mcp\r\n", {"--other-project"}},
+    {"of_the_first_version", "journal,2(\r\n[^\r]*)\r\nprogram,retune-batch", "journal,1$1", {}},
 };
 
 class TakenJournalTest : public BatchTest, public testing::WithParamInterface<TakenJournalCase> {};
