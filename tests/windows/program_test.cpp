@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "engsim/tool/project_text.h"
 #include "resources/resource.h"
 #include "tests/environment.h"
+#include "tests/process.h"
 
 namespace fs = std::filesystem;
 
@@ -57,11 +59,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_process.hProcess) {
-            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_process.hProcess, 1);
-            CloseHandle(m_process.hProcess);
-            CloseHandle(m_process.hThread);
-        }
+        m_program.reset();
         SetVariable("ENGSIM_PROJECTS", "");
         SetVariable("ENGSIM_TRACE", "");
         std::error_code ignored;
@@ -71,20 +69,14 @@ protected:
     // Starts retune.exe and waits for its window, titled "Retune".
     void Start()
     {
-        std::string command = "\"";
-        command += (ProgramFolder() / "retune.exe").string();
-        command += '"';
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        ASSERT_TRUE(
-            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process))
-            << "retune.exe could not be started: error " << GetLastError();
+        m_program = std::make_unique<Process>("\"" + (ProgramFolder() / "retune.exe").string() + "\"");
+        ASSERT_TRUE(m_program->Started()) << "retune.exe " << m_program->NotStartedText();
         const auto found = [&] {
             for (HWND window = FindWindowA(nullptr, "Retune"); window && !m_window;
                  window = FindWindowExA(nullptr, window, nullptr, "Retune")) {
                 DWORD process = 0;
                 GetWindowThreadProcessId(window, &process);
-                if (process == m_process.dwProcessId && IsWindowVisible(window)) m_window = window;
+                if (process == m_program->Id() && IsWindowVisible(window)) m_window = window;
             }
             return m_window != nullptr;
         };
@@ -147,7 +139,7 @@ protected:
 
     LRESULT Ask(int id, UINT message) { return SendMessageA(GetDlgItem(m_window, id), message, 0, 0); }
 
-    bool Ends() { return WaitForSingleObject(m_process.hProcess, 20000) == WAIT_OBJECT_0; }
+    bool Ends() { return m_program->Ends(20000); }
 
     std::vector<std::string> Calls(const std::string& name) const
     {
@@ -182,7 +174,7 @@ protected:
 
     fs::path m_folder;
     fs::path m_trace;
-    PROCESS_INFORMATION m_process{};
+    std::unique_ptr<Process> m_program;
     HWND m_window = nullptr;
 };
 
