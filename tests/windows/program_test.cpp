@@ -25,8 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long a step may take before the program counts as stuck. Under 32-bit
+// Wine in emulation on a loaded machine, retune.exe took more than 30 s to
+// show its window: this tells a hang, not a slow machine.
+constexpr std::chrono::seconds kPatience(180);
+
 // Checks the condition as the program works, until it holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds patience = std::chrono::seconds(20))
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds patience = kPatience)
 {
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
@@ -80,7 +85,7 @@ protected:
             }
             return m_window != nullptr;
         };
-        ASSERT_TRUE(WaitFor(found, std::chrono::seconds(30))) << "retune.exe showed no window titled \"Retune\"";
+        ASSERT_TRUE(WaitFor(found)) << "retune.exe showed no window titled \"Retune\"";
         SetForegroundWindow(m_window);
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == m_window && Focused() != 0; }))
             << "the window did not become the active one with a focused control";
@@ -139,7 +144,7 @@ protected:
 
     LRESULT Ask(int id, UINT message) { return SendMessageA(GetDlgItem(m_window, id), message, 0, 0); }
 
-    bool Ends() { return m_program->Ends(20000); }
+    bool Ends() { return m_program->Ends(static_cast<DWORD>(std::chrono::milliseconds(kPatience).count())); }
 
     std::vector<std::string> Calls(const std::string& name) const
     {
@@ -195,8 +200,7 @@ TEST_F(ProgramTest, AProjectWideChangeByKeyboardThenEscKeepsTheConnection)
     Tab(3, IDC_CHANGE);                                    // Objects, Properties, Change
     Press(VK_RETURN);
 
-    EXPECT_TRUE(
-        WaitFor([&] { return static_cast<int>(Calls("PDLCSClose").size()) >= Pictures(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(WaitFor([&] { return static_cast<int>(Calls("PDLCSClose").size()) >= Pictures(); }));
     EXPECT_EQ(static_cast<int>(Calls("PDLCSSave").size()), Pictures());
     EXPECT_EQ(static_cast<int>(Calls("PDLCSClose").size()), Pictures());
     const std::vector<std::string> written = Calls("PDLCSSetLink");
