@@ -22,14 +22,19 @@ running_display()
     echo "$display"
 }
 
+# Written once the prefix is whole. Wine writes the registry's files while a
+# prefix is still being made, and a maker stopped half-way leaves them too:
+# they do not tell a finished prefix.
+made=$WINEPREFIX.made
+
 make_prefix()
 {
-    [ -f "$WINEPREFIX/system.reg" ] && return 0
+    [ -f "$made" ] && return 0
     mkdir -p "$(dirname "$WINEPREFIX")"
     # One maker at a time; the others wait for the finished prefix.
     exec 9>"$WINEPREFIX.lock"
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    if [ ! -f "$made" ]; then
         echo "Creating the Wine prefix $WINEPREFIX" >&2
         # Debian's 32-bit Wine 8.0 user32 needs zlib, which Windows itself
         # does not bring: in place before the prefix's first program.
@@ -39,6 +44,7 @@ make_prefix()
         fi
         "$WINELOADER" wineboot --init >/dev/null 2>&1
         "$WINESERVER" -w
+        touch "$made"
     fi
     flock -u 9
 }

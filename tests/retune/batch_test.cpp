@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "engsim/tool/generate.h"
+#include "tests/process.h"
 #include "tests/retune/fixture.h"
 
 #ifdef _WIN32
@@ -57,7 +58,7 @@ picture "Archive/Old.PDL"
 )";
 
 struct Result {
-    int status = -1;
+    ExitStatus status = ExitStatus::NotStarted("not yet run");
     std::string out;
     std::string err;
 };
@@ -96,25 +97,33 @@ std::string Quoted(const std::string& argument)
     return quoted + "\"";
 }
 
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err,
-          const Launch& launch)
+ExitStatus Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out,
+                 const fs::path& err, const Launch& launch)
 {
     std::string command = Quoted(program.string());
     for (const std::string& argument : arguments) command += " " + Quoted(argument);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const auto create = [&](const fs::path& file) {
+        return CreateFileA(file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
     HANDLE outFile = INVALID_HANDLE_VALUE;
     if (launch.output == Output::File) {
-        outFile = CreateFileA(out.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        outFile = create(out);
+        if (outFile == INVALID_HANDLE_VALUE)
+            return ExitStatus::NotStarted(out.string() + ": " + SystemMessage(GetLastError()));
     } else if (launch.output == Output::ClosedPipe) {
         HANDLE reader = nullptr;
         CreatePipe(&reader, &outFile, &inherit, 0);
         CloseHandle(reader);
     }
-    const HANDLE errFile = CreateFileA(err.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE errFile = create(err);
+    if (errFile == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (outFile != INVALID_HANDLE_VALUE) CloseHandle(outFile);
+        return ExitStatus::NotStarted(err.string() + ": " + SystemMessage(error));
+    }
     STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = launch.output == Output::Closed ? nullptr : outFile;
@@ -123,35 +132,22 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
         startup.dwFlags |= STARTF_USESHOWWINDOW;
         startup.wShowWindow = SW_HIDE;
     }
-    PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                       launch.console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    const Process process(command, startup, launch.console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, true);
     if (outFile != INVALID_HANDLE_VALUE) CloseHandle(outFile);
     CloseHandle(errFile);
-    if (!started) return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return process.Wait();
 }
 #else
-// A process killed by a signal gives 128 plus the signal, as a shell says.
-int Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err,
-          const Launch& launch)
+ExitStatus Spawn(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& out,
+                 const fs::path& err, const Launch& launch)
 {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     int pipeEnds[2] = {-1, -1};
     if (launch.output == Output::File) {
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     } else if (launch.output == Output::ClosedPipe) {
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) return ExitStatus::NotStarted(std::strerror(errno));
         close(pipeEnds[0]);
         posix_spawn_file_actions_adddup2(&files, pipeEnds[1], STDOUT_FILENO);
     } else {
@@ -166,15 +162,11 @@ int Spawn(const fs::path& program, const std::vector<std::string>& arguments, co
     for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
+    const ExitStatus status = Run(program, arguments, &files, &attributes);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
     if (pipeEnds[1] != -1) close(pipeEnds[1]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return status;
 }
 #endif
 
@@ -240,7 +232,8 @@ protected:
                  const fs::path& program = LibraryFolder() / "retune-batch")
     {
         Result result;
-        // Files of each run's own: Wine may still hold the last run's a moment after it ended.
+        // Files of each run's own: Wine starts a console host for each run,
+        // which inherits these files and holds them a moment after the run ended.
         ++m_runs;
         const fs::path out = fs::path(m_folder) / ("out" + std::to_string(m_runs) + ".txt");
         const fs::path err = fs::path(m_folder) / ("err" + std::to_string(m_runs) + ".txt");

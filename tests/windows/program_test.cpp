@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,13 +19,19 @@
 #include "engsim/tool/project_text.h"
 #include "resources/resource.h"
 #include "tests/environment.h"
+#include "tests/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// How long a step may take before the program counts as stuck. Under 32-bit
+// Wine in emulation on a loaded machine, retune.exe took more than 30 s to
+// show its window: this tells a hang, not a slow machine.
+constexpr std::chrono::seconds kPatience(180);
+
 // Checks the condition as the program works, until it holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds patience = std::chrono::seconds(20))
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds patience = kPatience)
 {
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
@@ -57,11 +64,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_process.hProcess) {
-            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_process.hProcess, 1);
-            CloseHandle(m_process.hProcess);
-            CloseHandle(m_process.hThread);
-        }
+        m_program.reset();
         SetVariable("ENGSIM_PROJECTS", "");
         SetVariable("ENGSIM_TRACE", "");
         std::error_code ignored;
@@ -71,24 +74,18 @@ protected:
     // Starts retune.exe and waits for its window, titled "Retune".
     void Start()
     {
-        std::string command = "\"";
-        command += (ProgramFolder() / "retune.exe").string();
-        command += '"';
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        ASSERT_TRUE(
-            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process))
-            << "retune.exe could not be started: error " << GetLastError();
+        m_program = std::make_unique<Process>("\"" + (ProgramFolder() / "retune.exe").string() + "\"");
+        ASSERT_TRUE(m_program->Started()) << "retune.exe " << m_program->NotStartedText();
         const auto found = [&] {
             for (HWND window = FindWindowA(nullptr, "Retune"); window && !m_window;
                  window = FindWindowExA(nullptr, window, nullptr, "Retune")) {
                 DWORD process = 0;
                 GetWindowThreadProcessId(window, &process);
-                if (process == m_process.dwProcessId && IsWindowVisible(window)) m_window = window;
+                if (process == m_program->Id() && IsWindowVisible(window)) m_window = window;
             }
             return m_window != nullptr;
         };
-        ASSERT_TRUE(WaitFor(found, std::chrono::seconds(30))) << "retune.exe showed no window titled \"Retune\"";
+        ASSERT_TRUE(WaitFor(found)) << "retune.exe showed no window titled \"Retune\"";
         SetForegroundWindow(m_window);
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == m_window && Focused() != 0; }))
             << "the window did not become the active one with a focused control";
@@ -147,7 +144,7 @@ protected:
 
     LRESULT Ask(int id, UINT message) { return SendMessageA(GetDlgItem(m_window, id), message, 0, 0); }
 
-    bool Ends() { return WaitForSingleObject(m_process.hProcess, 20000) == WAIT_OBJECT_0; }
+    bool Ends() { return m_program->Ends(static_cast<DWORD>(std::chrono::milliseconds(kPatience).count())); }
 
     std::vector<std::string> Calls(const std::string& name) const
     {
@@ -182,7 +179,7 @@ protected:
 
     fs::path m_folder;
     fs::path m_trace;
-    PROCESS_INFORMATION m_process{};
+    std::unique_ptr<Process> m_program;
     HWND m_window = nullptr;
 };
 
@@ -203,8 +200,7 @@ TEST_F(ProgramTest, AProjectWideChangeByKeyboardThenEscKeepsTheConnection)
     Tab(3, IDC_CHANGE);                                    // Objects, Properties, Change
     Press(VK_RETURN);
 
-    EXPECT_TRUE(
-        WaitFor([&] { return static_cast<int>(Calls("PDLCSClose").size()) >= Pictures(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(WaitFor([&] { return static_cast<int>(Calls("PDLCSClose").size()) >= Pictures(); }));
     EXPECT_EQ(static_cast<int>(Calls("PDLCSSave").size()), Pictures());
     EXPECT_EQ(static_cast<int>(Calls("PDLCSClose").size()), Pictures());
     const std::vector<std::string> written = Calls("PDLCSSetLink");
