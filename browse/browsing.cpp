@@ -56,7 +56,10 @@ void CRetuneDlg::OnSelchangePicture()
 
     // Within a "Change" run the run's own account tells of it.
     if (!problem.empty() && !InChangeRun())
-        AfxMessageBox(("The picture \"" + picture.str() + "\" " + problem + ".\n\n" + problemText).c_str());
+        AfxMessageBox(("The picture \"" + picture.str() + "\" " + problem + ".\n\n" + problemText +
+                       "\n\nMend what the engineering system says above, then choose the picture again.")
+                          .c_str(),
+                      MB_ICONWARNING);
 }
 
 void CRetuneDlg::OnSelchangeObjects()

@@ -68,7 +68,7 @@ void CRetuneDlg::OnChange()
         ChangeInProject(run);
     m_run = nullptr;
 
-    if (run.HasFailures()) AfxMessageBox(FailureReport(run, "Change").c_str());
+    if (run.HasFailures()) AfxMessageBox(FailureReport(run, "Change").c_str(), MB_ICONWARNING);
 }
 
 // The selected object: the selected property, or each property of the list,

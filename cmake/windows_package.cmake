@@ -10,7 +10,7 @@ else()
     set(RETUNE_BITS 32)
 endif()
 set(package_dir ${CMAKE_BINARY_DIR}/package)
-set(retune_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-windows-${RETUNE_MACHINE}.zip)
+set(retune_zip ${CMAKE_BINARY_DIR}/${RETUNE_PACKAGE_${RETUNE_BITS}})
 set(standin_zip ${CMAKE_BINARY_DIR}/retune-${PROJECT_VERSION}-standin-windows-${RETUNE_MACHINE}.zip)
 set(RETUNE_VERSION ${PROJECT_VERSION})
 # The title's underline is as long as the title, whatever the version.

@@ -55,6 +55,8 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
     }
     if (done) text += "\nLinks that could not be read or written keep the cycle they had.";
+    text += done ? " " : "\n";
+    text += "Mend what the engineering system says, then run it again.";
     return text;
 }
 
