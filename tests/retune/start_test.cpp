@@ -487,6 +487,26 @@ TEST_F(StartTest, F1OpensTheDialogsHelpTopic)
     EXPECT_NE(topic.find("changing the update cycles of tag links"), std::string::npos) << topic;
     EXPECT_EQ(theApp.m_helpFilePath, ProgramPath().replace_extension(".HLP").string());
     EXPECT_FALSE(Dialog().IsEnded());
+
+    // It carries the safety advice whole, in the README's words: each
+    // paragraph of that text, its lines joined, is a paragraph of the topic.
+    std::ifstream safety(RETUNE_SAFETY_TEXT);
+    std::vector<std::string> advice(1);
+    for (std::string line; std::getline(safety, line);) {
+        if (line.empty())
+            advice.emplace_back();
+        else
+            advice.back() += (advice.back().empty() ? "" : " ") + line;
+    }
+    std::erase(advice, std::string());
+    ASSERT_GE(advice.size(), 3u);
+    const std::vector<std::string> shown = afxtest::HelpViewerParagraphs();
+    for (const std::string& paragraph : advice) {
+        const bool found = std::any_of(shown.begin(), shown.end(), [&](const std::string& p) {
+            return p == paragraph || p.ends_with("\n" + paragraph);
+        });
+        EXPECT_TRUE(found) << paragraph;
+    }
 }
 
 TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
