@@ -1,13 +1,23 @@
-# Checks the workstation README: every underline (a line of only "=" or "-")
-# is as long as the heading above it.
+# Checks a README for the engineering workstation: every underline (a line
+# of only "=" or "-") is as long as the heading above it, no line is wider
+# than 78 columns, and every line ends in CR LF, for Notepad.
 cmake_policy(VERSION 3.25)
 # Run as: cmake -DREADME=<README.txt> -P check_readme.cmake
 
-file(STRINGS ${README} lines)
+file(READ ${README} whole)
+string(REGEX MATCHALL "[^\r]\n" bare "${whole}")
 set(failures "")
+if(bare OR NOT whole MATCHES "\r\n$")
+    string(APPEND failures "not every line ends in CR LF\n")
+endif()
+file(STRINGS ${README} lines)
 set(previous "")
 foreach(line IN LISTS lines)
     string(REGEX REPLACE "\r$" "" line "${line}")
+    string(LENGTH "${line}" width)
+    if(width GREATER 78)
+        string(APPEND failures "\"${line}\" is ${width} columns wide\n")
+    endif()
     if(line MATCHES "^(=+|-+)$")
         string(LENGTH "${line}" underline)
         string(LENGTH "${previous}" heading)
@@ -18,5 +28,5 @@ foreach(line IN LISTS lines)
     set(previous "${line}")
 endforeach()
 if(failures)
-    message(FATAL_ERROR "${failures}")
+    message(FATAL_ERROR "${README}:\n${failures}")
 endif()
