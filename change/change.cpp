@@ -46,6 +46,11 @@ void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, con
     else
         ComposeDiagnostic(call, err);
 }
+void CRetuneDlg::NotePictureNotOpened(const CString& picture, const char* why)
+{
+    if (m_run) m_run->PictureNotOpened(picture.str(), why);
+}
+
 void CRetuneDlg::OnChange()
 {
     ChangeRun run{};

@@ -81,6 +81,13 @@ void ChangeAccount::StepFailed(const char* call, const ApiErrorRecord& err, cons
     RecordFailure(err, picture);
 }
 
+void ChangeAccount::PictureNotOpened(const std::string& picture, const std::string& why)
+{
+    if (IsUnopened(picture)) return;
+    unopenedPictures.emplace_back(picture, why);
+    AddFailedPicture(failedPictures, picture);
+}
+
 void ChangeAccount::Told(const char* call, const ApiErrorRecord& err, const std::string& picture) const
 {
     if (tellFailedCall)

@@ -1,13 +1,15 @@
 // File search over the system's own FindFirstFile and FindNextFile. Patterns
 // and names are 8-bit texts in the ANSI code page, as the A calls take them;
 // the wide calls are used so that a pattern longer than the old path limit
-// goes to the system whole.
+// goes to the system whole. A name with no form in that code page is given
+// by its short name, which reaches the same file through any 8-bit call.
 #include <string>
 #include <vector>
 
 #include "framework/afx.h"
 
 struct CFileFind::Impl {
+    std::wstring folder;  // of the pattern, with its separator; "" for none
     HANDLE search = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAW next{};  // the entry that FindNextFile moves to
     bool hasNext = false;
@@ -31,6 +33,26 @@ std::string Narrow(const wchar_t* text)
     const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
     WideCharToMultiByte(CP_ACP, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.resize(bytes.size() - 1);
+    return bytes;
+}
+
+// The name in the ANSI code page when every character has a form there.
+bool NarrowWhole(const std::wstring& text, std::string* bytes)
+{
+    BOOL replaced = FALSE;
+    const int size =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &replaced);
+    if (size <= 0 || replaced) return false;
+    *bytes = Narrow(text.c_str());
+    return true;
+}
+
+std::string Utf8Of(const std::wstring& text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
     bytes.resize(bytes.size() - 1);
     return bytes;
 }
@@ -100,6 +122,8 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
         return FALSE;
     }
     const std::wstring path = SystemPath(pattern);
+    const std::size_t separator = path.find_last_of(L"\\/");
+    m_impl->folder = separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
     m_impl->search = FindFirstFileW(path.c_str(), &m_impl->next);
     m_impl->hasNext = m_impl->search != INVALID_HANDLE_VALUE;
     if (!m_impl->hasNext) SetLastError(SearchError(path, GetLastError()));
@@ -117,7 +141,20 @@ BOOL CFileFind::FindNextFile()
 
 CString CFileFind::GetFileName() const
 {
-    return m_impl->hasCurrent ? CString(Narrow(m_impl->current.cFileName)) : CString();
+    if (!m_impl->hasCurrent) return CString();
+    const WIN32_FIND_DATAW& found = m_impl->current;
+    std::string name;
+    if (NarrowWhole(found.cFileName, &name)) return CString(name);
+    if (found.cAlternateFileName[0] && NarrowWhole(found.cAlternateFileName, &name)) return CString(name);
+    // The search may leave the short name out; the system still has one.
+    const std::wstring path = m_impl->folder + found.cFileName;
+    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    std::wstring shortPath(size, L'\0');
+    const DWORD length = size ? GetShortPathNameW(path.c_str(), shortPath.data(), size) : 0;
+    shortPath.resize(length < size ? length : 0);
+    const std::wstring shortName = shortPath.substr(shortPath.find_last_of(L"\\/") + 1);
+    if (!shortName.empty() && shortName != found.cFileName && NarrowWhole(shortName, &name)) return CString(name);
+    return CString(AfxNameWithoutForm(Utf8Of(found.cFileName)));
 }
 
 BOOL CFileFind::IsDots() const
