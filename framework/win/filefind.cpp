@@ -48,6 +48,17 @@ bool NarrowWhole(const std::wstring& text, std::string* bytes)
     return true;
 }
 
+// A short name stands for the long one only where both have the same
+// extension: "X.PDL_old" must not pass for a picture by its "X~1.PDL".
+bool SameExtension(const std::wstring& longName, const std::wstring& shortName)
+{
+    const std::size_t longDot = longName.rfind(L'.');
+    const std::size_t shortDot = shortName.rfind(L'.');
+    const std::wstring longExtension = longDot == std::wstring::npos ? L"" : longName.substr(longDot);
+    const std::wstring shortExtension = shortDot == std::wstring::npos ? L"" : shortName.substr(shortDot);
+    return _wcsicmp(longExtension.c_str(), shortExtension.c_str()) == 0;
+}
+
 std::string Utf8Of(const std::wstring& text)
 {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -145,15 +156,19 @@ CString CFileFind::GetFileName() const
     const WIN32_FIND_DATAW& found = m_impl->current;
     std::string name;
     if (NarrowWhole(found.cFileName, &name)) return CString(name);
-    if (found.cAlternateFileName[0] && NarrowWhole(found.cAlternateFileName, &name)) return CString(name);
-    // The search may leave the short name out; the system still has one.
-    const std::wstring path = m_impl->folder + found.cFileName;
-    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
-    std::wstring shortPath(size, L'\0');
-    const DWORD length = size ? GetShortPathNameW(path.c_str(), shortPath.data(), size) : 0;
-    shortPath.resize(length < size ? length : 0);
-    const std::wstring shortName = shortPath.substr(shortPath.find_last_of(L"\\/") + 1);
-    if (!shortName.empty() && shortName != found.cFileName && NarrowWhole(shortName, &name)) return CString(name);
+    std::wstring shortName = found.cAlternateFileName;
+    if (shortName.empty()) {
+        // The search may leave the short name out; the system may still have one.
+        const std::wstring path = m_impl->folder + found.cFileName;
+        const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+        std::wstring shortPath(size, L'\0');
+        const DWORD length = size ? GetShortPathNameW(path.c_str(), shortPath.data(), size) : 0;
+        shortPath.resize(length < size ? length : 0);
+        shortName = shortPath.substr(shortPath.find_last_of(L"\\/") + 1);
+    }
+    if (!shortName.empty() && shortName != found.cFileName && SameExtension(found.cFileName, shortName) &&
+        NarrowWhole(shortName, &name))
+        return CString(name);
     return CString(AfxNameWithoutForm(Utf8Of(found.cFileName)));
 }
 
