@@ -19,7 +19,9 @@ string(REGEX REPLACE "." "=" RETUNE_README_UNDERLINE "${RETUNE_README_TITLE}")
 set(RETUNE_STANDIN_TITLE "Retune's stand-in engineering system for Windows (${RETUNE_BITS}-bit)")
 string(REGEX REPLACE "." "=" RETUNE_STANDIN_UNDERLINE "${RETUNE_STANDIN_TITLE}")
 set(RETUNE_PACKAGE ${RETUNE_PACKAGE_${RETUNE_BITS}})
-# Windows line ends, for Notepad.
+# Windows line ends, for Notepad (configure_file ends the template's lines
+# so, not those of a value).
+string(REPLACE "\n" "\r\n" RETUNE_SAFETY "${RETUNE_SAFETY}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${package_dir}/README.txt @ONLY NEWLINE_STYLE WIN32)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/standin-README.txt ${package_dir}/standin-README.txt @ONLY
                NEWLINE_STYLE WIN32)

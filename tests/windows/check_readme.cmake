@@ -4,10 +4,11 @@
 cmake_policy(VERSION 3.25)
 # Run as: cmake -DREADME=<README.txt> -P check_readme.cmake
 
-file(READ ${README} whole)
-string(REGEX MATCHALL "[^\r]\n" bare "${whole}")
 set(failures "")
-if(bare OR NOT whole MATCHES "\r\n$")
+# In hexadecimal, as read whole: every LF (0a, at a byte's place) after a CR.
+file(READ ${README} bytes HEX)
+string(REPLACE "0d0a" "" bare "${bytes}")
+if(bare MATCHES "^(..)*0a" OR NOT bytes MATCHES "0d0a$")
     string(APPEND failures "not every line ends in CR LF\n")
 endif()
 file(STRINGS ${README} lines)
