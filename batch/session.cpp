@@ -209,6 +209,13 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
     for (const std::string& picture : pictures) {
         if (StopAsked()) break;
         err = {};
+        // A name the libraries cannot be given is not given to them.
+        if (AfxIsNameWithoutForm(picture.c_str())) {
+            account.PictureNotOpened(picture, kNameWithoutFormCause);
+            session.PictureDone();
+            pictureDone(picture);
+            continue;
+        }
         // A picture that cannot be opened has nothing to walk, save or close.
         if (!PDLCSOpenEx(project, picture.c_str(), 0, &err)) {
             account.StepFailed("PDLCSOpenEx", err, picture);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dialog/RetuneDlg.h"
+#include "engsys/catalogue.h"
 #include "engsys/entry_points.h"
 
 namespace {
@@ -31,6 +32,25 @@ void CRetuneDlg::OnSelchangePicture()
     m_lbObjects.ResetContent();
     m_cbPicture.GetLBText(m_cbPicture.GetCurSel(), picture);
 
+    // A name the libraries cannot be given is not given to them: the user is
+    // told why, once, and the picture is left as one that is not opened.
+    if (AfxIsNameWithoutForm(picture)) {
+        m_strCycleType.Empty();
+        m_strTagName.Empty();
+        m_strLinkType.Empty();
+        m_btnChange.EnableWindow(FALSE);
+        m_lbProperties.ResetContent();
+        UpdateData(FALSE);
+        if (m_run)
+            NotePictureNotOpened(picture, kNameWithoutFormCause);
+        else
+            AfxMessageBox((std::string("Retune cannot open the picture you chose: ") + kNameWithoutFormCause + ".\n\n" +
+                           kNameWithoutFormStep)
+                              .c_str(),
+                          MB_ICONWARNING);
+        return;
+    }
+
     // A picture that cannot be opened must not pass for one without objects.
     if (!PDLCSOpenEx(g_szProjectFile, picture, 0, &err)) {
         NoteFailedCall("PDLCSOpenEx", err, picture);
@@ -56,7 +76,10 @@ void CRetuneDlg::OnSelchangePicture()
 
     // Within a "Change" run the run's own account tells of it.
     if (!problem.empty() && !InChangeRun())
-        AfxMessageBox(("The picture \"" + picture.str() + "\" " + problem + ".\n\n" + problemText).c_str());
+        AfxMessageBox(("The picture \"" + picture.str() + "\" " + problem + ".\n\n" + problemText +
+                       "\n\nMend what the engineering system says above, then choose the picture again.")
+                          .c_str(),
+                      MB_ICONWARNING);
 }
 
 void CRetuneDlg::OnSelchangeObjects()

@@ -93,6 +93,11 @@ void CRetuneDlg::NoteFailedCall(const char* call, const ApiErrorRecord& err, con
     else
         ComposeDiagnostic(call, err);
 }
+void CRetuneDlg::NotePictureNotOpened(const CString& picture, const char* why)
+{
+    if (m_run) m_run->PictureNotOpened(picture.str(), why);
+}
+
 void CRetuneDlg::OnChange()
 {
     ChangeRun run{};
@@ -117,7 +122,7 @@ void CRetuneDlg::OnChange()
 
     if (run.journal.IsOpen() && run.notRecorded.empty() && !run.journal.Finish(run.linksChanged, false))
         run.notRecorded = "the end of the journal " + run.journal.Path() + " could not be written";
-    if (run.HasSomethingToTell()) AfxMessageBox(FailureReport(run, "Change").c_str());
+    if (run.HasSomethingToTell()) AfxMessageBox(FailureReport(run, "Change").c_str(), MB_ICONWARNING);
 }
 
 // The selected object: the selected property, or each property of the list,

@@ -66,7 +66,8 @@ BOOL CRetuneDlg::OnInitDialog()
 
     const ConnectStatus status = ConnectProject();
     ASSERT(status == CONNECT_OK);
-    if (const CString problem = ConnectionProblem(status); !problem.IsEmpty()) AfxMessageBox(problem);
+    if (const CString problem = ConnectionProblem(status); !problem.IsEmpty())
+        AfxMessageBox(problem, ConnectionProblemKind(status));
 
     // Without a whole connection nothing can be browsed: the path is shown,
     // the picture list stays empty.

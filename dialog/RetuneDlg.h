@@ -50,6 +50,8 @@ public:
     // account as a step of the run. Whether a run is going on.
     void NoteFailedCall(const char* call, const ApiErrorRecord& err, const CString& picture);
     bool InChangeRun() const { return m_run != nullptr; }
+    // A picture a "Change" run could not try to open, and why.
+    void NotePictureNotOpened(const CString& picture, const char* why);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

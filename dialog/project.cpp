@@ -19,5 +19,5 @@ void CRetuneDlg::BuildPictureCatalogue()
     m_cbPicture.ResetContent();
     const std::string problem =
         ListPictures(g_szProjectFile.str(), [this](const CString& picture) { m_cbPicture.AddString(picture); });
-    if (!problem.empty()) AfxMessageBox(problem.c_str());
+    if (!problem.empty()) AfxMessageBox(problem.c_str(), MB_ICONWARNING);
 }

@@ -20,29 +20,43 @@ const char* ListingProblem(DWORD error)
     }
 }
 
-std::string TellListingProblem(const std::string& folder, const char* problem)
+// What the user can do about it.
+const char* ListingStep(DWORD error)
 {
-    return "The pictures of the project cannot be listed: " + std::string(problem) + ".\nFolder: " + folder +
-           "\nNo picture can be browsed or changed.";
+    switch (error) {
+    case ERROR_FILENAME_EXCED_RANGE: return "Move the project to a shorter path, then start Retune again.";
+    case ERROR_ACCESS_DENIED: return "Ask for the right to read this folder, then start Retune again.";
+    default: return "Check the folder and the disk it is on, then start Retune again.";
+    }
+}
+
+std::string TellListingProblem(const std::string& folder, DWORD error)
+{
+    return "The pictures of the project cannot be listed: " + std::string(ListingProblem(error)) + ".\nFolder:\n" +
+           folder + "\nNo picture can be browsed or changed. " + ListingStep(error);
 }
 
 // A project without its picture folder is not a project without pictures.
 std::string TellPictureFolderMissing(const std::string& projectFolder)
 {
-    return "The project's pictures folder is missing.\nLooked for: " + projectFolder + AfxFolderSeparator() +
-           kPictureFolder + "\nNo picture can be browsed or changed.";
+    return "The project's pictures folder is missing.\nLooked for:\n" + projectFolder + AfxFolderSeparator() +
+           kPictureFolder +
+           "\nNo picture can be browsed or changed. If the pictures were moved, put them back there (or a kept "
+           "copy of them), then start Retune again.";
 }
 
 // The picture folder as spelled on disk: "GraCS" itself, or else the one
 // folder whose name equals it but for letter case. Empty when there is none;
-// *problem says why the project folder could not be searched, if it could not.
-std::string FindPictureFolder(const std::string& projectFolder, const char** problem)
+// *error says why the project folder could not be searched, if it could not
+// (0 when it could, or when it is only missing).
+std::string FindPictureFolder(const std::string& projectFolder, DWORD* error)
 {
     CFileFind finder;
     std::string found;
     int caseVariants = 0;
     BOOL more = finder.FindFile((projectFolder + AfxFolderSeparator() + kPictureFolder).c_str());
-    *problem = more ? nullptr : ListingProblem(GetLastError());
+    *error = 0;
+    if (!more && ListingProblem(GetLastError())) *error = GetLastError();
     while (more) {
         more = finder.FindNextFile();
         if (!finder.IsDirectory()) continue;
@@ -71,9 +85,9 @@ std::string ListPictures(const std::string& projectFile, const std::function<voi
     // A path without a folder names no picture folder: there is none to list.
     if (lastSeparator == std::string::npos) return {};
     const std::string projectFolder = projectFile.substr(0, lastSeparator);
-    const char* problem = nullptr;
-    const std::string pictureFolder = FindPictureFolder(projectFolder, &problem);
-    if (problem) return TellListingProblem(projectFolder, problem);
+    DWORD error = 0;
+    const std::string pictureFolder = FindPictureFolder(projectFolder, &error);
+    if (error) return TellListingProblem(projectFolder, error);
     if (pictureFolder.empty()) return TellPictureFolderMissing(projectFolder);
     const std::string folder = projectFolder + AfxFolderSeparator() + pictureFolder;
 
@@ -81,8 +95,8 @@ std::string ListPictures(const std::string& projectFile, const std::function<voi
     BOOL more = finder.FindFile((folder + AfxFolderSeparator() + kPicturePattern).c_str());
     std::string told;
     if (!more) {
-        if (const char* listingProblem = ListingProblem(GetLastError()))
-            told = TellListingProblem(folder, listingProblem);
+        if (const DWORD listingError = GetLastError(); ListingProblem(listingError))
+            told = TellListingProblem(folder, listingError);
     }
     while (more) {
         more = finder.FindNextFile();
@@ -98,7 +112,7 @@ std::string PictureFolderPath(const std::string& projectFile)
     const std::size_t lastSeparator = AfxFindLastFolderSeparator(projectFile);
     if (lastSeparator == std::string::npos) return {};
     const std::string projectFolder = projectFile.substr(0, lastSeparator);
-    const char* problem = nullptr;
-    const std::string pictureFolder = FindPictureFolder(projectFolder, &problem);
+    DWORD error = 0;
+    const std::string pictureFolder = FindPictureFolder(projectFolder, &error);
     return pictureFolder.empty() ? std::string() : projectFolder + AfxFolderSeparator() + pictureFolder;
 }

@@ -21,3 +21,11 @@ std::string ListPictures(const std::string& projectFile, const std::function<voi
 // The project's picture folder as spelled on disk, with the project's folder
 // before it; empty when there is none.
 std::string PictureFolderPath(const std::string& projectFile);
+
+// Why a picture whose file name has no form in the system's code page, and
+// no short name, cannot be opened (AfxIsNameWithoutForm), and what to do.
+inline constexpr const char* kNameWithoutFormCause =
+    "its file name has characters that the system's code page lacks, and the file system gives it no short name, "
+    "so the engineering system's libraries cannot be given its name";
+inline constexpr const char* kNameWithoutFormStep =
+    "Rename the picture file with characters of the system's code page, then start Retune again.";

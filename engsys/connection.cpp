@@ -109,8 +109,21 @@ void DisconnectEngineeringSystem()
 
 namespace {
 
-// Whether a library was missing or was no library, and where it was looked
-// for, in the loader's order.
+constexpr const char* kNothingToBrowse = "No project can be browsed or changed.";
+
+// The folder of the running program, or "".
+std::string ProgramFolder()
+{
+    char program[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    const std::string path(program, length);
+    const std::size_t separator = AfxFindLastFolderSeparator(path);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+// Whether a library was missing or was no library, where it was looked for
+// (in the loader's order), and what to do. Paths stand on lines of their
+// own, so that no line break of ours falls inside one.
 std::string LoadFailure(const char* library)
 {
     std::string what = std::string("The engineering system's library ") + library;
@@ -120,32 +133,50 @@ std::string LoadFailure(const char* library)
         what += " was found but is not a library.";
     else
         what += " could not be loaded.";
-    char program[4096] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
-    const std::string path(program, length);
-    const std::size_t separator = AfxFindLastFolderSeparator(path);
-    const std::string ownFolder = separator == std::string::npos ? std::string() : path.substr(0, separator);
-    return what + "\nRetune looks for it first in its own folder" + (ownFolder.empty() ? "" : ", " + ownFolder) +
-           ",\nthen along the system's library search path.";
+    const std::string ownFolder = ProgramFolder();
+    what += "\nRetune looks for it first in its own folder,\n" + (ownFolder.empty() ? "" : ownFolder + "\n");
+    what += "then along the system's library search path.\n" + std::string(kNothingToBrowse) + "\n";
+    if (g_dwLoadError == ERROR_MOD_NOT_FOUND)
+        return what + "Put Retune in the folder that holds the engineering system's " + kDmClientLibrary + " and " +
+               kPdlcsApiLibrary +
+               ", or add that folder to the system's library search path (PATH); then start "
+               "Retune again.";
+    return what + "Install the engineering system's own libraries again, then start Retune again.";
+}
+
+// Both libraries found, each of another word size: which is which, where.
+std::string MixedWordSizes()
+{
+    const auto one = [](const char* library) {
+        const std::string file = FindLibraryFile(library);
+        return std::string(library) + " is " + std::to_string(LibraryWordSize(file.c_str())) + "-bit:\n" + file + "\n";
+    };
+    return "The engineering system's libraries are of two word sizes, which no program can load together:\n" +
+           one(kDmClientLibrary) + one(kPdlcsApiLibrary) + kNothingToBrowse +
+           " Put the engineering system's own two libraries together again, then take the Retune of their word "
+           "size: " RETUNE_PACKAGE_32 " for 32-bit libraries, " RETUNE_PACKAGE_64 " for 64-bit ones.";
 }
 
 CString LibraryProblem(const char* library)
 {
+    if (!g_bOtherWordSize) return LoadFailure(library);
+    const int dmClient = LibraryWordSize(FindLibraryFile(kDmClientLibrary).c_str());
+    const int pdlcsApi = LibraryWordSize(FindLibraryFile(kPdlcsApiLibrary).c_str());
+    if (dmClient != 0 && pdlcsApi != 0 && dmClient != pdlcsApi) return MixedWordSizes();
     // Only the word size is worth naming: the user can fetch the other build.
-    if (!g_bOtherWordSize) return LoadFailure(library) + "\nNo project can be browsed or changed.";
     const char* cause = sizeof(void*) == 8 ? ": a 32-bit library cannot be loaded by the 64-bit Retune. "
-                                             "Take the 32-bit Retune, the package that ends in windows-x86.zip"
-                                           : ": a 64-bit library cannot be loaded by the 32-bit Retune. "
-                                             "Take the 64-bit Retune, the package that ends in windows-x86_64.zip";
+                                           : ": a 64-bit library cannot be loaded by the 32-bit Retune. ";
+    const char* instead = sizeof(void*) == 8 ? " Take the 32-bit Retune instead, the package " RETUNE_PACKAGE_32 "."
+                                             : " Take the 64-bit Retune instead, the package " RETUNE_PACKAGE_64 ".";
     return std::string("The engineering system's library ") + library + " could not be loaded" + cause +
-           ". No project can be browsed or changed.";
+           kNothingToBrowse + instead;
 }
 
 CString ConventionProblem(const char* library)
 {
     return std::string("The engineering system's library ") + library +
-           " uses another calling convention than this Retune, which has stopped calling it. "
-           "No project can be browsed or changed.";
+           " uses another calling convention than this Retune, which has stopped calling it. " + kNothingToBrowse +
+           " Put the engineering system's own " + library + " in its place, then start Retune again.";
 }
 
 }  // namespace
@@ -160,17 +191,26 @@ CString ConnectionProblem(ConnectStatus status)
         return {};
     case CONNECT_DMCONNECT_FAILED:
         if (g_dmClientConvention.state == CallingConvention::kOther) return ConventionProblem(kDmClientLibrary);
-        return "The engineering system refused the connection. "
-               "No project can be browsed or changed.";
+        return std::string("The engineering system refused the connection. ") + kNothingToBrowse +
+               " Start the engineering system and open the project there, then start Retune again.";
     case CONNECT_ENUM_PROJECTS_FAILED:
-        return "The engineering system could not list its open projects. "
-               "No project can be browsed or changed.";
+        return std::string("The engineering system could not list its open projects. ") + kNothingToBrowse +
+               " Close the project in the engineering system and open it again, then start Retune again.";
     case CONNECT_LOAD_PDLCSAPI_FAILED: return LibraryProblem(kPdlcsApiLibrary);
     case CONNECT_LOAD_DMCLIENT_FAILED: return LibraryProblem(kDmClientLibrary);
     case CONNECT_GET_OLE_APP_PTR_FAILED:
         if (g_pdlcsApiConvention.state == CallingConvention::kOther) return ConventionProblem(kPdlcsApiLibrary);
         return "The engineering system's picture application could not be reached. "
-               "Pictures cannot be opened or changed.";
-    default: return "The connection to the engineering system failed.";
+               "Pictures cannot be opened or changed. "
+               "Start the engineering system's picture editing, then start Retune again.";
+    default:
+        return "The connection to the engineering system failed. Start Retune again; if it fails again, "
+               "\"retune-batch doctor\" says what Retune finds.";
     }
+}
+
+UINT ConnectionProblemKind(ConnectStatus status)
+{
+    // Nothing is wrong when no project is open: there is only nothing to do.
+    return status == CONNECT_OK ? MB_ICONINFORMATION : MB_ICONERROR;
 }

@@ -31,5 +31,8 @@ std::int32_t ENGSIM_CALL EnumProjectsCallback(const char* projectFile, void* use
 ConnectStatus ConnectEngineeringSystem();
 void DisconnectEngineeringSystem();
 
-// What the user is told once the dialog shows; empty when all is well.
+// What the user is told once the dialog shows, ending with what to do;
+// empty when all is well. Its kind is that of a message box
+// (MB_ICONERROR, MB_ICONINFORMATION).
 CString ConnectionProblem(ConnectStatus status);
+UINT ConnectionProblemKind(ConnectStatus status);

@@ -83,3 +83,10 @@ private:
 // Whether the name matches the wildcard pattern: '*' matches any run of
 // characters, '?' any one, letters without regard to case.
 BOOL AfxMatchWildcard(LPCSTR pattern, LPCSTR name);
+
+// A file name that has no form in the system's 8-bit code page and no short
+// name either: no 8-bit call can reach such a file. CFileFind gives it as a
+// mark that no file name holds followed by the name in UTF-8, which the
+// framework's windows show as the name itself.
+CString AfxNameWithoutForm(const std::string& utf8);
+BOOL AfxIsNameWithoutForm(LPCSTR name);

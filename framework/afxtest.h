@@ -125,6 +125,9 @@ void PressOnceShown(CDialog& dialog, UINT virtualKey);
 // none; closing dismisses them all.
 std::vector<std::string> MessageBoxes();
 std::string MessageBoxText();
+// The kind of the newest box, read from the icon it shows: MB_ICONERROR,
+// MB_ICONWARNING, MB_ICONINFORMATION, or 0 for none (or no box).
+UINT MessageBoxIcon();
 void CloseMessageBoxes();
 // The newest box shows its whole text, and lies within the screen.
 bool MessageBoxShownWhole();

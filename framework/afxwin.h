@@ -270,8 +270,9 @@ CWinApp* AfxGetApp();
 
 // Shows a message to the user in a box owned by the main window, without
 // waiting for it to be closed; a box asked for before the main window is
-// shown appears once it is.
-void AfxMessageBox(LPCSTR text);
+// shown appears once it is. The type's MB_ICONERROR, MB_ICONWARNING or
+// MB_ICONINFORMATION says the kind of message, which its icon shows.
+void AfxMessageBox(LPCSTR text, UINT type = MB_OK);
 
 // The program entry point: starts the platform, runs InitInstance of the one
 // application object, and returns the exit code (0 once InitInstance returns).

@@ -15,7 +15,11 @@ namespace {
 CWinApp* g_app = nullptr;
 
 // Messages asked for before the main window was shown.
-std::vector<std::string> g_pendingMessages;
+struct PendingMessage {
+    std::string text;
+    UINT type;
+};
+std::vector<PendingMessage> g_pendingMessages;
 
 }  // namespace
 
@@ -52,16 +56,16 @@ CWinApp* AfxGetApp()
     return g_app;
 }
 
-void AfxMessageBox(LPCSTR text)
+void AfxMessageBox(LPCSTR text, UINT type)
 {
     const std::string message = text ? text : "";
     const CWnd* main = g_app ? g_app->m_pMainWnd : nullptr;
     // Without a main window a box has no owner; with one it waits until the
     // window is shown.
     if (!afx::PlatformRunning() || (main && !afx::IsShown(*main)))
-        g_pendingMessages.push_back(message);
+        g_pendingMessages.push_back({message, type & MB_ICONMASK});
     else
-        afx::OpenMessageBox(main, message);
+        afx::OpenMessageBox(main, message, type & MB_ICONMASK);
 }
 
 int AfxWinMain(int argc, char** argv)
@@ -87,7 +91,8 @@ namespace afx {
 void WindowShown(const CWnd& window)
 {
     if (!g_app || g_app->m_pMainWnd != &window) return;
-    for (const std::string& text : std::exchange(g_pendingMessages, {})) OpenMessageBox(&window, text);
+    for (const PendingMessage& message : std::exchange(g_pendingMessages, {}))
+        OpenMessageBox(&window, message.text, message.type);
 }
 
 }  // namespace afx

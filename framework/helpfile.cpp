@@ -47,6 +47,10 @@ std::optional<DWORD> TopicNumber(const std::string& line, std::size_t* titleStar
     return number;
 }
 
+// Paths stand on lines of their own: no line break of ours falls inside one.
+constexpr const char* kPutItBack =
+    "\nPut the help file that came with the program beside it under this name, then press F1 again.";
+
 }  // namespace
 
 namespace afx {
@@ -78,14 +82,15 @@ void ShowHelp(const std::string& helpFile, DWORD context)
 {
     std::ifstream in(helpFile, std::ios::binary);
     if (!in) {
-        AfxMessageBox(("Cannot open the help file " + helpFile + ".").c_str());
+        AfxMessageBox(("Cannot open the help file\n" + helpFile + kPutItBack).c_str(), MB_ICONWARNING);
         return;
     }
     const std::optional<HelpTopic> topic = FindTopic(in, context);
     if (!topic) {
         char number[16];
         std::snprintf(number, sizeof number, "0x%X", static_cast<unsigned>(context));
-        AfxMessageBox(("The help file " + helpFile + " has no topic " + number + ".").c_str());
+        AfxMessageBox(("The help file\n" + helpFile + "\nhas no topic " + number + "." + kPutItBack).c_str(),
+                      MB_ICONWARNING);
         return;
     }
     ShowHelpTopic(*topic);

@@ -61,14 +61,14 @@ concept PortProgress = std::derived_from<P, Window> && std::derived_from<P, Prog
 // data, and the windows the framework opens itself.
 // clang-format off
 template <class D>
-concept PortPlatform = requires(const CWnd& window, UINT id, const std::string& text) {
+concept PortPlatform = requires(const CWnd& window, UINT id, const std::string& text, UINT kind) {
     { DialogOf(window) } -> std::same_as<D*>;
     { ProgramPath() } -> std::same_as<std::string>;
     { FindIcon(id) } -> std::same_as<HICON>;
     { DialogInitData(id) } -> std::convertible_to<std::span<const BYTE>>;
     { PlatformRunning() } -> std::same_as<bool>;
     { IsShown(window) } -> std::same_as<bool>;
-    { OpenMessageBox(&window, text) } -> std::same_as<void>;
+    { OpenMessageBox(&window, text, kind) } -> std::same_as<void>;
     { ClosePlatformWindows() } -> std::same_as<void>;
     { CloseHelp() } -> std::same_as<void>;
 };

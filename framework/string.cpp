@@ -39,3 +39,17 @@ BOOL AfxMatchWildcard(LPCSTR patternText, LPCSTR nameText)
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
+
+namespace {
+constexpr char kNoFormMark = '\x01';  // a control character: in no file name
+}  // namespace
+
+CString AfxNameWithoutForm(const std::string& utf8)
+{
+    return CString(kNoFormMark + utf8);
+}
+
+BOOL AfxIsNameWithoutForm(LPCSTR name)
+{
+    return name && name[0] == kNoFormMark;
+}

@@ -55,10 +55,21 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         text += "\nThe engineering system said:\n";
         for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
     }
-    if (done && run.HasFailures()) text += "\nLinks that could not be read or written keep the cycle they had.";
+    if (run.HasFailures()) {
+        if (done) text += "
+Links that could not be read or written keep the cycle they had.";
+        text += done ? " " : "
+";
+        text += "Mend what the engineering system says, then run it again.";
+    }
     if (!run.notRecorded.empty())
-        text += std::string(run.HasFailures() ? "\n\n" : "\n") + "The change was not recorded, so retune-batch undo " +
-                "cannot put it back: " + run.notRecorded;
+        text += std::string(run.HasFailures() ? "
+
+" : "
+") +
+                "The change was not recorded, so retune-batch undo cannot put it back: " + run.notRecorded +
+                "
+Keep a copy of the project's GraCS folder before the next change.";
     return text;
 }
 
@@ -81,6 +92,13 @@ void ChangeAccount::StepFailed(const char* call, const ApiErrorRecord& err, cons
     }
     ++otherFailures;
     RecordFailure(err, picture);
+}
+
+void ChangeAccount::PictureNotOpened(const std::string& picture, const std::string& why)
+{
+    if (IsUnopened(picture)) return;
+    unopenedPictures.emplace_back(picture, why);
+    AddFailedPicture(failedPictures, picture);
 }
 
 void ChangeAccount::Told(const char* call, const ApiErrorRecord& err, const std::string& picture) const

@@ -34,6 +34,8 @@ struct ChangeAccount {
     // does on it fails with it and is not counted again.
     void LinkFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
     void StepFailed(const char* call, const ApiErrorRecord& err, const std::string& picture);
+    // A picture that the run could not even try to open, and why.
+    void PictureNotOpened(const std::string& picture, const std::string& why);
     // A failed call that costs the run nothing: it is only said.
     void Told(const char* call, const ApiErrorRecord& err, const std::string& picture) const;
     bool IsUnopened(const std::string& picture) const;

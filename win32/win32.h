@@ -71,6 +71,13 @@ inline constexpr UINT CBN_SELCHANGE = 1;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
+// Message box kinds, shown by their icon
+inline constexpr UINT MB_OK = 0x00000000;
+inline constexpr UINT MB_ICONERROR = 0x00000010;
+inline constexpr UINT MB_ICONWARNING = 0x00000030;
+inline constexpr UINT MB_ICONINFORMATION = 0x00000040;
+inline constexpr UINT MB_ICONMASK = 0x000000F0;
+
 // Combo box messages (as used in dialog initialisation data)
 inline constexpr WORD CB_ADDSTRING = 0x0143;
 
@@ -192,6 +199,9 @@ BOOL IsLibraryOfOtherWordSize(LPCSTR fileName);
 // This layer's own: the folders in which LoadLibraryA looks for a bare
 // library name, in the order it looks.
 std::vector<std::string> LibrarySearchFolders();
+// This layer's own: the file that LoadLibraryA would take for a library
+// name (a path is taken as it is); empty when there is none.
+std::string FindLibraryFile(LPCSTR fileName);
 // This layer's own: the word size a library file was built for, from its
 // header: 32 or 64; 0 when the file is no library of a kind known here.
 int LibraryWordSize(LPCSTR fileName);

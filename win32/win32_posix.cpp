@@ -167,21 +167,24 @@ int WordSizeOf(const std::string& fileName)
 
 }  // namespace
 
-BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
+std::string FindLibraryFile(LPCSTR fileName)
 {
-    if (!fileName || !*fileName) return FALSE;
+    if (!fileName || !*fileName) return {};
     const std::string name(fileName);
     std::vector<std::string> candidates;
     if (name.find('/') != std::string::npos)
         candidates.push_back(name);
     else
         for (const std::string& folder : SearchedFolders()) candidates.push_back(folder + '/' + name);
-    for (const std::string& candidate : candidates) {
-        const int wordSize = WordSizeOf(candidate);
-        if (wordSize < 0) continue;
-        return wordSize != 0 && wordSize != static_cast<int>(8 * sizeof(void*));
-    }
-    return FALSE;
+    for (const std::string& candidate : candidates)
+        if (WordSizeOf(candidate) >= 0) return candidate;
+    return {};
+}
+
+BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
+{
+    const int wordSize = LibraryWordSize(FindLibraryFile(fileName).c_str());
+    return wordSize != 0 && wordSize != static_cast<int>(8 * sizeof(void*));
 }
 
 std::vector<std::string> LibrarySearchFolders()

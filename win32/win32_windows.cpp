@@ -80,9 +80,9 @@ WORD MachineOf(const std::string& file)
 
 }  // namespace
 
-BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
+std::string FindLibraryFile(LPCSTR fileName)
 {
-    if (!fileName || !*fileName) return FALSE;
+    if (!fileName || !*fileName) return {};
     const std::string name(fileName);
     std::vector<std::string> candidates;
     if (name.find_first_of("\\/") != std::string::npos)
@@ -91,12 +91,15 @@ BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
         for (const std::string& folder : SearchedFolders()) candidates.push_back(folder + '\\' + name);
     for (const std::string& candidate : candidates) {
         const DWORD attributes = GetFileAttributesA(candidate.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        const WORD machine = MachineOf(candidate);
-        const WORD own = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
-        return (machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386) && machine != own;
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return candidate;
     }
-    return FALSE;
+    return {};
+}
+
+BOOL IsLibraryOfOtherWordSize(LPCSTR fileName)
+{
+    const int wordSize = LibraryWordSize(FindLibraryFile(fileName).c_str());
+    return wordSize != 0 && wordSize != static_cast<int>(8 * sizeof(void*));
 }
 
 std::vector<std::string> LibrarySearchFolders()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engsim/src/store.h"
 
@@ -82,6 +83,11 @@ int MakeFolder(const std::string& path);
 bool IsFolder(const std::string& path);
 int OpenFile(const std::string& path, int flags, int mode = 0);
 int StatNoFollow(const std::string& path, struct stat* info);
+// A look at a name that follows a link, at any path length (errno set on
+// failure); and the names in a folder but "." and "..", false when it cannot
+// be listed.
+int Stat(const std::string& path, struct stat* info);
+bool ListNames(const std::string& folder, std::vector<std::string>* names);
 // Standard output writes bytes as they are, without line-end translation.
 void BinaryStandardOutput();
 

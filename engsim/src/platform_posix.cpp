@@ -1,5 +1,6 @@
 #include "engsim/src/platform.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -139,6 +140,23 @@ int OpenFile(const std::string& path, int flags, int mode)
 int StatNoFollow(const std::string& path, struct stat* info)
 {
     return lstat(path.c_str(), info);
+}
+
+int Stat(const std::string& path, struct stat* info)
+{
+    return stat(path.c_str(), info);
+}
+
+bool ListNames(const std::string& folder, std::vector<std::string>* names)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return false;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names->push_back(name);
+    }
+    closedir(listing);
+    return true;
 }
 
 void BinaryStandardOutput() {}

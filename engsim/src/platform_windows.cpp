@@ -10,6 +10,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,12 @@ std::string Utf8(const std::wstring& text)
 std::wstring SystemPath(const std::string& path)
 {
     std::wstring wide = Wide(path);
-    if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    // In the long form only '\\' separates folders: a '/' of ours becomes one.
+    if (wide.rfind(L"\\\\?\\", 0) == 0) {
+        std::replace(wide.begin() + 4, wide.end(), L'/', L'\\');
+        return wide;
+    }
+    if (wide.size() < MAX_PATH - 12) return wide;
     DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) return wide;
     std::wstring full(size, L'\0');
@@ -217,7 +223,40 @@ int OpenFile(const std::string& path, int flags, int mode)
 
 int StatNoFollow(const std::string& path, struct stat* info)
 {
-    return stat(path.c_str(), info);
+    return Stat(path, info);
+}
+
+// What the tool asks of a name: a folder or a file, and its size.
+int Stat(const std::string& path, struct stat* info)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
+        errno = ErrnoOf(GetLastError());
+        return -1;
+    }
+    *info = {};
+    info->st_mode = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? S_IFDIR : S_IFREG;
+    info->st_size = static_cast<decltype(info->st_size)>(data.nFileSizeLow);
+    return 0;
+}
+
+bool ListNames(const std::string& folder, std::vector<std::string>* names)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(SystemPath(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const int size =
+            WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), bytes.data(), size, nullptr,
+                            nullptr);
+        names->push_back(bytes);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
 }
 
 void BinaryStandardOutput()

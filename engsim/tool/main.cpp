@@ -33,7 +33,8 @@ const Command kCommands[] = {
 };
 
 const char kHelp[] = "  engsim --help\n";
-const char kMore[] = "The project text is described in engsim/README.md.\n";
+// The README travels beside the tool in the stand-in's package.
+const char kMore[] = "The project text is described in README.md, which comes with engsim.\n";
 
 bool IsHelp(const std::string& argument)
 {

@@ -1,6 +1,5 @@
 #include "engsim/tool/project_text.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -206,18 +205,16 @@ bool IsJournal(std::string_view name)
 
 void ListFolder(const std::string& root, const std::string& below, std::vector<std::string>* paths)
 {
-    DIR* folder = opendir((below.empty() ? root : root + "/" + below).c_str());
-    if (!folder) return;
-    while (dirent* entry = readdir(folder)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == ".." || IsJournal(name)) continue;
+    std::vector<std::string> names;
+    if (!platform::ListNames(below.empty() ? root : root + "/" + below, &names)) return;
+    for (const std::string& name : names) {
+        if (IsJournal(name)) continue;
         std::string path = below.empty() ? name : below + "/" + name;
         paths->push_back(path);
         struct stat info;  // a linked folder is listed, not entered: links may loop
         if (platform::StatNoFollow(root + "/" + path, &info) == 0 && S_ISDIR(info.st_mode))
             ListFolder(root, path, paths);
     }
-    closedir(folder);
 }
 
 void AppendPicture(std::string& out, const std::string& path, const std::vector<ObjectData>& objects)
@@ -240,7 +237,7 @@ bool AppendEntry(std::string& out, const std::string& root, const std::string& p
 {
     std::string full = root + "/" + path;
     struct stat info;
-    if (stat(full.c_str(), &info) != 0)
+    if (platform::Stat(full, &info) != 0)
         return SetError(error, "cannot read " + Quoted(full) + ": " + std::strerror(errno));
     if (S_ISDIR(info.st_mode)) {
         out += "\nfolder " + Quoted(path) + "\n";
@@ -289,7 +286,7 @@ bool LoadProjectText(const std::string& text, const std::string& folder, std::st
 std::string DumpProject(const std::string& projectFile, const std::string& picture, std::string* error)
 {
     struct stat info;
-    if (stat(projectFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (platform::Stat(projectFile, &info) != 0 || !S_ISREG(info.st_mode)) {
         SetError(error, "no such project file: " + Quoted(projectFile));
         return {};
     }

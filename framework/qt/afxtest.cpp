@@ -536,6 +536,17 @@ std::string MessageBoxText()
     return box ? box->text().toStdString() : std::string();
 }
 
+UINT MessageBoxIcon()
+{
+    const QMessageBox* box = NewestMessageBox();
+    switch (box ? box->icon() : QMessageBox::NoIcon) {
+    case QMessageBox::Critical: return MB_ICONERROR;
+    case QMessageBox::Warning: return MB_ICONWARNING;
+    case QMessageBox::Information: return MB_ICONINFORMATION;
+    default: return 0;
+    }
+}
+
 bool MessageBoxShownWhole()
 {
     QApplication::processEvents();

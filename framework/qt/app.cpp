@@ -22,9 +22,19 @@ namespace {
 QPointer<QMessageBox> g_newestMessageBox;
 std::vector<QPointer<QMessageBox>> g_unownedMessageBoxes;
 
-void ShowMessageBox(QWidget* owner, const std::string& text)
+QMessageBox::Icon IconOf(UINT kind)
 {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), afx::DecodeBytes(text),
+    switch (kind) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+void ShowMessageBox(QWidget* owner, const std::string& text, UINT kind)
+{
+    auto* box = new QMessageBox(IconOf(kind), QCoreApplication::applicationName(), afx::DecodeBytes(text),
                                 QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // The box keeps to half the screen's width and grows downwards: a text
@@ -142,9 +152,9 @@ bool IsShown(const CWnd& window)
     return shown && shown->Widget()->isVisible();
 }
 
-void OpenMessageBox(const CWnd* owner, const std::string& text)
+void OpenMessageBox(const CWnd* owner, const std::string& text, UINT kind)
 {
-    ShowMessageBox(owner ? owner->GetSafeWindow()->Widget() : nullptr, text);
+    ShowMessageBox(owner ? owner->GetSafeWindow()->Widget() : nullptr, text, kind);
 }
 
 QWidget* NewestMessageBox()

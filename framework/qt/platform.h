@@ -33,7 +33,7 @@ private:
 
 bool PlatformRunning();  // Qt's application object exists
 bool IsShown(const CWnd& window);
-void OpenMessageBox(const CWnd* owner, const std::string& text);
+void OpenMessageBox(const CWnd* owner, const std::string& text, UINT kind);
 
 std::string ProgramPath();
 

@@ -53,6 +53,38 @@ std::string MessageBoxText()
     return text ? TextOf(text) : std::string();
 }
 
+namespace {
+
+BOOL CALLBACK FindBoxIcon(HWND child, LPARAM found)
+{
+    char name[16] = {};
+    GetClassNameA(child, name, sizeof name);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
+    if (lstrcmpiA(name, "Static") != 0 || (style & SS_TYPEMASK) != SS_ICON || !IsWindowVisible(child)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+}  // namespace
+
+// The system's box shows the system's own icon of its kind.
+UINT MessageBoxIcon()
+{
+    Settle();
+    HWND box = ShownBox();
+    HWND icon = nullptr;
+    if (box) EnumChildWindows(box, &FindBoxIcon, reinterpret_cast<LPARAM>(&icon));
+    const auto shown = icon ? reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0)) : nullptr;
+    if (!shown) return 0;
+    const struct {
+        LPCSTR icon;
+        UINT kind;
+    } kinds[] = {{IDI_ERROR, MB_ICONERROR}, {IDI_WARNING, MB_ICONWARNING}, {IDI_INFORMATION, MB_ICONINFORMATION}};
+    for (const auto& kind : kinds)
+        if (LoadIconA(nullptr, kind.icon) == shown) return kind.kind;
+    return 0;
+}
+
 std::vector<std::string> MessageBoxes()
 {
     Settle();

@@ -28,6 +28,7 @@ struct BoxStart {
     HWND owner;
     std::string text;
     std::string caption;
+    UINT kind;     // MB_ICONERROR, MB_ICONWARNING, MB_ICONINFORMATION or 0
     HANDLE shown;  // set once the box is up, or has ended
     HWND box = nullptr;
 };
@@ -50,7 +51,7 @@ DWORD WINAPI ShowBox(LPVOID parameter)
     BoxStart& start = **owned;
     t_boxStart = &start;
     t_boxHook = SetWindowsHookExA(WH_CBT, &NoteBoxShown, nullptr, GetCurrentThreadId());
-    MessageBoxA(start.owner, start.text.c_str(), start.caption.c_str(), MB_OK);
+    MessageBoxA(start.owner, start.text.c_str(), start.caption.c_str(), MB_OK | start.kind);
     if (t_boxHook) UnhookWindowsHookEx(t_boxHook);
     t_boxStart = nullptr;
     SetEvent(start.shown);
@@ -71,10 +72,10 @@ void WaitHandlingSent(HANDLE event, DWORD milliseconds)
     }
 }
 
-void ShowMessageBox(HWND owner, const std::string& text)
+void ShowMessageBox(HWND owner, const std::string& text, UINT kind)
 {
     auto start = std::make_shared<BoxStart>(
-        BoxStart{owner, text, afx::ApplicationName(), CreateEventA(nullptr, TRUE, FALSE, nullptr)});
+        BoxStart{owner, text, afx::ApplicationName(), kind, CreateEventA(nullptr, TRUE, FALSE, nullptr)});
     if (!start->shown) return;
     auto* parameter = new std::shared_ptr<BoxStart>(start);
     HANDLE thread = CreateThread(nullptr, 0, &ShowBox, parameter, 0, nullptr);
@@ -157,9 +158,9 @@ bool IsShown(const CWnd& window)
     return shown && shown->Handle() && IsWindowVisible(shown->Handle());
 }
 
-void OpenMessageBox(const CWnd* owner, const std::string& text)
+void OpenMessageBox(const CWnd* owner, const std::string& text, UINT kind)
 {
-    ShowMessageBox(owner ? owner->GetSafeWindow()->Handle() : nullptr, text);
+    ShowMessageBox(owner ? owner->GetSafeWindow()->Handle() : nullptr, text, kind);
 }
 
 void ClosePlatformWindows()

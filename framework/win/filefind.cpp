@@ -1,13 +1,15 @@
 // File search over the system's own FindFirstFile and FindNextFile. Patterns
 // and names are 8-bit texts in the ANSI code page, as the A calls take them;
 // the wide calls are used so that a pattern longer than the old path limit
-// goes to the system whole.
+// goes to the system whole. A name with no form in that code page is given
+// by its short name, which reaches the same file through any 8-bit call.
 #include <string>
 #include <vector>
 
 #include "framework/afx.h"
 
 struct CFileFind::Impl {
+    std::wstring folder;  // of the pattern, with its separator; "" for none
     HANDLE search = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAW next{};  // the entry that FindNextFile moves to
     bool hasNext = false;
@@ -31,6 +33,37 @@ std::string Narrow(const wchar_t* text)
     const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
     WideCharToMultiByte(CP_ACP, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.resize(bytes.size() - 1);
+    return bytes;
+}
+
+// The name in the ANSI code page when every character has a form there.
+bool NarrowWhole(const std::wstring& text, std::string* bytes)
+{
+    BOOL replaced = FALSE;
+    const int size =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &replaced);
+    if (size <= 0 || replaced) return false;
+    *bytes = Narrow(text.c_str());
+    return true;
+}
+
+// A short name stands for the long one only where both have the same
+// extension: "X.PDL_old" must not pass for a picture by its "X~1.PDL".
+bool SameExtension(const std::wstring& longName, const std::wstring& shortName)
+{
+    const std::size_t longDot = longName.rfind(L'.');
+    const std::size_t shortDot = shortName.rfind(L'.');
+    const std::wstring longExtension = longDot == std::wstring::npos ? L"" : longName.substr(longDot);
+    const std::wstring shortExtension = shortDot == std::wstring::npos ? L"" : shortName.substr(shortDot);
+    return _wcsicmp(longExtension.c_str(), shortExtension.c_str()) == 0;
+}
+
+std::string Utf8Of(const std::wstring& text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
     bytes.resize(bytes.size() - 1);
     return bytes;
 }
@@ -100,6 +133,8 @@ BOOL CFileFind::FindFile(LPCSTR pattern)
         return FALSE;
     }
     const std::wstring path = SystemPath(pattern);
+    const std::size_t separator = path.find_last_of(L"\\/");
+    m_impl->folder = separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
     m_impl->search = FindFirstFileW(path.c_str(), &m_impl->next);
     m_impl->hasNext = m_impl->search != INVALID_HANDLE_VALUE;
     if (!m_impl->hasNext) SetLastError(SearchError(path, GetLastError()));
@@ -117,7 +152,24 @@ BOOL CFileFind::FindNextFile()
 
 CString CFileFind::GetFileName() const
 {
-    return m_impl->hasCurrent ? CString(Narrow(m_impl->current.cFileName)) : CString();
+    if (!m_impl->hasCurrent) return CString();
+    const WIN32_FIND_DATAW& found = m_impl->current;
+    std::string name;
+    if (NarrowWhole(found.cFileName, &name)) return CString(name);
+    std::wstring shortName = found.cAlternateFileName;
+    if (shortName.empty()) {
+        // The search may leave the short name out; the system may still have one.
+        const std::wstring path = m_impl->folder + found.cFileName;
+        const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+        std::wstring shortPath(size, L'\0');
+        const DWORD length = size ? GetShortPathNameW(path.c_str(), shortPath.data(), size) : 0;
+        shortPath.resize(length < size ? length : 0);
+        shortName = shortPath.substr(shortPath.find_last_of(L"\\/") + 1);
+    }
+    if (!shortName.empty() && shortName != found.cFileName && SameExtension(found.cFileName, shortName) &&
+        NarrowWhole(shortName, &name))
+        return CString(name);
+    return CString(AfxNameWithoutForm(Utf8Of(found.cFileName)));
 }
 
 BOOL CFileFind::IsDots() const

@@ -37,7 +37,7 @@ public:
 
 bool PlatformRunning();  // always: the system needs no starting
 bool IsShown(const CWnd& window);
-void OpenMessageBox(const CWnd* owner, const std::string& text);
+void OpenMessageBox(const CWnd* owner, const std::string& text, UINT kind);
 void ClosePlatformWindows();
 // The system's message boxes still shown, oldest first; each runs on a
 // thread of its own. Closing them, all or those of one owner, is pressing

@@ -168,9 +168,14 @@ std::string Window::Text() const
 std::wstring Widen(const std::string& bytes)
 {
     if (bytes.empty()) return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    // A name without a form in the code page is shown as the system spells it.
+    const bool utf8 = AfxIsNameWithoutForm(bytes.c_str());
+    const UINT codePage = utf8 ? CP_UTF8 : CP_ACP;
+    const char* start = bytes.data() + (utf8 ? 1 : 0);
+    const int length = static_cast<int>(bytes.size()) - (utf8 ? 1 : 0);
+    const int size = MultiByteToWideChar(codePage, 0, start, length, nullptr, 0);
     std::wstring text(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    MultiByteToWideChar(codePage, 0, start, length, text.data(), size);
     return text;
 }
 

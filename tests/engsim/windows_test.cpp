@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "engsim/tool/project_text.h"
 #include "tests/engsim/support.h"
 
 namespace engsim_test {
@@ -137,6 +138,15 @@ TEST_F(EngsimTest, ProjectBeyondTheClassicPathLimit)
     err = {};
     EXPECT_TRUE(Failed(api->PDLCSOpenEx(project.c_str(), "Missing.PDL", 0, &err), err, ENGSIM_E_NOT_FOUND,
                        "no such picture file"));
+
+    // The tool's dump reaches it as the libraries do, in either form of the path.
+    for (const std::string& path : {project, "\\\\?\\" + project}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        const std::string dumped = engsim::DumpProject(path, "", &error);
+        EXPECT_NE(dumped.find("picture \"Copy.PDL\"\n"), std::string::npos) << error;
+        EXPECT_NE(dumped.find("property \"Speed\" type 1 cycle 4 tag \"Boiler/Speed\""), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -147,7 +147,10 @@ TEST_F(HelpTest, AMissingFileOrTopicIsNamedInAMessage)
         ui->Press(VK_F1);
         EXPECT_FALSE(afxtest::HelpViewerShown());
         const std::string shown = afxtest::MessageBoxText();
-        EXPECT_NE(shown.find(c.named), std::string::npos) << shown;
+        // The path on a line of its own, then what to do.
+        EXPECT_NE(shown.find(c.named + (c.helpId == IDD_TEST ? "\n" : "")), std::string::npos) << shown;
+        EXPECT_TRUE(shown.ends_with("then press F1 again.")) << shown;
+        EXPECT_EQ(afxtest::MessageBoxIcon(), UINT(MB_ICONWARNING));
         afxtest::CloseMessageBoxes();
     }
 }
@@ -161,4 +164,19 @@ TEST(MessageBox, AskedDuringInitialisationAppearsWithTheMainWindow)
     EXPECT_EQ(afxtest::MessageBoxes(), std::vector<std::string>{"Not connected"});
     const afxtest::Driver ui(dialog);
     EXPECT_TRUE(ui.OwnsMessageBox());
+}
+
+// A box shows the icon of its kind, and none when it has none.
+TEST(MessageBox, ShowsTheIconOfItsKind)
+{
+    CTestDlg dialog;
+    AfxGetApp()->m_pMainWnd = &dialog;
+    ASSERT_TRUE(dialog.Create());
+    for (const UINT kind : {UINT(MB_ICONERROR), UINT(MB_ICONWARNING), UINT(MB_ICONINFORMATION), UINT(MB_OK)}) {
+        SCOPED_TRACE(kind);
+        AfxMessageBox("Told", kind);
+        EXPECT_EQ(afxtest::MessageBoxText(), "Told");
+        EXPECT_EQ(afxtest::MessageBoxIcon(), kind);
+        afxtest::CloseMessageBoxes();
+    }
 }

@@ -312,6 +312,41 @@ TEST_P(LinksTest, ListsTheChosenLinksAsCsv)
 
 INSTANTIATE_TEST_SUITE_P(Choices, LinksTest, testing::ValuesIn(kLinksCases), CaseName);
 
+// A picture whose file name has no form in the system's code page (where
+// names are bytes without one, any name has): the dialog and retune-batch
+// reach it alike, by a name the libraries take, never as question marks.
+TEST_F(BatchTest, APictureNamedOutsideTheCodePageIsReachedByBoth)
+{
+    MakeProject(kPlant);
+    const fs::path graCS = fs::path(m_projectFile).parent_path() / "GraCS";
+    fs::rename(graCS / "B.PDL", graCS / fs::path(u8"\u041D\u0430\u0441\u043E\u0441.PDL"));  // "Pump"
+    std::string name;  // as the system's search gives it
+    CFileFind finder;
+    for (BOOL more = finder.FindFile((graCS.string() + AfxFolderSeparator() + "*.PDL").c_str()); more;) {
+        more = finder.FindNextFile();
+        const CString found = finder.GetFileName();
+        if (found != "A.PDL" && found != "C.PDL") name = found.str();
+    }
+    ASSERT_FALSE(name.empty());
+    if (AfxIsNameWithoutForm(name.c_str()))
+        GTEST_SKIP() << "the file system gives the name no short form: it is only listed, and choosing it says why";
+    EXPECT_EQ(name.find('?'), std::string::npos) << name;
+
+    Start();
+    const std::vector<std::string> pictures = Ui().Items(IDC_PICTURE);
+    EXPECT_NE(std::find(pictures.begin(), pictures.end(), name), pictures.end()) << name;
+    Ui().Choose(IDC_PICTURE, name);
+    EXPECT_EQ(Ui().Items(IDC_OBJECTS), (std::vector<std::string>{"Fan", "Idle", "Pump"}));
+    EXPECT_TRUE(afxtest::MessageBoxes().empty()) << afxtest::MessageBoxText();
+    Ui().CloseWindow();
+
+    const Result links = Batch({"links", "--picture", name});
+    EXPECT_EQ(links.status, 0) << links.err;
+    const Rows rows = CsvRows(links.out);
+    ASSERT_EQ(rows.size(), 7u) << links.out;
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], name);
+}
+
 TEST_F(BatchTest, CsvKeepsTheBytesAndQuotesAsCsvRequires)
 {
     MakeProject(kPlant);

@@ -239,6 +239,8 @@ TEST_F(BrowseTest, APictureThatCannotBeOpenedIsTold)
         const std::string text = afxtest::MessageBoxText();
         EXPECT_NE(text.find(c.told), std::string::npos) << text;
         EXPECT_NE(text.find(c.error), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with("then choose the picture again.")) << text;
+        EXPECT_EQ(afxtest::MessageBoxIcon(), UINT(MB_ICONWARNING));
     }
     Start();
     FailCalls("");

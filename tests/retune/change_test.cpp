@@ -414,6 +414,8 @@ TEST_F(ChangeTest, TheLongestAccountIsShownWhole)
     EXPECT_NE(account.find(" and 4 more\n"), std::string::npos) << account;
     EXPECT_NE(account.find("\nand 1 more\n"), std::string::npos) << account;
     EXPECT_NE(account.find("keep the cycle they had."), std::string::npos) << account;
+    EXPECT_TRUE(account.ends_with("then run it again.")) << account;
+    EXPECT_EQ(afxtest::MessageBoxIcon(), UINT(MB_ICONWARNING));
     EXPECT_TRUE(afxtest::MessageBoxShownWhole()) << account.size() << " bytes:\n" << account;
     afxtest::CloseMessageBoxes();
 }

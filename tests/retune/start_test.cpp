@@ -130,7 +130,8 @@ struct ConnectCase {
     std::vector<std::string> calls;
     bool dmclientLoaded;
     bool pdlcsapiLoaded;
-    const char* toldAbout;  // a word of the message box, or nullptr for none
+    const char* toldAbout;                              // a word of the message box, or nullptr for none
+    const char* nextStep = "then start Retune again.";  // how the box's text ends
 };
 
 void PrintTo(const ConnectCase& c, std::ostream* out)
@@ -176,17 +177,26 @@ const std::vector<std::string> kConnected = {
     "PDLCSGetOleAppPtr(0, err)",
 };
 
-// The user is told which package to take instead.
+// The user is told which package to take instead, by its file name.
 constexpr const char* kOtherWordSizeDmClient =
     sizeof(void*) == 8 ? "dmclient.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune. "
-                         "Take the 32-bit Retune, the package that ends in windows-x86.zip. No"
+                         "No project can be browsed or changed."
                        : "dmclient.dll could not be loaded: a 64-bit library cannot be loaded by the 32-bit Retune. "
-                         "Take the 64-bit Retune, the package that ends in windows-x86_64.zip. No";
-constexpr const char* kOtherWordSizePdlcsApi =
-    sizeof(void*) == 8 ? "pdlcsapi.dll could not be loaded: a 32-bit library cannot be loaded by the 64-bit Retune. "
-                         "Take the 32-bit Retune, the package that ends in windows-x86.zip. No"
-                       : "pdlcsapi.dll could not be loaded: a 64-bit library cannot be loaded by the 32-bit Retune. "
-                         "Take the 64-bit Retune, the package that ends in windows-x86_64.zip. No";
+                         "No project can be browsed or changed.";
+constexpr const char* kTakeTheOtherRetune =
+    sizeof(void*) == 8 ? "Take the 32-bit Retune instead, the package retune-" RETUNE_TEST_VERSION "-windows-x86.zip."
+                       : "Take the 64-bit Retune instead, the package retune-" RETUNE_TEST_VERSION
+                         "-windows-x86_64.zip.";
+// Libraries of two word sizes are named as such, each with its own.
+constexpr const char* kMixedDmClientOther = sizeof(void*) == 8 ? "two word sizes, which no program can load together:\n"
+                                                                 "dmclient.dll is 32-bit:\n"
+                                                               : "two word sizes, which no program can load together:\n"
+                                                                 "dmclient.dll is 64-bit:\n";
+constexpr const char* kMixedPdlcsApiOther =
+    sizeof(void*) == 8 ? "\npdlcsapi.dll is 32-bit:\n" : "\npdlcsapi.dll is 64-bit:\n";
+constexpr const char* kTakeEither =
+    "retune-" RETUNE_TEST_VERSION "-windows-x86.zip for 32-bit libraries, retune-" RETUNE_TEST_VERSION
+    "-windows-x86_64.zip for 64-bit ones.";
 
 const ConnectCase kConnectCases[] = {
     {"connected", "dmclient.dll pdlcsapi.dll", "", CONNECT_OK, kConnected, true, true, nullptr},
@@ -217,6 +227,15 @@ const ConnectCase kConnectCases[] = {
      false,
      "dmclient.dll was not found.\n"},
     {"no_libraries", "", "", CONNECT_LOAD_DMCLIENT_FAILED, {}, false, false, "dmclient.dll was not found.\n"},
+    {"both_other_word_size",
+     "dmclient_other pdlcsapi_other",
+     "",
+     CONNECT_LOAD_DMCLIENT_FAILED,
+     {},
+     false,
+     false,
+     kOtherWordSizeDmClient,
+     kTakeTheOtherRetune},
     {"dmclient_other_word_size",
      "dmclient_other pdlcsapi.dll",
      "",
@@ -224,7 +243,8 @@ const ConnectCase kConnectCases[] = {
      {},
      false,
      false,
-     kOtherWordSizeDmClient},
+     kMixedDmClientOther,
+     kTakeEither},
     {"pdlcsapi_other_word_size",
      "dmclient.dll pdlcsapi_other",
      "",
@@ -232,7 +252,8 @@ const ConnectCase kConnectCases[] = {
      {},
      true,
      false,
-     kOtherWordSizePdlcsApi},
+     kMixedPdlcsApiOther,
+     kTakeEither},
     {"dmclient_not_a_library",
      "dmclient_text pdlcsapi.dll",
      "",
@@ -284,14 +305,18 @@ TEST_P(ConnectTest, TheDialogStaysUsable)
     Start();
 
     const std::string told = afxtest::MessageBoxText();
-    if (c.toldAbout)
+    if (c.toldAbout) {
         EXPECT_NE(told.find(c.toldAbout), std::string::npos) << told;
-    else
+        EXPECT_TRUE(told.ends_with(c.nextStep)) << told;
+        EXPECT_EQ(afxtest::MessageBoxIcon(), UINT(MB_ICONERROR));
+    } else {
         EXPECT_EQ(told, "");
-    // A library missing or not a library: where it was looked for, in order.
+    }
+    // A library missing or not a library: where it was looked for, in order,
+    // the folder on a line of its own.
     if (told.find(" was not found.") != std::string::npos || told.find(" is not a library.") != std::string::npos) {
-        const std::string order = "first in its own folder, " + ProgramPath().parent_path().string() +
-                                  ",\nthen along the system's library search path.";
+        const std::string order = "first in its own folder,\n" + ProgramPath().parent_path().string() +
+                                  "\nthen along the system's library search path.";
         EXPECT_NE(told.find(order), std::string::npos) << told;
     }
     afxtest::CloseMessageBoxes();
@@ -404,6 +429,7 @@ TEST_F(StartTest, NoOpenProjectIsToldAndLeavesTheListsEmpty)
     EXPECT_EQ(Ui().Text(IDC_PROJECT_PATH), "");
     EXPECT_TRUE(Ui().Items(IDC_PICTURE).empty());
     EXPECT_NE(afxtest::MessageBoxText().find("No project is open"), std::string::npos);
+    EXPECT_EQ(afxtest::MessageBoxIcon(), UINT(MB_ICONINFORMATION));
     afxtest::CloseMessageBoxes();
 }
 
@@ -461,6 +487,26 @@ TEST_F(StartTest, F1OpensTheDialogsHelpTopic)
     EXPECT_NE(topic.find("changing the update cycles of tag links"), std::string::npos) << topic;
     EXPECT_EQ(theApp.m_helpFilePath, ProgramPath().replace_extension(".HLP").string());
     EXPECT_FALSE(Dialog().IsEnded());
+
+    // It carries the safety advice whole, in the README's words: each
+    // paragraph of that text, its lines joined, is a paragraph of the topic.
+    std::ifstream safety(RETUNE_SAFETY_TEXT);
+    std::vector<std::string> advice(1);
+    for (std::string line; std::getline(safety, line);) {
+        if (line.empty())
+            advice.emplace_back();
+        else
+            advice.back() += (advice.back().empty() ? "" : " ") + line;
+    }
+    std::erase(advice, std::string());
+    ASSERT_GE(advice.size(), 3u);
+    const std::vector<std::string> shown = afxtest::HelpViewerParagraphs();
+    for (const std::string& paragraph : advice) {
+        const bool found = std::any_of(shown.begin(), shown.end(), [&](const std::string& p) {
+            return p == paragraph || p.ends_with("\n" + paragraph);
+        });
+        EXPECT_TRUE(found) << paragraph;
+    }
 }
 
 TEST_F(StartTest, TabVisitsTheControlsInTemplateOrder)
@@ -610,7 +656,9 @@ TEST_F(CatalogueTest, ListsThePictureFilesOfGraCS)
             EXPECT_EQ(told, "");
         } else {
             EXPECT_NE(told.find("The project's pictures folder is missing."), std::string::npos) << told;
-            EXPECT_NE(told.find("Looked for: " + c.lookedFor + "\n"), std::string::npos) << told;
+            EXPECT_NE(told.find("Looked for:\n" + c.lookedFor + "\n"), std::string::npos) << told;
+            EXPECT_TRUE(told.ends_with("then start Retune again.")) << told;
+            EXPECT_EQ(afxtest::MessageBoxIcon(), UINT(MB_ICONWARNING));
         }
         afxtest::CloseMessageBoxes();
     }
@@ -669,7 +717,7 @@ TEST_F(CatalogueTest, ABackslashIsPartOfAFolderName)
     EXPECT_EQ(afxtest::MessageBoxText(), "");
     // A file beside Back, not in it: the test's folder, which has no GraCS.
     EXPECT_EQ(CatalogueOf(m_folder + "/Back\\Slash\\P.mcp"), Texts());
-    EXPECT_NE(afxtest::MessageBoxText().find("Looked for: " + m_folder + "/GraCS\n"), std::string::npos);
+    EXPECT_NE(afxtest::MessageBoxText().find("Looked for:\n" + m_folder + "/GraCS\n"), std::string::npos);
     afxtest::CloseMessageBoxes();
 }
 
