@@ -56,20 +56,14 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
     }
     if (run.HasFailures()) {
-        if (done) text += "
-Links that could not be read or written keep the cycle they had.";
-        text += done ? " " : "
-";
+        if (done) text += "\nLinks that could not be read or written keep the cycle they had.";
+        text += done ? " " : "\n";
         text += "Mend what the engineering system says, then run it again.";
     }
     if (!run.notRecorded.empty())
-        text += std::string(run.HasFailures() ? "
-
-" : "
-") +
+        text += std::string(run.HasFailures() ? "\n\n" : "\n") +
                 "The change was not recorded, so retune-batch undo cannot put it back: " + run.notRecorded +
-                "
-Keep a copy of the project's GraCS folder before the next change.";
+                "\nKeep a copy of the project's GraCS folder before the next change.";
     return text;
 }
 
