@@ -342,12 +342,7 @@ int RunApply(const Options& options)
     inAll += ", " + Rows(left) + " left as " + (left == 1 ? "it is" : "they are") + ", " + Rows(without) +
              " without a new cycle" + (StopAsked() || journalFailed ? ", before it stopped" : "") + ".\n";
     Out(inAll);
-    if (journal.IsOpen() && !journalFailed && !journal.Finish(total, StopAsked())) journalFailed = true;
-    if (journalFailed) {
-        Tell("The journal " + journal.Path() +
-             " could not be written: the run stopped at the first link it could not record.");
-        ++account.otherFailures;
-    }
+    EndJournal(journal, journalFailed, total, "run", account);
     if (options.dryRun) account.linksChanged = static_cast<int>(total);
     const int status = session.Finish(options.dryRun ? "apply --dry-run" : "apply",
                                       options.dryRun ? "Links that would change" : "Links changed");

@@ -173,12 +173,7 @@ int RunChange(const Options& options)
                               " of " + std::to_string(pictures.size()) + " pictures" +
                               (StopAsked() ? " before it stopped" : "") + ".\n";
     Out(counts, inAll);
-    if (journal.IsOpen() && !journalFailed && !journal.Finish(total, StopAsked())) journalFailed = true;
-    if (journalFailed) {
-        Tell("The journal " + journal.Path() +
-             " could not be written: the run stopped at the first link it could not record.");
-        ++account.otherFailures;
-    }
+    EndJournal(journal, journalFailed, total, "run", account);
     if (options.dryRun) account.linksChanged = static_cast<int>(total);
     return session.Finish(options.dryRun ? "change --dry-run" : "change",
                           options.dryRun ? "Links that would change" : "Links changed");
@@ -302,12 +297,7 @@ int RunUndo(const Options& options)
                     Links(alreadyBack) + " already back, " + Links(conflicts) +
                     " changed since the journal and left as they are" + (StopAsked() ? ", before it stopped" : "") +
                     ".\n");
-    if (undoJournal.IsOpen() && !journalFailed && !undoJournal.Finish(putBack, StopAsked())) journalFailed = true;
-    if (journalFailed) {
-        Tell("The journal " + undoJournal.Path() +
-             " could not be written: the undo stopped at the first link it could not record.");
-        ++account.otherFailures;
-    }
+    EndJournal(undoJournal, journalFailed, putBack, "undo", account);
     if (options.dryRun) account.linksChanged = static_cast<int>(putBack);
     const int status = session.Finish(options.dryRun ? "undo --dry-run" : "undo",
                                       options.dryRun ? "Links that would be put back" : "Links put back");

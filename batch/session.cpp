@@ -278,3 +278,12 @@ bool StartJournal(const Options& options, const Session& session, JournalWriter&
     Tell("Journal: " + journal.Path());
     return true;
 }
+
+void EndJournal(JournalWriter& journal, bool failed, long linksChanged, const char* run, ChangeAccount& account)
+{
+    if (journal.IsOpen() && !failed && !journal.Finish(linksChanged, StopAsked())) failed = true;
+    if (!failed) return;
+    Tell("The journal " + journal.Path() + " could not be written: the " + run +
+         " stopped at the first link it could not record.");
+    ++account.otherFailures;
+}

@@ -22,6 +22,18 @@ std::int32_t ENGSIM_CALL AddPropertyNameCallback(const char* name, void* listBox
 
 }  // namespace
 
+// Another picture's properties are no longer shown, nor a link: the link
+// display is emptied and "Change" waits for a property to be chosen.
+void CRetuneDlg::ForgetTheProperties()
+{
+    m_strCycleType.Empty();
+    m_strTagName.Empty();
+    m_strLinkType.Empty();
+    m_btnChange.EnableWindow(FALSE);
+    m_lbProperties.ResetContent();
+    UpdateData(FALSE);
+}
+
 void CRetuneDlg::OnSelchangePicture()
 {
     ApiErrorRecord err{};
@@ -35,12 +47,7 @@ void CRetuneDlg::OnSelchangePicture()
     // A name the libraries cannot be given is not given to them: the user is
     // told why, once, and the picture is left as one that is not opened.
     if (AfxIsNameWithoutForm(picture)) {
-        m_strCycleType.Empty();
-        m_strTagName.Empty();
-        m_strLinkType.Empty();
-        m_btnChange.EnableWindow(FALSE);
-        m_lbProperties.ResetContent();
-        UpdateData(FALSE);
+        ForgetTheProperties();
         if (m_run)
             NotePictureNotOpened(picture, kNameWithoutFormCause);
         else
@@ -67,12 +74,7 @@ void CRetuneDlg::OnSelchangePicture()
         }
     }
 
-    m_strCycleType.Empty();
-    m_strTagName.Empty();
-    m_strLinkType.Empty();
-    m_btnChange.EnableWindow(FALSE);
-    m_lbProperties.ResetContent();
-    UpdateData(FALSE);
+    ForgetTheProperties();
 
     // Within a "Change" run the run's own account tells of it.
     if (!problem.empty() && !InChangeRun())

@@ -58,6 +58,9 @@ protected:
     BOOL OnInitDialog() override;
 
 private:
+    // browse/
+    void ForgetTheProperties();
+
     // change/
     void ChangeInObject(ChangeRun& run);
     void ChangeInPicture(ChangeRun& run);

@@ -482,14 +482,11 @@ void StartupCell(const fs::path& root, const std::string& self, int pictures, in
     fs::remove_all(work);
 }
 
-// retune-batch change over the project, a process of its own, with the
-// journal it keeps by default or none.
-Cost BatchRun(const std::string& projectFile, bool journal)
+// retune-batch with `arguments`, a process of its own, its output thrown
+// away; CPU time of the child. A failed run ends the benchmark.
+Cost BatchProcess(const std::string& arguments)
 {
-    SetVariable("ENGSIM_PROJECTS", projectFile);
-    std::string command = Quote((g_bin / "retune-batch").string()) + " change --from 2 --to 4";
-    if (!journal) command += " --no-journal";
-    command += std::string(" > ") + kNoOutput;
+    const std::string command = Quote((g_bin / "retune-batch").string()) + " " + arguments + " > " + kNoOutput;
     int status = 0;
     const double cpuStart = ChildrenCpuSeconds();
     Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
@@ -499,6 +496,28 @@ Cost BatchRun(const std::string& projectFile, bool journal)
         std::exit(1);
     }
     return cost;
+}
+
+// The raw walk that reads every link and writes nothing.
+Cost RawReadOnlyWalk()
+{
+    engsim_bench::RawWalker walker(g_bin.string());
+    engsim_bench::WalkCounts counts;
+    const Cost cost = Measure(ProcessCpuSeconds, [&] { counts = walker.ReadOnlyWalk(); });
+    if (!walker.ok() || counts.failures != 0) {
+        std::fprintf(stderr, "raw read-only walk: %s, %lld failures\n", walker.error().c_str(),
+                     static_cast<long long>(counts.failures));
+        std::exit(1);
+    }
+    return cost;
+}
+
+// retune-batch change over the project, with the journal it keeps by default
+// or none.
+Cost BatchRun(const std::string& projectFile, bool journal)
+{
+    SetVariable("ENGSIM_PROJECTS", projectFile);
+    return BatchProcess(std::string("change --from 2 --to 4") + (journal ? "" : " --no-journal"));
 }
 
 void BatchCell(const fs::path& root, const std::string& label, int pictures, int objects, int properties, int rounds,
@@ -525,32 +544,7 @@ void DoctorCell(const fs::path& root, const std::string& label, int pictures, in
     const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
     const std::string project = Generate(work / "generated", pictures, objects, properties);
     SetVariable("ENGSIM_PROJECTS", project);
-    const Ratios ratios = InTurns(
-        rounds,
-        [&] {
-            engsim_bench::RawWalker walker(g_bin.string());
-            engsim_bench::WalkCounts counts;
-            const Cost cost = Measure(ProcessCpuSeconds, [&] { counts = walker.ReadOnlyWalk(); });
-            if (!walker.ok() || counts.failures != 0) {
-                std::fprintf(stderr, "raw read-only walk: %s, %lld failures\n", walker.error().c_str(),
-                             static_cast<long long>(counts.failures));
-                std::exit(1);
-            }
-            return cost;
-        },
-        [&] {
-            const std::string command =
-                Quote((g_bin / "retune-batch").string()) + " doctor" + std::string(" > ") + kNoOutput;
-            int status = 0;
-            const double cpuStart = ChildrenCpuSeconds();
-            Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
-            cost.cpu = ChildrenCpuSeconds() - cpuStart;
-            if (status != 0) {
-                std::fprintf(stderr, "retune-batch doctor failed: %s\n", command.c_str());
-                std::exit(1);
-            }
-            return cost;
-        });
+    const Ratios ratios = InTurns(rounds, RawReadOnlyWalk, [] { return BatchProcess("doctor"); });
     char cell[80];
     std::snprintf(cell, sizeof cell, "doctor %s %dx%dx%d", label.c_str(), pictures, objects, properties);
     PrintRow(cell, ratios, 1, "");
@@ -564,31 +558,7 @@ void SummaryCell(const fs::path& root, const std::string& label, int pictures, i
     const fs::path work = root / ("retune-bench-" + std::to_string(ProcessId()));
     const std::string project = Generate(work / "generated", pictures, objects, properties);
     SetVariable("ENGSIM_PROJECTS", project);
-    const Ratios ratios = InTurns(
-        rounds,
-        [&] {
-            engsim_bench::RawWalker walker(g_bin.string());
-            engsim_bench::WalkCounts counts;
-            const Cost cost = Measure(ProcessCpuSeconds, [&] { counts = walker.ReadOnlyWalk(); });
-            if (!walker.ok() || counts.failures != 0) {
-                std::fprintf(stderr, "raw read-only walk: %s, %lld failures\n", walker.error().c_str(),
-                             static_cast<long long>(counts.failures));
-                std::exit(1);
-            }
-            return cost;
-        },
-        [&] {
-            const std::string command = Quote((g_bin / "retune-batch").string()) + " summary > " + kNoOutput;
-            int status = 0;
-            const double cpuStart = ChildrenCpuSeconds();
-            Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
-            cost.cpu = ChildrenCpuSeconds() - cpuStart;
-            if (status != 0) {
-                std::fprintf(stderr, "retune-batch summary failed: %s\n", command.c_str());
-                std::exit(1);
-            }
-            return cost;
-        });
+    const Ratios ratios = InTurns(rounds, RawReadOnlyWalk, [] { return BatchProcess("summary"); });
     char cell[80];
     std::snprintf(cell, sizeof cell, "summary %s %dx%dx%d", label.c_str(), pictures, objects, properties);
     PrintRow(cell, ratios, 1, "");
@@ -639,17 +609,8 @@ void ApplyCell(const fs::path& root, const std::string& label, int pictures, int
         [&] {
             const fs::path folder = work / ("apply" + std::to_string(copy++));
             SetVariable("ENGSIM_PROJECTS", FreshCopy(project, folder));
-            const std::string command = Quote((g_bin / "retune-batch").string()) + " apply " + Quote(file.string()) +
-                                        " --journal " + Quote((folder / "journal.csv").string()) + " > " + kNoOutput;
-            int status = 0;
-            const double cpuStart = ChildrenCpuSeconds();
-            Cost cost = Measure(ProcessCpuSeconds, [&] { status = RunCommand(command); });
-            cost.cpu = ChildrenCpuSeconds() - cpuStart;
-            if (status != 0) {
-                std::fprintf(stderr, "retune-batch apply failed: %s\n", command.c_str());
-                std::exit(1);
-            }
-            return cost;
+            return BatchProcess("apply " + Quote(file.string()) + " --journal " +
+                                Quote((folder / "journal.csv").string()));
         });
     char cell[80];
     std::snprintf(cell, sizeof cell, "apply+journal %s %dx%dx%d", label.c_str(), pictures, objects, properties);
