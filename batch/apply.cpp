@@ -108,6 +108,7 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
         std::stable_sort(problems.begin(), problems.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> lines;
+        lines.reserve(problems.size());
         for (auto& problem : problems) lines.push_back(std::move(problem.second));
         return lines;
     };
