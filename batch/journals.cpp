@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string FileName(const std::string& path)
-{
-    const std::size_t separator = AfxFindLastFolderSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 // "2026-12-18T03:15:07.123Z" as a reader takes it in: "2026-12-18 03:15:07".
 std::string TimeShown(const std::string& time)
 {
@@ -26,7 +20,7 @@ std::string TimeShown(const std::string& time)
 std::string UndoneShown(const KeptJournal& kept)
 {
     if (kept.undoneBy.empty()) return "";
-    const std::string by = FileName(kept.undoneBy);
+    const std::string by = AfxFileNameOf(kept.undoneBy);
     if (!kept.undoEnd.present) return "undo ended early: " + by;
     if (kept.undoEnd.stopped) return "undo stopped: " + by;
     return "by " + by;
@@ -42,14 +36,14 @@ std::string EndShown(const KeptJournal& kept)
 std::vector<std::string> Row(const KeptJournal& kept, bool withProject)
 {
     std::string command = kept.header.command;
-    if (kept.IsUndo()) command += " (of " + FileName(kept.header.undoes) + ")";
+    if (kept.IsUndo()) command += " (of " + AfxFileNameOf(kept.header.undoes) + ")";
     std::vector<std::string> row = {TimeShown(kept.header.time),
                                     kept.header.program,
                                     command,
                                     std::to_string(kept.end.present ? kept.end.linksChanged : kept.records),
                                     UndoneShown(kept),
                                     EndShown(kept),
-                                    FileName(kept.file)};
+                                    AfxFileNameOf(kept.file)};
     if (withProject) row.insert(row.begin() + 1, kept.header.project);
     return row;
 }

@@ -43,6 +43,12 @@ char AfxFolderSeparator();  // the one a path is joined with
 // The position of the last folder separator in the path; std::string::npos
 // when there is none. On POSIX only '/' separates: a backslash belongs to a name.
 std::size_t AfxFindLastFolderSeparator(const std::string& path);
+// The last component of a path: the file's own name.
+inline std::string AfxFileNameOf(const std::string& path)
+{
+    const std::size_t separator = AfxFindLastFolderSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
 // The per-user folder in which a program keeps what it records, with
 // `folders` below it, named as the platform's custom has it: under
 // %LOCALAPPDATA% on Windows; elsewhere under $XDG_STATE_HOME (~/.local/state

@@ -7,16 +7,10 @@
 
 namespace {
 
-std::string FileName(const std::string& path)
-{
-    const std::size_t separator = AfxFindLastFolderSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 // The project file's name without its extension: what names its journals.
 std::string ProjectStem(const std::string& project)
 {
-    const std::string name = FileName(project);
+    const std::string name = AfxFileNameOf(project);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -101,7 +95,7 @@ std::vector<KeptJournal> ListKeptJournals(const std::string& project, std::strin
     for (const KeptJournal& undo : journals) {
         if (!undo.IsUndo()) continue;
         for (KeptJournal& undone : journals)
-            if (undone.undoneBy.empty() && FileName(undone.file) == FileName(undo.header.undoes)) {
+            if (undone.undoneBy.empty() && AfxFileNameOf(undone.file) == AfxFileNameOf(undo.header.undoes)) {
                 undone.undoneBy = undo.file;
                 undone.undoEnd = undo.end;
             }
