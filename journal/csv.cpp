@@ -1,15 +1,17 @@
 #include "journal/csv.h"
 
-std::string CsvField(std::string_view text)
+void AppendCsvField(std::string& record, std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        record += text;
+        return;
     }
-    quoted += '"';
-    return quoted;
+    record += '"';
+    for (char c : text) {
+        if (c == '"') record += '"';
+        record += c;
+    }
+    record += '"';
 }
 
 std::string CsvRecord(const std::vector<std::string>& fields)
@@ -17,7 +19,7 @@ std::string CsvRecord(const std::vector<std::string>& fields)
     std::string record;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) record += ',';
-        record += CsvField(fields[i]);
+        AppendCsvField(record, fields[i]);
     }
     record += "\r\n";
     return record;
@@ -31,6 +33,7 @@ bool CsvReader::Next(std::vector<std::string>* fields)
     bool quoted = false;  // inside a quoted field
     bool any = false;     // a byte of this record was read
     for (int c; (c = std::fgetc(m_file)) != EOF;) {
+        if (c == '\0' && OnlyZerosFollow()) break;
         any = true;
         if (quoted) {
             if (c == '"') {
@@ -69,5 +72,17 @@ bool CsvReader::Next(std::vector<std::string>* fields)
     if (!any || quoted) return false;
     if (!field.empty() && field.back() == '\r') field.pop_back();
     fields->push_back(std::move(field));
+    return true;
+}
+
+bool CsvReader::OnlyZerosFollow()
+{
+    const long at = std::ftell(m_file);
+    for (int c; (c = std::fgetc(m_file)) != EOF;) {
+        if (c != '\0') {
+            std::fseek(m_file, at, SEEK_SET);
+            return false;
+        }
+    }
     return true;
 }

@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
-std::string CsvField(std::string_view text);
-// The fields, each as CsvField makes it, joined by commas and ended by CR LF.
+// Appends the text to a record as a field: quoted when it must be.
+void AppendCsvField(std::string& record, std::string_view text);
+// The fields joined by commas and ended by CR LF.
 std::string CsvRecord(const std::vector<std::string>& fields);
 
-// Reads records from a file, as written above or ended by a bare LF.
+// Reads records from a file, as written above or ended by a bare LF. Zeros
+// that run to the end of the file are no part of it: a journal holds them
+// past its last record when its run ended before the journal was closed.
 class CsvReader {
 public:
     // `separator`: a comma, or a semicolon as spreadsheets write CSV where the
@@ -29,6 +32,8 @@ public:
     long Line() const { return m_recordLine; }
 
 private:
+    bool OnlyZerosFollow();
+
     FILE* m_file;
     char m_separator;
     long m_line = 1;

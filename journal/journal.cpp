@@ -52,19 +52,13 @@ std::optional<std::int32_t> Number(const std::string& text)
 
 }  // namespace
 
-JournalWriter::~JournalWriter()
-{
-    Close();
-}
-
 std::string JournalWriter::Create(const std::string& file, JournalHeader header)
 {
     // An existing file may be the record of an earlier change: never
     // overwritten. Created only if new, in one step, so that two runs given
     // the same name cannot both take it.
     std::string why;
-    m_file = CreateNewFile(file.c_str(), &why);
-    if (!m_file) {
+    if (!m_file.Create(file.c_str(), &why)) {
         if (FILE* existing = std::fopen(file.c_str(), "rb")) {
             std::fclose(existing);
             return "The journal file exists already: " + file + "\nGive the name of a new file.";
@@ -81,10 +75,9 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
     text += CsvRecord(kColumns);
     errno = 0;
     SetLastError(ERROR_SUCCESS);
-    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size() || !SyncStream(m_file)) {
+    if (!m_file.Append(text) || !m_file.Sync()) {
         why = ErrorTextOfLastCall();
-        std::fclose(m_file);
-        m_file = nullptr;
+        m_file.Close();
         // A journal without its header is none, and would stand in the way of the next try.
         std::remove(file.c_str());
         return "The journal file cannot be written: " + file + ": " + why + "\nIt was removed; nothing was changed.";
@@ -94,32 +87,39 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
 
 bool JournalWriter::Record(const JournalEntry& entry)
 {
-    const std::string record =
-        CsvRecord({entry.picture, entry.object, entry.property, std::to_string(entry.linkType), entry.tagName,
-                   std::to_string(entry.oldCycle), std::to_string(entry.newCycle)});
-    return std::fwrite(record.data(), 1, record.size(), m_file) == record.size() && std::fflush(m_file) == 0;
+    // Written field by field into one kept buffer: a run records a line for
+    // every link it changes.
+    m_record.clear();
+    for (const std::string* name : {&entry.picture, &entry.object, &entry.property}) {
+        AppendCsvField(m_record, *name);
+        m_record += ',';
+    }
+    m_record += std::to_string(entry.linkType);
+    m_record += ',';
+    AppendCsvField(m_record, entry.tagName);
+    m_record += ',';
+    m_record += std::to_string(entry.oldCycle);
+    m_record += ',';
+    m_record += std::to_string(entry.newCycle);
+    m_record += "\r\n";
+    return m_file.Append(m_record);
 }
 
 bool JournalWriter::Sync()
 {
-    return !m_file || SyncStream(m_file);
+    return m_file.Sync();
 }
 
 bool JournalWriter::Finish(long linksChanged, bool stopped)
 {
-    if (!m_file) return false;
-    const std::string end = CsvRecord({kEnd, std::to_string(linksChanged), stopped ? kStopped : kEnded});
-    const bool written = std::fwrite(end.data(), 1, end.size(), m_file) == end.size();
+    if (!m_file.IsOpen()) return false;
+    const bool written = m_file.Append(CsvRecord({kEnd, std::to_string(linksChanged), stopped ? kStopped : kEnded}));
     return Close() && written;
 }
 
 bool JournalWriter::Close()
 {
-    if (!m_file) return true;
-    const bool synced = SyncStream(m_file);
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    return synced && closed;
+    return m_file.Close();
 }
 
 // ---------------------------------------------------------------------------

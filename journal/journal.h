@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rules/vocabulary.h"
+#include "win32/win32.h"
 
 // What a journal's header says of the run that wrote it.
 struct JournalHeader {
@@ -45,17 +46,18 @@ struct JournalEntry {
 class JournalWriter {
 public:
     JournalWriter() = default;
-    ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     // Creates the file, which must not exist, and writes the header. Returns
     // an empty text, or why it could not.
     std::string Create(const std::string& file, JournalHeader header);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     const std::string& Path() const { return m_name; }
     // Records one change before it is made; FALSE when the record could not
-    // be written, and then the change must not be made.
+    // be written, and then the change must not be made. A record is the
+    // system's as soon as this returns, kept whatever ends the process; only
+    // a failure of the system itself can lose it before Sync.
     bool Record(const JournalEntry& entry);
     // Makes what was recorded durable on disk: before a picture is saved,
     // which makes its changes durable. FALSE when it could not.
@@ -68,8 +70,9 @@ public:
     bool Close();
 
 private:
-    FILE* m_file = nullptr;
+    AppendFile m_file;
     std::string m_name;
+    std::string m_record;  // the record being written, its room kept
 };
 
 // Reads a journal record by record. Open checks the header; Next gives the

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -249,9 +250,6 @@ UINT TextCodePage();
 // This layer's own: the stream writes and reads bytes as they are, without
 // turning line ends into the system's (Windows' text mode does).
 void UseBinaryStream(FILE* stream);
-// This layer's own: writes what the stream holds and makes the file durable
-// on its disk. FALSE when it could not.
-BOOL SyncStream(FILE* stream);
 
 // This layer's own, for programs that run in a console or a script.
 // Descriptors 0, 1 and 2 that are closed are opened on the null device, so
@@ -268,9 +266,50 @@ void IgnoreBrokenPipe();
 // to end before ending it.
 void WatchInterrupts(int statusOnSecond);
 int InterruptCount();
-// Creates a file that must not exist (O_EXCL, CREATE_NEW), for writing bytes
-// as they are. nullptr, with the system's text in *why, when it cannot.
-FILE* CreateNewFile(LPCSTR name, std::string* why);
+// This layer's own: a new file, written only at its end, through a view of
+// it in memory. An append is no call to the system, yet its bytes are the
+// system's at once: however the process ends, they reach the file. The file
+// grows in steps reserved on its disk, so that a full disk fails an append
+// rather than the process; past the bytes appended it holds zeros until
+// Close cuts it to its length.
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile() { Close(); }
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Creates the file, which must not exist (O_EXCL, CREATE_NEW). FALSE,
+    // with the system's text in *why, when it cannot.
+    BOOL Create(LPCSTR name, std::string* why);
+    BOOL IsOpen() const { return m_view != nullptr; }
+    // FALSE when the file could not grow to take the bytes; then none of
+    // them is in it, and ErrorTextOfLastCall says why.
+    BOOL Append(std::string_view bytes)
+    {
+        if (bytes.size() > m_capacity - m_length && !Grow(bytes.size())) return FALSE;
+        std::memcpy(m_view + m_length, bytes.data(), bytes.size());
+        m_length += bytes.size();
+        return TRUE;
+    }
+    // Makes what was appended durable on its disk.
+    BOOL Sync();
+    // Cuts the file to its length, makes it durable and closes it; FALSE
+    // when any of that failed. Closing a closed file does nothing.
+    BOOL Close();
+
+private:
+    // The file's next size: twice its size, from 64 KiB, in steps of at most
+    // 64 MiB, and room for `more` bytes.
+    static std::size_t NextCapacity(std::size_t capacity, std::size_t length, std::size_t more);
+    BOOL Grow(std::size_t more);
+
+    std::intptr_t m_file = -1;  // the descriptor, or on Windows the handle
+    void* m_mapping = nullptr;  // on Windows, the mapping the view is of
+    char* m_view = nullptr;
+    std::size_t m_length = 0;
+    std::size_t m_capacity = 0;
+};
 // The system's text for the error that the last C library call left (errno).
 std::string ErrorTextOfLastCall();
 // Whether two paths name the same file (the same device and file number),

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <link.h>
 #include <unistd.h>
@@ -265,11 +266,6 @@ UINT TextCodePage()
 
 void UseBinaryStream(FILE*) {}
 
-BOOL SyncStream(FILE* stream)
-{
-    return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
-}
-
 void OpenNullOnClosedStandardStreams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -317,20 +313,60 @@ int InterruptCount()
     return g_interrupts;
 }
 
-FILE* CreateNewFile(LPCSTR name, std::string* why)
+BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd == -1) {
         *why = std::strerror(errno);
-        return nullptr;
+        return FALSE;
     }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
+    m_file = fd;
+    if (!Grow(0)) {
         *why = std::strerror(errno);
-        close(fd);
+        Close();
         unlink(name);
+        return FALSE;
     }
-    return file;
+    return TRUE;
+}
+
+BOOL AppendFile::Grow(std::size_t more)
+{
+    const std::size_t capacity = NextCapacity(m_capacity, m_length, more);
+    // Reserved, not only sized: a page of a sparse file that the disk has no
+    // room for would end the process when written through the view.
+    if (const int error = posix_fallocate(static_cast<int>(m_file), 0, static_cast<off_t>(capacity)); error != 0) {
+        errno = error;
+        return FALSE;
+    }
+    void* view = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, static_cast<int>(m_file), 0);
+    if (view == MAP_FAILED) return FALSE;
+    if (m_view) munmap(m_view, m_capacity);
+    m_view = static_cast<char*>(view);
+    m_capacity = capacity;
+    return TRUE;
+}
+
+BOOL AppendFile::Sync()
+{
+    // On Linux a shared view's pages are the file's own cached pages: syncing
+    // the file writes what was put through the view, without an msync first.
+    return !m_view || fdatasync(static_cast<int>(m_file)) == 0;
+}
+
+BOOL AppendFile::Close()
+{
+    if (m_file == -1) return TRUE;
+    const int fd = static_cast<int>(m_file);
+    BOOL done = TRUE;
+    if (m_view) done = munmap(m_view, m_capacity) == 0;
+    done = ftruncate(fd, static_cast<off_t>(m_length)) == 0 && done;
+    done = fsync(fd) == 0 && done;
+    done = close(fd) == 0 && done;
+    m_file = -1;
+    m_view = nullptr;
+    m_length = m_capacity = 0;
+    return done;
 }
 
 std::string ErrorTextOfLastCall()

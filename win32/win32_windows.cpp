@@ -266,13 +266,6 @@ void UseBinaryStream(FILE* stream)
     _setmode(_fileno(stream), _O_BINARY);
 }
 
-BOOL SyncStream(FILE* stream)
-{
-    if (std::fflush(stream) != 0) return FALSE;
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
-}
-
 void OpenNullOnClosedStandardStreams()
 {
     // A descriptor of the C runtime without a handle behind it is free, and the
@@ -339,25 +332,69 @@ std::string SystemText(DWORD error)
 
 }  // namespace
 
-FILE* CreateNewFile(LPCSTR name, std::string* why)
+BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
-    const HANDLE handle =
-        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *why = SystemText(GetLastError());
-        return nullptr;
+        return FALSE;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    FILE* file = fd == -1 ? nullptr : _fdopen(fd, "wb");
-    if (!file) {
-        *why = std::strerror(errno);
-        if (fd == -1)
-            CloseHandle(handle);
-        else
-            _close(fd);
+    m_file = reinterpret_cast<std::intptr_t>(handle);
+    if (!Grow(0)) {
+        *why = SystemText(GetLastError());
+        Close();
         DeleteFileA(name);
+        return FALSE;
     }
-    return file;
+    return TRUE;
+}
+
+BOOL AppendFile::Grow(std::size_t more)
+{
+    const std::uint64_t capacity = NextCapacity(m_capacity, m_length, more);
+    // The mapping makes the file as long as itself, its room taken on the disk.
+    const HANDLE mapping =
+        CreateFileMappingA(reinterpret_cast<HANDLE>(m_file), nullptr, PAGE_READWRITE,
+                           static_cast<DWORD>(capacity >> 32), static_cast<DWORD>(capacity), nullptr);
+    if (!mapping) return FALSE;
+    void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(capacity));
+    if (!view) {
+        CloseHandle(mapping);
+        return FALSE;
+    }
+    if (m_view) UnmapViewOfFile(m_view);
+    if (m_mapping) CloseHandle(m_mapping);
+    m_mapping = mapping;
+    m_view = static_cast<char*>(view);
+    m_capacity = static_cast<std::size_t>(capacity);
+    return TRUE;
+}
+
+BOOL AppendFile::Sync()
+{
+    if (!m_view) return TRUE;
+    return FlushViewOfFile(m_view, m_length) && FlushFileBuffers(reinterpret_cast<HANDLE>(m_file));
+}
+
+BOOL AppendFile::Close()
+{
+    if (m_file == -1) return TRUE;
+    const HANDLE file = reinterpret_cast<HANDLE>(m_file);
+    BOOL done = TRUE;
+    // The file can be cut only once no view or mapping of it is left.
+    if (m_view) done = UnmapViewOfFile(m_view);
+    if (m_mapping) done = CloseHandle(m_mapping) && done;
+    LARGE_INTEGER length{};
+    length.QuadPart = static_cast<LONGLONG>(m_length);
+    done = SetFilePointerEx(file, length, nullptr, FILE_BEGIN) && SetEndOfFile(file) && done;
+    done = FlushFileBuffers(file) && done;
+    done = CloseHandle(file) && done;
+    m_file = -1;
+    m_mapping = nullptr;
+    m_view = nullptr;
+    m_length = m_capacity = 0;
+    return done;
 }
 
 std::string ErrorTextOfLastCall()

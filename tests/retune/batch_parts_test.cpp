@@ -146,6 +146,9 @@ const CsvCase kCsvCases[] = {
     {"last_with_only_cr", "a,b\r\nc,d\r", {{"a", "b"}, {"c", "d"}}, false},
     {"cut_in_a_quoted_field", "a,b\r\nc,\"d", {{"a", "b"}}, false},
     {"empty_fields", ",,\r\n", {{"", "", ""}}, true},
+    {"zeros_to_the_end", "a,b\r\nc,d\r\n" + std::string(300, '\0'), {{"a", "b"}, {"c", "d"}}, true},
+    {"cut_short_before_zeros", "a,b\r\nc,d" + std::string(300, '\0'), {{"a", "b"}, {"c", "d"}}, false},
+    {"a_zero_within", std::string("a,\0b\r\n", 6), {{"a", std::string("\0b", 2)}}, true},
 };
 
 class CsvReaderTest : public testing::TestWithParam<CsvCase> {};
@@ -195,6 +198,9 @@ const JournalCase kJournalCases[] = {
     {"last_without_line_end", "", kRecord + "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", 2, "", false},
     {"last_cut_in_its_new_cycle", "", kRecord + "B.PDL,Fan,Speed,2,B/Fan.Speed,2,23", 1, "", true},
     {"last_cut_short", "", kRecord + "B.PDL,Fan,Spe", 1, "", true},
+    // A run that ended before closing its journal leaves zeros past its records.
+    {"zeros_past_the_last_record", "", kRecord + kRecord + std::string(4096, '\0'), 2, "", false},
+    {"cut_short_before_zeros", "", kRecord + "B.PDL,Fan,Spe" + std::string(4096, '\0'), 1, "", true},
     {"empty_names", "", ",,,1,,2,4\r\n", 1, "", false},
     {"cycle_99", "", kRecord + "B.PDL,Fan,Speed,2,B/Fan.Speed,99,4\r\n" + kRecord, 1,
      "line 7: it is damaged: a cycle is no code", false},

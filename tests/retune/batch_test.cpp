@@ -1074,10 +1074,9 @@ TEST_F(BatchTest, AJournalNameThatLeadsToAnotherFileIsRefused)
     EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
 }
 
-// A journal whose header cannot be written is removed, and the system's
-// reason is said: a file that may be no larger than a few bytes stands for a
-// full disk.
-TEST_F(BatchTest, AJournalWhoseHeaderCannotBeWrittenIsRemovedWithTheReason)
+// A journal that cannot be made is removed, and the system's reason is said:
+// a file that may be no larger than a few bytes stands for a full disk.
+TEST_F(BatchTest, AJournalThatCannotBeMadeIsRemovedWithTheReason)
 {
     MakeProject(kPlant);
     const std::string journal = Journal("change.csv");
@@ -1109,8 +1108,7 @@ TEST_F(BatchTest, AJournalWhoseHeaderCannotBeWrittenIsRemovedWithTheReason)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << said;
-    EXPECT_NE(said.find("The journal file cannot be written: " + journal + ": File too large\nIt was removed"),
-              std::string::npos)
+    EXPECT_NE(said.find("The journal file cannot be created: " + journal + ": File too large\n"), std::string::npos)
         << said;
     EXPECT_FALSE(fs::exists(journal));
     EXPECT_TRUE(Calls("PDLCSOpenEx").empty());

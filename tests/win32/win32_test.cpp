@@ -3,8 +3,10 @@
 // file identity, locks, console text).
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -374,20 +376,68 @@ private:
     fs::path m_path;
 };
 
-TEST(ProcessEdges, ANewFileIsCreatedOnlyIfItIsNew)
+TEST(ProcessEdges, AnAppendFileIsNewAndHoldsEveryByteAtOnce)
 {
     const TemporaryName file("new.csv");
+    const auto read = [&] {
+        std::ifstream in(file.Path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     std::string why;
-    FILE* created = CreateNewFile(file.Name().c_str(), &why);
-    ASSERT_NE(created, nullptr) << why;
-    EXPECT_EQ(std::fputs("first", created) >= 0, true);
-    std::fclose(created);
-    FILE* again = CreateNewFile(file.Name().c_str(), &why);
-    EXPECT_EQ(again, nullptr);
-    EXPECT_FALSE(why.empty());  // the system's text
-    std::ifstream in(file.Path(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first");
+    std::string written;
+    {
+        AppendFile appended;
+        ASSERT_TRUE(appended.Create(file.Name().c_str(), &why)) << why;
+        // Lines that take the file past its first steps, each there for a
+        // reader as soon as it is appended, with zeros after it.
+        for (std::size_t line = 0; line < 3000; ++line) {
+            const std::string text = "line " + std::to_string(line) + std::string(line % 97, 'x') + "\r\n";
+            ASSERT_TRUE(appended.Append(text));
+            written += text;
+            if (line % 1000 == 999) {
+                const std::string seen = read();
+                EXPECT_EQ(seen.substr(0, written.size()), written);
+                EXPECT_EQ(seen.find_first_not_of('\0', written.size()), std::string::npos);
+            }
+        }
+        AppendFile again;
+        EXPECT_FALSE(again.Create(file.Name().c_str(), &why));
+        EXPECT_FALSE(why.empty());  // the system's text
+        EXPECT_TRUE(appended.Sync());
+        EXPECT_TRUE(appended.Close());
+    }
+    EXPECT_EQ(read(), written);  // cut to its length
 }
+
+#ifndef _WIN32
+// A full disk, which a limit on the size of the process's files stands for,
+// fails the append that would need more room, and the process goes on; the
+// file keeps every byte appended before it.
+TEST(ProcessEdges, AnAppendFileThatCannotGrowRefusesTheBytes)
+{
+    const TemporaryName file("full.csv");
+    const std::string chunk(1000, 'x');
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{100 * 1024, 100 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);  // as a full disk: the call fails, nothing ends the process
+        AppendFile appended;
+        std::string why;
+        if (!appended.Create(file.Name().c_str(), &why)) _exit(255);
+        int chunks = 0;
+        while (chunks < 200 && appended.Append(chunk)) ++chunks;
+        _exit(appended.Close() ? chunks : 254);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    // The first step of 64 KiB takes 65 chunks; the next, 128 KiB, is past the limit.
+    EXPECT_EQ(WEXITSTATUS(status), 65);
+    std::ifstream in(file.Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(65 * chunk.size(), 'x'));
+}
+#endif
 
 TEST(ProcessEdges, AFileIsKnownHoweverItsPathIsWritten)
 {
