@@ -24,8 +24,9 @@ running_display()
 
 # Written once the prefix is whole. Wine writes the registry's files while a
 # prefix is still being made, and a maker stopped half-way leaves them too:
-# they do not tell a finished prefix.
-made=$WINEPREFIX.made
+# they do not tell a finished prefix. Inside the prefix, so that a prefix
+# removed takes its mark with it.
+made=$WINEPREFIX/retune-prefix.made
 
 make_prefix()
 {
