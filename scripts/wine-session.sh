@@ -43,8 +43,11 @@ make_prefix()
             mkdir -p "$WINEPREFIX/drive_c/windows/system32"
             cp /usr/i686-w64-mingw32/lib/zlib1.dll "$WINEPREFIX/drive_c/windows/system32/"
         fi
-        "$WINELOADER" wineboot --init >/dev/null 2>&1
-        "$WINESERVER" -w
+        # Wine's own processes outlive the maker: they get no copy of the
+        # lock, which would otherwise stay taken after a maker that was
+        # stopped half-way, and every later maker would wait for ever.
+        "$WINELOADER" wineboot --init >/dev/null 2>&1 9>&-
+        "$WINESERVER" -w 9>&-
         touch "$made"
     fi
     flock -u 9
