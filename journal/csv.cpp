@@ -17,11 +17,7 @@ void AppendCsvField(std::string& record, std::string_view text)
 std::string CsvRecord(const std::vector<std::string>& fields)
 {
     std::string record;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) record += ',';
-        AppendCsvField(record, fields[i]);
-    }
-    record += "\r\n";
+    AppendCsvRecord(record, fields);
     return record;
 }
 

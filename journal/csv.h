@@ -10,7 +10,19 @@
 
 // Appends the text to a record as a field: quoted when it must be.
 void AppendCsvField(std::string& record, std::string_view text);
-// The fields joined by commas and ended by CR LF.
+// Appends the fields, joined by commas and ended by CR LF.
+template <class Fields>
+void AppendCsvRecord(std::string& record, const Fields& fields)
+{
+    bool first = true;
+    for (const auto& field : fields) {
+        if (!first) record += ',';
+        AppendCsvField(record, field);
+        first = false;
+    }
+    record += "\r\n";
+}
+// The fields as one record.
 std::string CsvRecord(const std::vector<std::string>& fields);
 
 // Reads records from a file, as written above or ended by a bare LF. Zeros

@@ -87,21 +87,13 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
 
 bool JournalWriter::Record(const JournalEntry& entry)
 {
-    // Written field by field into one kept buffer: a run records a line for
-    // every link it changes.
+    // Into one kept buffer: a run records a line for every link it changes.
     m_record.clear();
-    for (const std::string* name : {&entry.picture, &entry.object, &entry.property}) {
-        AppendCsvField(m_record, *name);
-        m_record += ',';
-    }
-    m_record += std::to_string(entry.linkType);
-    m_record += ',';
-    AppendCsvField(m_record, entry.tagName);
-    m_record += ',';
-    m_record += std::to_string(entry.oldCycle);
-    m_record += ',';
-    m_record += std::to_string(entry.newCycle);
-    m_record += "\r\n";
+    const std::string linkType = std::to_string(entry.linkType);
+    const std::string oldCycle = std::to_string(entry.oldCycle);
+    const std::string newCycle = std::to_string(entry.newCycle);
+    AppendCsvRecord(m_record, std::initializer_list<std::string_view>{entry.picture, entry.object, entry.property,
+                                                                      linkType, entry.tagName, oldCycle, newCycle});
     return m_file.Append(m_record);
 }
 
