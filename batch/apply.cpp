@@ -10,8 +10,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "batch/commands.h"
+#include "batch/link_fields.h"
 #include "batch/output.h"
+#include "batch/progress.h"
+#include "batch/run_journal.h"
 #include "batch/session.h"
+#include "rules/picture_walk.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
 #include "journal/csv.h"
@@ -56,26 +61,9 @@ private:
     FILE* m_file;
 };
 
-std::string Links(long count)
-{
-    return std::to_string(count) + (count == 1 ? " link" : " links");
-}
-
 std::string Rows(long count)
 {
     return std::to_string(count) + (count == 1 ? " row" : " rows");
-}
-
-std::int32_t ENGSIM_CALL AddObject(const char* name, void* objects)
-{
-    static_cast<std::vector<std::string>*>(objects)->emplace_back(name);
-    return 1;
-}
-
-std::int32_t ENGSIM_CALL AddProperty(const char* name, void* properties)
-{
-    static_cast<std::vector<std::string>*>(properties)->emplace_back(name);
-    return 1;
 }
 
 std::string Place(const ApplyRow& row)
@@ -159,7 +147,7 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
         if (!newCycle)
             bad(line, "the new cycle \"" + newCycleText +
                           "\" is no cycle to set: give a list text such as \"500 ms\" or " +
-                          "\"Upon Change\", or a code (0 to 15, 235, 255)");
+                          "\"Upon Change\", or a code (" + ListedCycleCodesText() + ")");
         const std::string cycleText = Trimmed(field(kCycle));
         const std::optional<UpdateCycle> cycle = parseCycle(cycleText);
         if (!cycle)
@@ -198,6 +186,116 @@ std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<Appl
     return said();
 }
 
+namespace {
+
+class ApplySteps : public PictureSteps {
+public:
+    ApplySteps(Session& session, const Options& options, RunJournal& journal, long pictures)
+        : m_session(session), m_options(options), m_journal(journal),
+          m_verb(options.dryRun ? "would change" : "changed"), m_progress(pictures, "pictures", m_verb)
+    {}
+
+    // The rows of the picture next walked.
+    void NextRows(const std::vector<const ApplyRow*>& rows) { m_rows = &rows; }
+    void Leave(const ApplyRow& row, const std::string& why)
+    {
+        Tell("Left as it is (line " + std::to_string(row.line) + "): " + Place(row) + ": " + why + ".");
+        ++left;
+    }
+
+    void InPicture(PictureWalk&, OpenPicture& picture) override
+    {
+        // Which links exist, from the picture's own lists, as the dialog knows them.
+        const bool objectsListed = picture.ListObjects(&m_objects);
+        std::sort(m_objects.begin(), m_objects.end());
+        m_properties.clear();
+        for (const ApplyRow* row : *m_rows) {
+            if (Stop()) break;
+            if (objectsListed && !std::binary_search(m_objects.begin(), m_objects.end(), row->object)) {
+                Leave(*row, "the picture has no such object");
+                continue;
+            }
+            auto [names, first] = m_properties.try_emplace(row->object);
+            if (first) {
+                if (picture.ListProperties(row->object, &names->second)) {
+                    std::sort(names->second.begin(), names->second.end());
+                } else {
+                    m_properties.erase(names);
+                    names = m_properties.end();
+                }
+            }
+            if (names != m_properties.end() &&
+                !std::binary_search(names->second.begin(), names->second.end(), row->property)) {
+                Leave(*row, "the object has no such property");
+                continue;
+            }
+            Apply(*row, picture.Place(row->object, row->property));
+        }
+    }
+    bool BeforeSave(const std::string&, std::string* why) override { return m_journal.Sync(why); }
+    bool Stop() override { return StopAsked() || m_journal.Failed(); }
+    void PictureDone(const std::string& picture) override
+    {
+        m_session.PictureDone();
+        m_progress.Show(++m_done, total);
+        if (m_inPicture == 0) return;
+        Out(picture + ": " + Links(m_inPicture) + " " + m_verb + "\n");
+        ++picturesWithChanges;
+        m_inPicture = 0;
+    }
+    void End() { m_progress.Clear(); }
+    const char* Verb() const { return m_verb; }
+
+    long total = 0;
+    long already = 0;
+    long left = 0;
+    long picturesWithChanges = 0;
+
+private:
+    void Apply(const ApplyRow& row, const LinkPlace& place)
+    {
+        LinkRecord read;
+        const LinkStep step =
+            RunLinkStep(place, row.cycle, row.newCycle, m_session.Account(), read, [&](const LinkRecord& link) {
+                // Already at its new cycle: nothing to write, nothing to record.
+                if (row.newCycle == row.cycle) return false;
+                // A change that cannot be recorded is not made, nor any after it.
+                return m_journal.Record({place.picture, row.object, row.property, link.LinkType, TagName(link),
+                                         link.UpdateCycle, row.newCycle}) &&
+                       !m_options.dryRun;
+            });
+        const bool atNewCycle = IsTagLink(read.LinkType) && read.UpdateCycle == row.newCycle;
+        if (step == LinkStep::kLeft && atNewCycle) {
+            ++already;  // applied before: the file asks for what is there
+        } else if (step == LinkStep::kLeft) {
+            const std::string now =
+                std::string("now ") + LinkTypeText(read.LinkType) + ", " + CycleText(read.UpdateCycle);
+            if (!IsTagLink(read.LinkType))
+                Leave(row, now + ": not a tag link");
+            else
+                Leave(row, now + "; the file says " + CycleText(row.cycle));
+        } else if (step == LinkStep::kHeld && row.newCycle == row.cycle) {
+            ++already;
+        } else if (step == LinkStep::kChanged || (step == LinkStep::kHeld && !m_journal.Failed())) {
+            ++m_inPicture;
+            ++total;
+        }
+    }
+
+    Session& m_session;
+    const Options& m_options;
+    RunJournal& m_journal;
+    const char* m_verb;
+    Progress m_progress;
+    const std::vector<const ApplyRow*>* m_rows = nullptr;
+    std::vector<std::string> m_objects;
+    std::map<std::string, std::vector<std::string>> m_properties;  // of each object met, sorted
+    long m_inPicture = 0;
+    long m_done = 0;
+};
+
+}  // namespace
+
 int RunApply(const Options& options)
 {
     // The whole file is read and checked before any picture is opened, so
@@ -217,133 +315,45 @@ int RunApply(const Options& options)
     if (!session.Connect(options.project, !options.dryRun)) return kExitNotStarted;
     std::vector<std::string> all;
     if (!session.ChoosePictures({}, &all)) return kExitNotStarted;
-    JournalWriter journal;
-    if (!StartJournal(options, session, journal)) return kExitNotStarted;
-    bool journalFailed = false;
+    RunJournal journal;
+    if (!journal.Start(options, session.Project())) return kExitNotStarted;
 
-    long left = 0;
-    const auto leave = [&](const ApplyRow& row, const std::string& why) {
-        Tell("Left as it is (line " + std::to_string(row.line) + "): " + Place(row) + ": " + why + ".");
-        ++left;
-    };
     // The rows by picture, in the order of the dialog's list; a picture that
     // the project lacks leaves its rows.
     std::vector<std::vector<const ApplyRow*>> byPicture(all.size());
     std::map<std::string, std::size_t> pictureAt;
     for (std::size_t i = 0; i < all.size(); ++i) pictureAt.emplace(all[i], i);
+    std::vector<const ApplyRow*> unknown;
     for (const ApplyRow& row : rows) {
         if (const auto at = pictureAt.find(row.picture); at != pictureAt.end())
             byPicture[at->second].push_back(&row);
         else
-            leave(row, "the project has no such picture");
+            unknown.push_back(&row);
     }
     const long named = static_cast<long>(
         std::count_if(byPicture.begin(), byPicture.end(), [](const auto& inPicture) { return !inPicture.empty(); }));
 
-    const char* project = session.Project().c_str();
-    const char* verb = options.dryRun ? "would change" : "changed";
-    Progress progress(named, "pictures", verb);
-    ChangeAccount& account = session.Account();
-    long total = 0;
-    long already = 0;
-    long picturesWithChanges = 0;
-    long done = 0;
-    std::vector<std::string> objects;
-    std::map<std::string, std::vector<std::string>> properties;  // of each object met, sorted
-    ApiErrorRecord err{};
-    for (std::size_t p = 0; p < all.size() && !journalFailed && !StopAsked(); ++p) {
+    ApplySteps steps(session, options, journal, named);
+    for (const ApplyRow* row : unknown) steps.Leave(*row, "the project has no such picture");
+    PictureWalk walk(session.Project(), session.Account(), !options.dryRun);
+    for (std::size_t p = 0; p < all.size() && !walk.Vetoed() && !steps.Stop(); ++p) {
         if (byPicture[p].empty()) continue;
-        const std::string& picture = all[p];
-        err = {};
-        if (!PDLCSOpenEx(project, picture.c_str(), 0, &err)) {
-            account.StepFailed("PDLCSOpenEx", err, picture);
-            account.linksFailed += static_cast<int>(byPicture[p].size());
-            session.PictureDone();
-            progress.Show(++done, total);
-            continue;
-        }
-        const int changedBefore = account.linksChanged;
-        long inPicture = 0;
-        // Which links exist, from the picture's own lists, as the dialog knows them.
-        objects.clear();
-        properties.clear();
-        err = {};
-        const bool objectsListed = PDLCSEnumObjList(project, picture.c_str(), AddObject, &objects, &err);
-        if (!objectsListed) account.StepFailed("PDLCSEnumObjList", err, picture);
-        std::sort(objects.begin(), objects.end());
-        for (const ApplyRow* row : byPicture[p]) {
-            if (journalFailed || StopAsked()) break;
-            if (objectsListed && !std::binary_search(objects.begin(), objects.end(), row->object)) {
-                leave(*row, "the picture has no such object");
-                continue;
-            }
-            auto [names, first] = properties.try_emplace(row->object);
-            if (first) {
-                err = {};
-                // Told as PDLCSEnumPropList, as the dialog tells it.
-                if (!PDLCSEnumPropertyEx(project, picture.c_str(), row->object.c_str(), AddProperty, &names->second, 1,
-                                         &err)) {
-                    account.StepFailed("PDLCSEnumPropList", err, picture);
-                    properties.erase(names);
-                    names = properties.end();
-                } else {
-                    std::sort(names->second.begin(), names->second.end());
-                }
-            }
-            if (names != properties.end() &&
-                !std::binary_search(names->second.begin(), names->second.end(), row->property)) {
-                leave(*row, "the object has no such property");
-                continue;
-            }
-            const LinkPlace place{project, picture.c_str(), row->object.c_str(), row->property.c_str()};
-            LinkRecord read;
-            bool same = false;
-            const LinkStep step =
-                RunLinkStep(place, row->cycle, row->newCycle, account, read, [&](const LinkRecord& link) {
-                    // Already at its new cycle: nothing to write, nothing to record.
-                    if (row->newCycle == row->cycle) {
-                        same = true;
-                        return false;
-                    }
-                    // A change that cannot be recorded is not made, nor any after it.
-                    if (journal.IsOpen() && !journal.Record({picture, row->object, row->property, link.LinkType,
-                                                             TagName(link), link.UpdateCycle, row->newCycle}))
-                        journalFailed = true;
-                    return !journalFailed && !options.dryRun;
-                });
-            if (step == LinkStep::kLeft) {
-                const std::string now =
-                    std::string("now ") + LinkTypeText(read.LinkType) + ", " + CycleText(read.UpdateCycle);
-                if (!IsTagLink(read.LinkType))
-                    leave(*row, now + ": not a tag link");
-                else
-                    leave(*row, now + "; the file says " + CycleText(row->cycle));
-            } else if (same) {
-                ++already;
-            } else if (step == LinkStep::kChanged || (step == LinkStep::kHeld && !journalFailed)) {
-                ++inPicture;
-                ++total;
-            }
-        }
-        // Only a picture in which a link changed is saved, its journal on disk first.
-        const bool changed = account.linksChanged > changedBefore;
-        if (changed && !journal.Sync()) journalFailed = true;
-        SaveAndClosePicture(project, picture.c_str(), changed, changed, account);
-        session.PictureDone();
-        progress.Show(++done, total);
-        if (inPicture > 0) {
-            Out(picture + ": " + Links(inPicture) + " " + verb + "\n");
-            ++picturesWithChanges;
-        }
+        steps.NextRows(byPicture[p]);
+        walk.Picture(all[p], steps);
     }
-    progress.Clear();
-    std::string inAll = "In all: " + Links(total) + " " + verb + " in " + std::to_string(picturesWithChanges) + " of " +
-                        std::to_string(named) + (named == 1 ? " picture" : " pictures") + " of the file";
+    steps.End();
+    const long total = steps.total;
+    const long already = steps.already;
+    const long left = steps.left;
+    std::string inAll = "In all: " + Links(total) + " " + steps.Verb() + " in " +
+                        std::to_string(steps.picturesWithChanges) + " of " + std::to_string(named) +
+                        (named == 1 ? " picture" : " pictures") + " of the file";
     if (already > 0) inAll += ", " + Links(already) + " already at " + (already == 1 ? "its" : "their") + " new cycle";
     inAll += ", " + Rows(left) + " left as " + (left == 1 ? "it is" : "they are") + ", " + Rows(without) +
-             " without a new cycle" + (StopAsked() || journalFailed ? ", before it stopped" : "") + ".\n";
+             " without a new cycle" + (StopAsked() || journal.Failed() ? ", before it stopped" : "") + ".\n";
     Out(inAll);
-    EndJournal(journal, journalFailed, total, "run", account);
+    ChangeAccount& account = session.Account();
+    journal.End(total, StopAsked(), account);
     if (options.dryRun) account.linksChanged = static_cast<int>(total);
     const int status = session.Finish(options.dryRun ? "apply --dry-run" : "apply",
                                       options.dryRun ? "Links that would change" : "Links changed");

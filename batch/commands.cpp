@@ -1,305 +1,142 @@
 #include "batch/commands.h"
 
-#include <optional>
+#include <iterator>
 
-#include "journal/csv.h"
-#include "journal/journal.h"
-#include "batch/output.h"
-#include "batch/session.h"
-#include "batch/summary.h"
-#include "engsys/entry_points.h"
 #include "journal/kept.h"
+#include "rules/vocabulary.h"
 
 namespace {
 
-const std::vector<std::string> kLinkColumns = {"picture",        "object", "property",   "link type",
-                                               "link type text", "cycle",  "cycle text", "tag name"};
+constexpr Subcommand kSubcommands[] = {
+    {"links", "links [options]", "the links of the project as CSV",
+     "Writes the links of the project as CSV to standard output: picture, object,\n"
+     "property, link type (code and text), update cycle (code and text), tag name.\n",
+     true, nullptr, RunLinks},
+    {"summary", "summary [options]", "links per cycle and link type, tag reads per second",
+     "Counts the links of the project per update cycle and link type, per picture\n"
+     "and in all, and gives the tag reads per second that each picture's tag links\n"
+     "at fixed cycles (250 ms to 1 h) ask for while it is open; tag links upon\n"
+     "change and at user, window and picture cycles are counted on rows of their\n"
+     "own and ask for no reads at a fixed rate. An aligned table, or CSV with\n"
+     "--csv. Reads only: every picture is closed unsaved.\n",
+     false, nullptr, RunSummary},
+    {"change", "change --from CYCLE --to CYCLE [options]",
+     "rewrite the update cycle of tag links; --dry-run, --journal",
+     "Rewrites the update cycle of the tag links (types 1 and 2) whose cycle is\n"
+     "--from to --to, as Retune's \"Change\" does, and saves each picture in which\n"
+     "it changed a link; the others are closed unsaved. Each change is recorded in\n"
+     "a journal before it is made, so that retune-batch undo can put it back.\n",
+     true, nullptr, RunChange},
+    {"apply", "apply FILE [options]", "set cycles link by link from an edited links CSV",
+     "Sets update cycles link by link from FILE: the CSV of \"links\" with one more\n"
+     "column, \"new cycle\", as a spreadsheet saves it (comma or semicolon, with or\n"
+     "without a UTF-8 byte-order mark, quoted fields, other columns ignored). A row\n"
+     "with an empty \"new cycle\" is left. A row is applied only if its link exists,\n"
+     "is a tag link and is still at the row's \"cycle\" (one already at its new\n"
+     "cycle counts as done); otherwise it is left and reported with its line. The\n"
+     "whole file is checked first: a malformed one changes nothing. Each picture in\n"
+     "which a link changed is saved.\n",
+     true, nullptr, RunApply},
+    {"undo", "undo JOURNAL [options]\nundo --last [options]", "put back what a journalled change did; --last",
+     "Puts back the old cycle of every link of the journal that is still as the\n"
+     "journal left it. A link already back is counted as done; a link changed since\n"
+     "is left as it is and reported. A damaged journal or one of another project is\n"
+     "refused and nothing is written.\n",
+     false, nullptr, RunUndo},
+    {"journals", "journals [--all]", "the kept journals of the project, newest first",
+     "Lists the journals kept of the open project, newest first: when the run\n"
+     "began (UTC), the program (Retune's dialog or retune-batch), what it ran, the\n"
+     "links it changed, whether and by which journal it was undone, and whether it\n"
+     "ended early (stopped, or ended without finishing its journal).\n",
+     false,
+     "Exit status: 0 listed; 1 a journal could not be read (it is listed with why);\n"
+     "2 no connection, or a usage error.\n",
+     RunJournals},
+    {"doctor", "doctor [--report FILE]", "a read-only report of the engineering system and project",
+     "Looks at the engineering system and its open project and changes nothing:\n"
+     "where its libraries were found and what they export, the connection step by\n"
+     "step, the pictures read, the links counted, what Retune does not know (link\n"
+     "types, cycles, names), what each call costs; then a verdict in one line.\n"
+     "Take it first on a new station.\n",
+     false,
+     "Exit status: 0 nothing found stops a change; 1 something does (the last line\n"
+     "says what, and what to do); 2 no connection, or a usage error.\n",
+     RunDoctor},
+};
 
-// Plain CSV, header and rows only: the code page of the names is said on
-// standard error with the project.
-void WriteRecord(const std::vector<std::string>& fields)
+constexpr const char* kStatus = "Exit status: 0 all done; 1 done in part (some calls failed, a choice matched\n"
+                                "nothing, links were left as they are, or output was lost), with an account on\n"
+                                "standard error; 2 nothing done (usage, connection, a journal or a file to\n"
+                                "apply refused, the project in use by another run); 130 stopped by an\n"
+                                "interrupt (Ctrl+C, SIGTERM, SIGHUP, Ctrl+Break, the console closed), with\n"
+                                "the account of what was done.\n";
+constexpr const char* kValues = "A value that begins with - is written --option=VALUE; -- ends the options.\n";
+constexpr std::size_t kSummaryColumn = 22;
+
+std::string Cycles()
 {
-    Out(CsvRecord(fields));
+    return "CYCLE is a list text of the dialog (\"Upon Change\", \"250 ms\", \"500 ms\", ... \"1 h\",\n"
+           "\"User cycle 1\" ... \"User cycle 5\", \"Window cycle\", \"Picture cycle\"; letter case\n"
+           "ignored), a cycle text of the CSV (\"When changed\") or its code (" +
+           ListedCycleCodesText() + ").\n";
 }
 
-std::vector<std::string> LinkFields(const std::string& picture, const std::string& object, const std::string& property,
-                                    const LinkRecord& link)
+// Where journals are kept here, or where they would be.
+std::string KeptFolderShown()
 {
-    return {picture,
-            object,
-            property,
-            std::to_string(link.LinkType),
-            LinkTypeText(link.LinkType),
-            std::to_string(link.UpdateCycle),
-            CycleText(link.UpdateCycle),
-            TagName(link)};
+    std::string why;
+    const std::string folder = KeptJournalFolder(&why);
+    return folder.empty() ? "a folder of the user's own (" + why + ")" : folder;
 }
 
-std::vector<std::string> ChangedColumns()
+std::string CommandUsage(const Subcommand& command)
 {
-    std::vector<std::string> columns = kLinkColumns;
-    columns.push_back("new cycle");
-    columns.push_back("new cycle text");
-    return columns;
-}
-
-std::vector<std::string> ChangedFields(const JournalEntry& entry)
-{
-    LinkRecord link{};
-    link.LinkType = entry.linkType;
-    link.UpdateCycle = entry.oldCycle;
-    std::vector<std::string> fields = LinkFields(entry.picture, entry.object, entry.property, link);
-    fields.back() = entry.tagName;
-    fields.push_back(std::to_string(entry.newCycle));
-    fields.push_back(CycleText(entry.newCycle));
-    return fields;
-}
-
-// Where the counts of a run go: beside a CSV list on standard output, to
-// standard error.
-FILE* CountsStream(const Options& options)
-{
-    return options.list ? stderr : stdout;
-}
-
-std::string Links(long count)
-{
-    return std::to_string(count) + (count == 1 ? " link" : " links");
-}
-
-// Runs that write take the project for themselves.
-bool Writes(const Options& options)
-{
-    return options.command != "links" && !options.dryRun;
+    std::string text = "Usage: ";
+    for (const char* line = command.synopsis; *line; ++line) {
+        if (line == command.synopsis || line[-1] == '\n')
+            text += line == command.synopsis ? "retune-batch " : "       retune-batch ";
+        text += *line;
+    }
+    text += std::string("\n\n") + command.about;
+    if (command.run == RunJournals) text += "Journals are kept in " + KeptFolderShown() + ".\n";
+    text += "\n" + OptionLines(command.name);
+    if (command.status) return text + "\n" + command.status;
+    return text + "\n" + (command.takesCycles ? Cycles() : std::string()) + kValues + "\n" + kStatus;
 }
 
 }  // namespace
 
-int RunLinks(const Options& options)
+std::span<const Subcommand> Subcommands()
 {
-    Session session;
-    if (!session.Connect(options.project, Writes(options))) return kExitNotStarted;
-    std::vector<std::string> pictures;
-    if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
-
-    Progress progress(static_cast<long>(pictures.size()), "pictures", "listed");
-    WriteRecord(kLinkColumns);
-    long done = 0;
-    long listed = 0;
-    LinkRecord link;
-    WalkLinks(
-        session, pictures, options.choice, false,
-        [&](const LinkPlace& place) {
-            if (!ReadLink(place, &link, session.Account())) return;
-            if (!options.choice.allLinks && !IsTagLink(link.LinkType)) return;
-            if (options.choice.cycle && link.UpdateCycle != *options.choice.cycle) return;
-            WriteRecord(LinkFields(place.picture, place.object, place.property, link));
-            ++listed;
-        },
-        [&](const std::string&) { progress.Show(++done, listed); });
-    session.TellMissedChoice(options.choice);
-    return session.Finish("links", nullptr);
+    return kSubcommands;
 }
 
-int RunChange(const Options& options)
+const Subcommand* FindSubcommand(const std::string& name)
 {
-    Session session;
-    if (!session.Connect(options.project, Writes(options))) return kExitNotStarted;
-    std::vector<std::string> pictures;
-    if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
-    JournalWriter journal;
-    if (!StartJournal(options, session, journal)) return kExitNotStarted;
-    // A journal that is not on disk stops the run before the next change.
-    bool journalFailed = false;
-    session.beforeSave = [&] {
-        if (!journal.Sync()) journalFailed = true;
-    };
-
-    const UpdateCycle fromCycle = *options.choice.cycle;
-    const UpdateCycle toCycle = *options.toCycle;
-    FILE* counts = CountsStream(options);
-    const char* verb = options.dryRun ? "would change" : "changed";
-    Progress progress(static_cast<long>(pictures.size()), "pictures", verb);
-    if (options.list) WriteRecord(ChangedColumns());
-
-    ChangeAccount& account = session.Account();
-    long inPicture = 0;
-    long total = 0;
-    long picturesWithChanges = 0;
-    long done = 0;
-    // What the tag links walked in the picture ask for, before and after the change.
-    std::int64_t readsBefore = 0;
-    std::int64_t readsAfter = 0;
-    WalkLinks(
-        session, pictures, options.choice, !options.dryRun,
-        [&](const LinkPlace& place) {
-            if (journalFailed) return;
-            std::optional<JournalEntry> entry;
-            LinkRecord read;
-            const LinkStep step = RunLinkStep(place, fromCycle, toCycle, account, read, [&](const LinkRecord& link) {
-                entry = JournalEntry{place.picture, place.object,     place.property, link.LinkType,
-                                     TagName(link), link.UpdateCycle, toCycle};
-                // A change that cannot be recorded is not made, nor any after it.
-                if (journal.IsOpen() && !journal.Record(*entry)) journalFailed = true;
-                return !journalFailed && !options.dryRun;
-            });
-            // Held back and recorded: the preview's count.
-            const bool made = step == LinkStep::kChanged || (step == LinkStep::kHeld && !journalFailed);
-            if (step != LinkStep::kNotRead) {
-                // A link the step took was at fromCycle, whether or not it was written.
-                const bool taken = step != LinkStep::kLeft;
-                readsBefore += TagReadsPerHour(read.LinkType, taken ? fromCycle : read.UpdateCycle);
-                readsAfter += TagReadsPerHour(read.LinkType, made ? toCycle : taken ? fromCycle : read.UpdateCycle);
-            }
-            if (!made) return;
-            ++inPicture;
-            ++total;
-            if (options.list) WriteRecord(ChangedFields(*entry));
-            progress.Show(done, total);
-        },
-        [&](const std::string& picture) {
-            progress.Show(++done, total);
-            const std::string reads = ", tag reads per second from " + ReadsPerSecondText(readsBefore) + " to " +
-                                      ReadsPerSecondText(readsAfter);
-            readsBefore = readsAfter = 0;
-            if (inPicture == 0) return;
-            Out(counts, picture + ": " + Links(inPicture) + " " + verb + (options.dryRun ? reads : "") + "\n");
-            ++picturesWithChanges;
-            inPicture = 0;
-        });
-    progress.Clear();
-    session.TellMissedChoice(options.choice);
-    const std::string inAll = "In all: " + Links(total) + " " + verb + " in " + std::to_string(picturesWithChanges) +
-                              " of " + std::to_string(pictures.size()) + " pictures" +
-                              (StopAsked() ? " before it stopped" : "") + ".\n";
-    Out(counts, inAll);
-    EndJournal(journal, journalFailed, total, "run", account);
-    if (options.dryRun) account.linksChanged = static_cast<int>(total);
-    return session.Finish(options.dryRun ? "change --dry-run" : "change",
-                          options.dryRun ? "Links that would change" : "Links changed");
+    for (const Subcommand& command : kSubcommands)
+        if (name == command.name) return &command;
+    return nullptr;
 }
 
-int RunUndo(const Options& options)
+std::string Usage(const std::string& command)
 {
-    Session session;
-    if (!session.Connect(options.project, Writes(options))) return kExitNotStarted;
-
-    std::string undoJournalFile = options.undoJournal;
-    if (options.last) {
-        std::string problem;
-        const std::vector<KeptJournal> kept = ListKeptJournals(session.Project(), &problem);
-        const KeptJournal* last = LastUndoable(kept);
-        if (!last) {
-            Tell(problem.empty() ? "No kept journal of this project is left to undo." : problem);
-            return kExitNotStarted;
-        }
-        undoJournalFile = last->file;
-        Tell("Undoing the newest change not undone: " + last->header.program + " " + last->header.command + ", " +
-             last->header.time);
+    if (const Subcommand* found = FindSubcommand(command)) return CommandUsage(*found);
+    std::string text = "Usage: retune-batch COMMAND [options]\n\n"
+                       "Cycle changes over the project open in the engineering system, without the\n"
+                       "dialog, through the same two libraries as Retune.\n\n"
+                       "Commands:\n";
+    for (const Subcommand& row : kSubcommands) {
+        // The name with what it takes, as the first usage line gives it up to its options.
+        std::string listed = row.synopsis;
+        listed = listed.substr(0, listed.find_first_of("\n["));
+        if (const std::size_t option = listed.find(" --"); option != std::string::npos) listed.erase(option);
+        while (!listed.empty() && listed.back() == ' ') listed.pop_back();
+        listed = "  " + listed;
+        listed.append(listed.size() < kSummaryColumn ? kSummaryColumn - listed.size() : 1, ' ');
+        text += listed + row.summary + "\n";
     }
-    // The whole journal is read once before anything is written, so that a
-    // damaged one changes nothing.
-    long records = 0;
-    {
-        JournalReader check;
-        if (const std::string problem = check.Open(undoJournalFile, session.Project(), options.otherProject);
-            !problem.empty()) {
-            Tell(problem);
-            return kExitNotStarted;
-        }
-        JournalEntry entry;
-        while (check.Next(&entry)) ++records;
-        if (!check.Problem().empty()) {
-            Tell(check.Problem());
-            return kExitNotStarted;
-        }
-    }
-    JournalReader journal;
-    journal.Open(undoJournalFile, session.Project(), options.otherProject);
-    JournalWriter undoJournal;
-    if (!StartJournal(options, session, undoJournal, undoJournalFile)) return kExitNotStarted;
-
-    const char* project = session.Project().c_str();
-    FILE* counts = CountsStream(options);
-    Progress progress(records, "links", options.dryRun ? "would be put back" : "put back");
-    if (options.list) WriteRecord(ChangedColumns());
-
-    ChangeAccount& account = session.Account();
-    long putBack = 0;
-    long alreadyBack = 0;
-    long conflicts = 0;
-    long done = 0;
-    bool journalFailed = false;
-    std::string picture;      // the picture of the records being undone
-    std::string openPicture;  // the same, once it is open
-    int changedBefore = 0;    // links put back before it
-    ApiErrorRecord err{};
-    const auto finishPicture = [&] {
-        if (openPicture.empty()) return;
-        // Only a picture with links put back is saved, its journal on disk first.
-        const bool changed = account.linksChanged > changedBefore;
-        if (changed && !undoJournal.Sync()) journalFailed = true;
-        SaveAndClosePicture(project, openPicture.c_str(), changed, changed, account);
-        openPicture.clear();
-        session.PictureDone();
-    };
-
-    JournalEntry entry;
-    while (!journalFailed && !StopAsked() && journal.Next(&entry)) {
-        progress.Show(done++, putBack);
-        if (entry.picture != picture) {
-            finishPicture();
-            changedBefore = account.linksChanged;
-            picture = entry.picture;
-            err = {};
-            if (!PDLCSOpenEx(project, picture.c_str(), 0, &err))
-                account.StepFailed("PDLCSOpenEx", err, picture);
-            else
-                openPicture = picture;
-        }
-        if (openPicture.empty()) {
-            ++account.linksFailed;  // in a picture that could not be opened
-            continue;
-        }
-        const LinkPlace place{project, entry.picture.c_str(), entry.object.c_str(), entry.property.c_str()};
-        LinkRecord link;
-        if (!ReadLink(place, &link, account)) continue;
-        const bool sameLink = link.LinkType == entry.linkType && TagName(link) == entry.tagName;
-        if (sameLink && link.UpdateCycle == entry.newCycle) {
-            const JournalEntry back{entry.picture, entry.object,   entry.property, entry.linkType,
-                                    entry.tagName, entry.newCycle, entry.oldCycle};
-            if (undoJournal.IsOpen() && !undoJournal.Record(back)) {
-                journalFailed = true;
-                break;
-            }
-            if (!options.dryRun) {
-                link.UpdateCycle = entry.oldCycle;
-                if (!WriteLink(place, link, account)) continue;
-            }
-            ++putBack;
-            if (options.list) WriteRecord(ChangedFields(back));
-        } else if (sameLink && link.UpdateCycle == entry.oldCycle) {
-            ++alreadyBack;  // the run ended between the record and the change
-        } else {
-            ++conflicts;
-            Tell("Changed since the journal, left as it is (journal line " + std::to_string(journal.Line()) +
-                 "): picture \"" + entry.picture + "\", object \"" + entry.object + "\", property \"" + entry.property +
-                 "\": now " + LinkTypeText(link.LinkType) + ", " + CycleText(link.UpdateCycle) + ", tag \"" +
-                 TagName(link) + "\"; the journal left it " + LinkTypeText(entry.linkType) + ", " +
-                 CycleText(entry.newCycle) + ", tag \"" + entry.tagName + "\".");
-        }
-    }
-    finishPicture();
-    progress.Clear();
-    if (journal.EndedShort())
-        Tell("The journal's last line is incomplete: the run that wrote it ended before making that change.");
-    Out(counts, "In all: " + Links(putBack) + " " + (options.dryRun ? "would be put back" : "put back") + ", " +
-                    Links(alreadyBack) + " already back, " + Links(conflicts) +
-                    " changed since the journal and left as they are" + (StopAsked() ? ", before it stopped" : "") +
-                    ".\n");
-    EndJournal(undoJournal, journalFailed, putBack, "undo", account);
-    if (options.dryRun) account.linksChanged = static_cast<int>(putBack);
-    const int status = session.Finish(options.dryRun ? "undo --dry-run" : "undo",
-                                      options.dryRun ? "Links that would be put back" : "Links put back");
-    return conflicts > 0 && status == kExitDone ? kExitPartly : status;
+    return text +
+           "\n  --version           the version of retune-batch\n\n"
+           "retune-batch COMMAND --help tells more of each.\n\n" +
+           kStatus;
 }

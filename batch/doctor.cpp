@@ -1,4 +1,4 @@
-#include "batch/doctor.h"
+#include "batch/commands.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +15,7 @@
 
 #include "batch/output.h"
 #include "batch/session.h"
+#include "rules/link_step.h"
 #include "engsys/catalogue.h"
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
@@ -113,12 +114,6 @@ const char* CycleName(UpdateCycle cycle)
     for (const UpdateCycleEntry& entry : kUpdateCycles)
         if (entry.code == cycle) return entry.listText;
     return nullptr;
-}
-
-bool IsKnownLinkType(LinkType type)
-{
-    return std::any_of(std::begin(kLinkTypes), std::end(kLinkTypes),
-                       [&](const LinkTypeEntry& entry) { return entry.code == type; });
 }
 
 // The entry points that Retune never calls: a library may lack them.

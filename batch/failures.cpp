@@ -1,7 +1,6 @@
 #include "batch/failures.h"
 
 #include "batch/output.h"
-#include "batch/session.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
 

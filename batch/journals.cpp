@@ -1,4 +1,4 @@
-#include "batch/journals.h"
+#include "batch/commands.h"
 
 #include <algorithm>
 

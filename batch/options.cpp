@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "framework/afx.h"
-#include "journal/kept.h"
+#include "batch/commands.h"
+#include "batch/near_names.h"
 #include "resources/version.h"
 
 namespace {
@@ -108,13 +109,7 @@ std::string Shown(const std::string& word)
     return quoted + "\"";
 }
 
-// Where journals are kept here, or where they would be.
-std::string KeptFolderShown()
-{
-    std::string why;
-    const std::string folder = KeptJournalFolder(&why);
-    return folder.empty() ? "a folder of the user's own (" + why + ")" : folder;
-}
+}  // namespace
 
 std::string OptionLines(const std::string& command)
 {
@@ -130,6 +125,26 @@ std::string OptionLines(const std::string& command)
         lines += line + "\n";
     }
     return lines;
+}
+
+namespace {
+
+std::string UnknownCommand(const std::string& name)
+{
+    std::vector<std::string> names;
+    for (const Subcommand& command : Subcommands()) names.emplace_back(command.name);
+    const std::string near = NearestName(name, names);
+    return "unknown command \"" + name + "\"" + (near.empty() ? "" : "; did you mean \"" + near + "\"?");
+}
+
+// The options of the command nearest the name, or those of another command.
+std::string NearOption(const std::string& name, const std::string& command)
+{
+    std::vector<std::string> names;
+    for (const KnownOption& option : kOptions)
+        if (TakenBy(option, command)) names.emplace_back(option.name);
+    if (const std::string near = NearestName(name, names); !near.empty()) return "; did you mean " + near + "?";
+    return {};
 }
 
 std::string Take(const KnownOption& option, const std::string& value, Options* options)
@@ -151,7 +166,8 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
         const std::optional<UpdateCycle> cycle = ParseCycle(value);
         if (!cycle)
             return "unknown cycle \"" + value + "\" for " + name +
-                   ": give a list text such as \"500 ms\" or \"Upon Change\", or a code (0 to 15, 235, 255)";
+                   ": give a list text such as \"500 ms\" or \"Upon Change\", or a code (" + ListedCycleCodesText() +
+                   ")";
         (option.id == Id::To ? options->toCycle : options->choice.cycle) = cycle;
         break;
     }
@@ -182,20 +198,6 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
 
 }  // namespace
 
-std::optional<UpdateCycle> ParseCycle(const std::string& text)
-{
-    // The dialog's list texts and the texts the CSV shows alike.
-    for (const UpdateCycleEntry& entry : kUpdateCycles)
-        if (CString(entry.listText).CompareNoCase(text.c_str()) == 0 ||
-            CString(entry.inspectionText).CompareNoCase(text.c_str()) == 0)
-            return entry.code;
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 3) return {};
-    const int code = std::atoi(text.c_str());
-    for (const UpdateCycleEntry& entry : kUpdateCycles)
-        if (entry.code == code) return entry.code;
-    return {};
-}
-
 std::string ParseOptions(int argc, char** argv, Options* options)
 {
     return ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options);
@@ -213,12 +215,11 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
     if (options->command == "--help" || options->command == "-h" || options->command == "help") {
         options->help = true;
         options->command = words.size() > 1 ? words[1] : "";
+        if (words.size() > 2) return "help takes one command";
+        if (!options->command.empty() && !FindSubcommand(options->command)) return UnknownCommand(options->command);
         return {};
     }
-    if (options->command != "links" && options->command != "summary" && options->command != "change" &&
-        options->command != "apply" && options->command != "undo" && options->command != "journals" &&
-        options->command != "doctor")
-        return "unknown command \"" + options->command + "\"";
+    if (!FindSubcommand(options->command)) return UnknownCommand(options->command);
 
     std::vector<std::string> operands;
     std::vector<std::string> given;  // the names of the single-value options given
@@ -241,7 +242,7 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
             value = word.substr(equals + 1);
         }
         const KnownOption* known = Find(name, options->command);
-        if (!known) return "\"" + options->command + "\" takes no option " + name;
+        if (!known) return "\"" + options->command + "\" takes no option " + name + NearOption(name, options->command);
         if (known->value && !value) {
             if (i + 1 >= words.size()) return name + " needs a value";
             const std::string& next = words[i + 1];
@@ -293,92 +294,4 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
 std::string VersionLine()
 {
     return std::string("retune-batch ") + kRetuneVersion + "\n";
-}
-
-std::string Usage(const std::string& command)
-{
-    const std::string cycles =
-        "CYCLE is a list text of the dialog (\"Upon Change\", \"250 ms\", \"500 ms\", ... \"1 h\",\n"
-        "\"User cycle 1\" ... \"User cycle 5\", \"Window cycle\", \"Picture cycle\"; letter case\n"
-        "ignored), a cycle text of the CSV (\"When changed\") or its code (0 to 15, 235, 255).\n";
-    const std::string values = "A value that begins with - is written --option=VALUE; -- ends the options.\n";
-    const std::string status = "Exit status: 0 all done; 1 done in part (some calls failed, a choice matched\n"
-                               "nothing, links were left as they are, or output was lost), with an account on\n"
-                               "standard error; 2 nothing done (usage, connection, a journal or a file to\n"
-                               "apply refused, the project in use by another run); 130 stopped by an\n"
-                               "interrupt (Ctrl+C, SIGTERM, SIGHUP, Ctrl+Break, the console closed), with\n"
-                               "the account of what was done.\n";
-    if (command == "links")
-        return "Usage: retune-batch links [options]\n\n"
-               "Writes the links of the project as CSV to standard output: picture, object,\n"
-               "property, link type (code and text), update cycle (code and text), tag name.\n\n" +
-               OptionLines(command) + "\n" + cycles + values + "\n" + status;
-    if (command == "change")
-        return "Usage: retune-batch change --from CYCLE --to CYCLE [options]\n\n"
-               "Rewrites the update cycle of the tag links (types 1 and 2) whose cycle is\n"
-               "--from to --to, as Retune's \"Change\" does, and saves each picture in which\n"
-               "it changed a link; the others are closed unsaved. Each change is recorded in\n"
-               "a journal before it is made, so that retune-batch undo can put it back.\n\n" +
-               OptionLines(command) + "\n" + cycles + values + "\n" + status;
-    if (command == "summary")
-        return "Usage: retune-batch summary [options]\n\n"
-               "Counts the links of the project per update cycle and link type, per picture\n"
-               "and in all, and gives the tag reads per second that each picture's tag links\n"
-               "at fixed cycles (250 ms to 1 h) ask for while it is open; tag links upon\n"
-               "change and at user, window and picture cycles are counted on rows of their\n"
-               "own and ask for no reads at a fixed rate. An aligned table, or CSV with\n"
-               "--csv. Reads only: every picture is closed unsaved.\n\n" +
-               OptionLines(command) + "\n" + values + "\n" + status;
-    if (command == "apply")
-        return "Usage: retune-batch apply FILE [options]\n\n"
-               "Sets update cycles link by link from FILE: the CSV of \"links\" with one more\n"
-               "column, \"new cycle\", as a spreadsheet saves it (comma or semicolon, with or\n"
-               "without a UTF-8 byte-order mark, quoted fields, other columns ignored). A row\n"
-               "with an empty \"new cycle\" is left. A row is applied only if its link exists,\n"
-               "is a tag link and is still at the row's \"cycle\"; otherwise it is left and\n"
-               "reported with its line. The whole file is checked first: a malformed one\n"
-               "changes nothing. Each picture in which a link changed is saved.\n\n" +
-               OptionLines(command) + "\n" + cycles + values + "\n" + status;
-    if (command == "undo")
-        return "Usage: retune-batch undo JOURNAL [options]\n"
-               "       retune-batch undo --last [options]\n\n"
-               "Puts back the old cycle of every link of the journal that is still as the\n"
-               "journal left it. A link already back is counted as done; a link changed since\n"
-               "is left as it is and reported. A damaged journal or one of another project is\n"
-               "refused and nothing is written.\n\n" +
-               OptionLines(command) + "\n" + values + "\n" + status;
-    if (command == "journals")
-        return "Usage: retune-batch journals [--all]\n\n"
-               "Lists the journals kept of the open project, newest first: when the run\n"
-               "began (UTC), the program (Retune's dialog or retune-batch), what it ran, the\n"
-               "links it changed, whether and by which journal it was undone, and whether it\n"
-               "ended early (stopped, or ended without finishing its journal). Journals are\n"
-               "kept in " +
-               KeptFolderShown() + ".\n\n" + OptionLines(command) +
-               "\nExit status: 0 listed; 1 a journal could not be read (it is listed with why);\n"
-               "2 no connection, or a usage error.\n";
-    if (command == "doctor")
-        return "Usage: retune-batch doctor [--report FILE]\n\n"
-               "Looks at the engineering system and its open project and changes nothing:\n"
-               "where its libraries were found and what they export, the connection step by\n"
-               "step, the pictures read, the links counted, what Retune does not know (link\n"
-               "types, cycles, names), what each call costs; then a verdict in one line.\n"
-               "Take it first on a new station.\n\n" +
-               OptionLines(command) +
-               "\nExit status: 0 nothing found stops a change; 1 something does (the last line\n"
-               "says what, and what to do); 2 no connection, or a usage error.\n";
-    return "Usage: retune-batch COMMAND [options]\n\n"
-           "Cycle changes over the project open in the engineering system, without the\n"
-           "dialog, through the same two libraries as Retune.\n\n"
-           "Commands:\n"
-           "  links               the links of the project as CSV\n"
-           "  summary             links per cycle and link type, tag reads per second\n"
-           "  change              rewrite the update cycle of tag links; --dry-run, --journal\n"
-           "  apply FILE          set cycles link by link from an edited links CSV\n"
-           "  undo JOURNAL        put back what a journalled change did; --last\n"
-           "  journals            the kept journals of the project, newest first\n"
-           "  doctor              a read-only report of the engineering system and project\n\n"
-           "  --version           the version of retune-batch\n\n"
-           "retune-batch COMMAND --help tells more of each.\n\n" +
-           status;
 }

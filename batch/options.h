@@ -43,11 +43,8 @@ struct Options {
 std::string ParseOptions(const std::vector<std::string>& words, Options* options);
 std::string ParseOptions(int argc, char** argv, Options* options);
 
-// The code of a cycle given by its list text (letter case ignored) or code.
-std::optional<UpdateCycle> ParseCycle(const std::string& text);
-
-// What --help prints: the program's usage, or that of one command.
-std::string Usage(const std::string& command);
+// The lines of --help that tell the options a command takes.
+std::string OptionLines(const std::string& command);
 
 // What --version prints.
 std::string VersionLine();

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "batch/session.h"
+#include "batch/progress.h"
 #include "framework/afx.h"
 
 namespace {
@@ -54,6 +54,11 @@ bool Out(FILE* stream, std::string_view text)
         return !toOut;
     }
     return true;
+}
+
+void Tell(const std::string& text)
+{
+    Out(stderr, text + "\n");
 }
 
 bool FlushOut()

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitPartly = 1;
+inline constexpr int kExitNotStarted = 2;
 inline constexpr int kExitInterrupted = 130;  // as a shell reports Ctrl+C
 
 // Before anything else: descriptors 0 to 2 made valid, a closed pipe made a
@@ -18,6 +21,8 @@ void PrepareProcess();
 // output was lost. Text to a console goes in the console's code page.
 bool Out(std::string_view text);
 bool Out(FILE* stream, std::string_view text);
+// A message for the user, on standard error, on a line of its own.
+void Tell(const std::string& text);
 // Writes what standard output holds; FALSE once it was lost.
 bool FlushOut();
 bool OutputLost();

@@ -1,4 +1,7 @@
-#include "batch/summary.h"
+// retune-batch summary: how the links of the project are spread over update
+// cycles and link types, and what the tag links of each picture ask of the
+// engineering system while it is open. It reads only: it never writes a
+// link, never saves, and closes every picture it opened.
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "batch/command_steps.h"
+#include "batch/commands.h"
 #include "batch/output.h"
-#include "batch/session.h"
+#include "batch/progress.h"
 #include "framework/afx.h"
 #include "journal/csv.h"
 
@@ -132,54 +137,61 @@ void WriteTable(const std::vector<Row>& rows)
     }
 }
 
-}  // namespace
+class CountSteps : public CommandSteps {
+public:
+    CountSteps(Session& session, const Options& options, long pictures)
+        : CommandSteps(session, options.choice), m_progress(pictures, "pictures", "counted")
+    {}
 
-std::string ReadsPerSecondText(std::int64_t readsPerHour)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(readsPerHour) / 3600.0);
-    std::string shown = text;
-    while (shown.back() == '0') shown.pop_back();
-    if (shown.back() == '.') shown.pop_back();
-    return shown;
-}
+    void Link(const LinkPlace& place) override
+    {
+        if (!ReadLink(place, &m_link, m_session.Account()) || IsNoLink(m_link)) return;
+        ++m_inPicture[{m_link.UpdateCycle, m_link.LinkType}];
+        ++m_links;
+    }
+    void Done(const std::string& picture) override
+    {
+        m_progress.Show(++m_done, m_links);
+        // A picture that could not be opened has nothing to count: the account says so.
+        if (!m_session.Account().IsUnopened(picture)) AddRows(picture, m_inPicture, &rows);
+        for (const auto& [codes, count] : m_inPicture) m_inAll[codes] += count;
+        m_inPicture.clear();
+    }
+    void End()
+    {
+        m_progress.Clear();
+        AddRows("", m_inAll, &rows);
+    }
+
+    std::vector<Row> rows;
+
+private:
+    Progress m_progress;
+    Counts m_inPicture;
+    Counts m_inAll;
+    LinkRecord m_link{};
+    long m_done = 0;
+    long m_links = 0;
+};
+
+}  // namespace
 
 int RunSummary(const Options& options)
 {
     Session session;
-    if (!session.Connect(options.project, false)) return kExitNotStarted;
+    if (!session.Connect(options.project)) return kExitNotStarted;
     std::vector<std::string> pictures;
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
 
-    Progress progress(static_cast<long>(pictures.size()), "pictures", "counted");
-    std::vector<Row> rows;
-    Counts inPicture;
-    Counts inAll;
-    long done = 0;
-    long links = 0;
-    LinkRecord link;
-    WalkLinks(
-        session, pictures, options.choice, false,
-        [&](const LinkPlace& place) {
-            if (!ReadLink(place, &link, session.Account()) || IsNoLink(link)) return;
-            ++inPicture[{link.UpdateCycle, link.LinkType}];
-            ++links;
-        },
-        [&](const std::string& picture) {
-            progress.Show(++done, links);
-            // A picture that could not be opened has nothing to count: the account says so.
-            if (!session.Account().IsUnopened(picture)) AddRows(picture, inPicture, &rows);
-            for (const auto& [codes, count] : inPicture) inAll[codes] += count;
-            inPicture.clear();
-        });
-    progress.Clear();
-    AddRows("", inAll, &rows);
+    CountSteps steps(session, options, static_cast<long>(pictures.size()));
+    PictureWalk(session.Project(), session.Account(), false).Run(pictures, steps);
+    steps.End();
     if (options.csv) {
         Out(CsvRecord(kColumns));
-        for (const Row& row : rows)
+        for (const Row& row : steps.rows)
             if (!Out(CsvRecord(CsvFields(row)))) break;
     } else {
-        WriteTable(rows);
+        WriteTable(steps.rows);
     }
     return session.Finish("summary", nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 inline namespace entry_points {
 // The names are defined, not used. NOLINTBEGIN(bugprone-macro-parentheses)
@@ -33,4 +34,10 @@ void ComposeDiagnostic(const char* call, const ApiErrorRecord& err)
 std::string ErrorText(const ApiErrorRecord& err)
 {
     return std::string(err.text, strnlen(err.text, sizeof err.text));
+}
+
+std::int32_t ENGSIM_CALL CollectName(const char* name, void* names)
+{
+    if (name) static_cast<std::vector<std::string>*>(names)->emplace_back(name);
+    return 1;
 }

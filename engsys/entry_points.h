@@ -114,6 +114,22 @@ inline EntryPointRef* const kPdlcsApiEntryPoints[] = {ENGSIM_PDLCSAPI_ENTRY_POIN
 #undef RETUNE_ENTRY_POINT_REF
 }  // namespace entry_points
 
+// Makes a call with a fresh error record: the entry point's arguments but
+// the record. When it fails, `failed(name, record)` is told, the entry
+// point's name written once, by the reference itself.
+template <class Function, class Failed, class... Args>
+bool CallEntryPoint(const EntryPoint<Function>& entryPoint, Failed&& failed, Args... args)
+{
+    ApiErrorRecord err{};
+    if (entryPoint(args..., &err)) return true;
+    failed(entryPoint.Name(), static_cast<const ApiErrorRecord&>(err));
+    return false;
+}
+
+// The listing calls' callback: each name given is kept in the
+// std::vector<std::string> passed as the user value.
+std::int32_t ENGSIM_CALL CollectName(const char* name, void* names);
+
 // Writes the diagnostic line of a failed call to standard error:
 // "Error in <call>: E1= 0x%08lx ; E2= 0x%08lx ; <error text>".
 void ComposeDiagnostic(const char* call, const ApiErrorRecord& err);

@@ -31,6 +31,19 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         text += "Pictures that could not be opened: " + std::to_string(run.unopenedPictures.size()) + "\n";
     if (run.otherFailures > 0)
         text += "Other failed steps (listing, saving or closing): " + std::to_string(run.otherFailures) + "\n";
+    if (!run.journalFailure.empty())
+        text += "The journal could not be written: " + run.journalFailure +
+                "; the run stopped there, before its next link. Every link changed before it stopped is "
+                "recorded, and undo puts it back.\n";
+    if (!run.unsavedPictures.empty()) {
+        text += "Closed without saving, their journal not on disk: ";
+        for (std::size_t i = 0; i < run.unsavedPictures.size(); ++i)
+            text += (i > 0 ? ", " : "") + run.unsavedPictures[i];
+        text += "\n";
+    }
+    if (!run.journalEndFailure.empty())
+        text += "The journal's end could not be written (" + run.journalEndFailure +
+                "): every link was recorded, and the journal still undoes them.\n";
     if (!run.failedPictures.empty()) {
         text += "\nIn the pictures: ";
         for (std::size_t i = 0; i < run.failedPictures.size() && i < kPicturesShown; ++i)
@@ -55,7 +68,7 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         text += "\nThe engineering system said:\n";
         for (std::size_t i = 0; i < run.firstErrors.size() && i < textsLeft; ++i) text += run.firstErrors[i] + "\n";
     }
-    if (run.HasFailures()) {
+    if (run.linksFailed > 0 || run.otherFailures > 0 || !run.unopenedPictures.empty()) {
         if (done) text += "\nLinks that could not be read or written keep the cycle they had.";
         text += done ? " " : "\n";
         text += "Mend what the engineering system says, then run it again.";
@@ -107,6 +120,17 @@ void ChangeAccount::RecordFailure(const ApiErrorRecord& err, const std::string& 
 {
     AddFailedPicture(failedPictures, picture);
     if (firstErrors.size() < kErrorsShown) firstErrors.push_back(ErrorText(err));
+}
+
+void ChangeAccount::JournalFailed(const std::string& why)
+{
+    if (journalFailure.empty()) journalFailure = why;
+}
+
+void ChangeAccount::PictureNotSaved(const std::string& picture)
+{
+    unsavedPictures.push_back(picture);
+    AddFailedPicture(failedPictures, picture);
 }
 
 bool ChangeAccount::IsUnopened(const std::string& picture) const

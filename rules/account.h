@@ -22,6 +22,13 @@ struct ChangeAccount {
     // Why the run's changes could not be recorded for undo, when they could
     // not; the dialog's change goes on without its journal.
     std::string notRecorded;
+    // Why retune-batch's journal failed: the run stopped before its next link,
+    // every link it changed before recorded. Pictures with changes that were
+    // closed unsaved because their journal could not be made durable.
+    std::string journalFailure;
+    std::vector<std::string> unsavedPictures;
+    // Why only the journal's end could not be written: every link is recorded.
+    std::string journalEndFailure;
 
     // Says a failed call. Unset, its diagnostic line is written; retune-batch
     // gives a call's repeats in one picture as one line with their count.
@@ -38,8 +45,14 @@ struct ChangeAccount {
     void PictureNotOpened(const std::string& picture, const std::string& why);
     // A failed call that costs the run nothing: it is only said.
     void Told(const char* call, const ApiErrorRecord& err, const std::string& picture) const;
+    void JournalFailed(const std::string& why);
+    void PictureNotSaved(const std::string& picture);
     bool IsUnopened(const std::string& picture) const;
-    bool HasFailures() const { return linksFailed > 0 || otherFailures > 0 || !unopenedPictures.empty(); }
+    bool HasFailures() const
+    {
+        return linksFailed > 0 || otherFailures > 0 || !unopenedPictures.empty() || !journalFailure.empty() ||
+               !journalEndFailure.empty();
+    }
     bool HasSomethingToTell() const { return HasFailures() || !notRecorded.empty(); }
 
 private:

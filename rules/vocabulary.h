@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 using UpdateCycle = std::int32_t;
 using LinkType = std::int32_t;
@@ -68,8 +70,21 @@ inline constexpr const char* kUnknownCodeText = "N/A";
 
 UpdateCycle CycleFromListIndex(std::int32_t position);
 const char* CycleText(UpdateCycle cycle);
+// Cycle 0 as the "From" and "To" lists name it ("Upon Change"), every other as CycleText.
+const char* CycleListText(UpdateCycle cycle);
 const char* LinkTypeText(LinkType type);
 bool IsTagLink(LinkType type);
+// A cycle of the "From" and "To" lists, and a link type of the table.
+bool IsListedCycle(UpdateCycle cycle);
+bool IsKnownLinkType(LinkType type);
+// The codes of the lists' cycles as a reader is told them: "0 to 15, 235, 255".
+std::string ListedCycleCodesText();
+// The code of a cycle given by its list or inspection text (letter case
+// ignored) or by its code; nothing for any other text.
+std::optional<UpdateCycle> ParseCycle(const std::string& text);
 // The reads per hour that a link asks for while its picture is open: those
 // of its fixed cycle for a tag link, none for any other link or cycle.
 std::int64_t TagReadsPerHour(LinkType type, UpdateCycle cycle);
+// Reads per hour as reads per second, to the millionth and without the
+// zeros behind it: "4", "0.5", "0.000278".
+std::string ReadsPerSecondText(std::int64_t readsPerHour);

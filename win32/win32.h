@@ -322,6 +322,24 @@ BOOL IsSameFile(LPCSTR first, LPCSTR second);
 // it (FALSE: the file could not be opened).
 void* LockRunFile(LPCSTR name, BOOL exclusive, BOOL* taken);
 void UnlockRunFile(void* lock);
+// Such a lock, held while the object lives.
+class RunFileLock {
+public:
+    RunFileLock() = default;
+    ~RunFileLock() { UnlockRunFile(m_lock); }
+    RunFileLock(const RunFileLock&) = delete;
+    RunFileLock& operator=(const RunFileLock&) = delete;
+    // As LockRunFile; TRUE when taken.
+    bool Take(LPCSTR name, BOOL exclusive, BOOL* taken)
+    {
+        UnlockRunFile(m_lock);
+        m_lock = LockRunFile(name, exclusive, taken);
+        return m_lock != nullptr;
+    }
+
+private:
+    void* m_lock = nullptr;
+};
 // A text in the system's 8-bit code page (TextCodePage) as the stream
 // should get it: in the console's own code page when the stream goes to a
 // console that shows another; a file or a pipe gets the bytes unchanged.

@@ -7,7 +7,7 @@
 
 #include "journal/csv.h"
 #include "journal/journal.h"
-#include "batch/options.h"
+#include "batch/commands.h"
 #include "tests/retune/fixture.h"
 
 namespace fs = std::filesystem;

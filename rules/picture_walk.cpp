@@ -1,0 +1,113 @@
+#include "rules/picture_walk.h"
+
+#include "engsys/catalogue.h"
+#include "engsys/entry_points.h"
+#include "framework/afx.h"
+
+OpenPicture::OpenPicture(const std::string& project, const std::string& picture, ChangeAccount& account)
+    : m_project(project), m_picture(picture), m_account(account)
+{
+    // A name the libraries cannot be given is not given to them.
+    if (AfxIsNameWithoutForm(picture.c_str())) {
+        m_account.PictureNotOpened(picture, kNameWithoutFormCause);
+        return;
+    }
+    m_open = CallEntryPoint(
+        PDLCSOpenEx, [&](const char* call, const ApiErrorRecord& err) { m_account.StepFailed(call, err, m_picture); },
+        m_project.c_str(), m_picture.c_str(), 0u);
+}
+
+OpenPicture::~OpenPicture()
+{
+    if (m_open) Close(false, false);
+}
+
+LinkPlace OpenPicture::Place(const std::string& object, const std::string& property) const
+{
+    return {m_project.c_str(), m_picture.c_str(), object.c_str(), property.c_str()};
+}
+
+bool OpenPicture::ListObjects(std::vector<std::string>* objects)
+{
+    objects->clear();
+    return CallEntryPoint(
+        PDLCSEnumObjList,
+        [&](const char* call, const ApiErrorRecord& err) { m_account.StepFailed(call, err, m_picture); },
+        m_project.c_str(), m_picture.c_str(), CollectName, static_cast<void*>(objects));
+}
+
+bool OpenPicture::ListProperties(const std::string& object, std::vector<std::string>* properties)
+{
+    properties->clear();
+    // Told as PDLCSEnumPropList, the name the engineering system's users know
+    // it by in their logs, as the dialog tells it.
+    return CallEntryPoint(
+        PDLCSEnumPropertyEx,
+        [&](const char*, const ApiErrorRecord& err) { m_account.StepFailed("PDLCSEnumPropList", err, m_picture); },
+        m_project.c_str(), m_picture.c_str(), object.c_str(), CollectName, static_cast<void*>(properties), 1u);
+}
+
+void OpenPicture::Close(bool save, bool changedLinks)
+{
+    if (!m_open) return;
+    m_open = false;
+    SaveAndClosePicture(m_project.c_str(), m_picture.c_str(), save, changedLinks, m_account);
+}
+
+// ---------------------------------------------------------------------------
+
+void PictureSteps::InPicture(PictureWalk& walk, OpenPicture& picture)
+{
+    walk.EveryLink(picture, *this);
+}
+
+void PictureWalk::Run(const std::vector<std::string>& pictures, PictureSteps& steps)
+{
+    for (const std::string& picture : pictures) {
+        if (m_vetoed || steps.Stop()) break;
+        Picture(picture, steps);
+    }
+}
+
+void PictureWalk::Picture(const std::string& name, PictureSteps& steps)
+{
+    {
+        OpenPicture picture(m_project, name, m_account);
+        if (picture.IsOpen()) {
+            const int changedBefore = m_account.linksChanged;
+            steps.InPicture(*this, picture);
+            // A picture in which nothing changed is closed unsaved: saving it
+            // gains nothing and fails where it may not be written.
+            const bool changed = m_account.linksChanged > changedBefore;
+            std::string why;
+            if (m_save && changed && !steps.BeforeSave(name, &why)) {
+                // Its changes would be more durable than their journal.
+                m_vetoed = true;
+                m_account.JournalFailed(why);
+                m_account.PictureNotSaved(name);
+                picture.Close(false, changed);
+            } else {
+                picture.Close(m_save && changed, changed);
+            }
+        }
+    }
+    steps.PictureDone(name);
+}
+
+void PictureWalk::EveryLink(OpenPicture& picture, PictureSteps& steps)
+{
+    picture.ListObjects(&m_objects);
+    steps.ObjectsListed(picture, m_objects);
+    SortAsTheLists(&m_objects);
+    for (const std::string& object : m_objects) {
+        if (steps.Stop()) return;
+        if (!steps.TakesObject(object)) continue;
+        picture.ListProperties(object, &m_properties);
+        steps.PropertiesListed(picture, object, m_properties);
+        SortAsTheLists(&m_properties);
+        for (const std::string& property : m_properties) {
+            if (steps.Stop()) return;
+            if (steps.TakesProperty(property)) steps.Link(picture.Place(object, property));
+        }
+    }
+}
