@@ -1,56 +1,35 @@
 #include "engsys/connection.h"
 
-#include <span>
 #include <string>
 
 #include "engsys/entry_points.h"
 
 CString g_szProjectFile;
 
-namespace {
-
-HMODULE g_hDmClient = nullptr;
-HMODULE g_hPdlcsApi = nullptr;
-BOOL g_bOtherWordSize = FALSE;  // the library that could not be loaded is of the other word size
-DWORD g_dwLoadError = 0;        // why the library that could not be loaded failed
-
-// Loads one of the system's libraries; remembers why it failed.
-HMODULE Load(const char* library)
+BOOL Library::Load()
 {
-    const HMODULE module = LoadLibraryA(library);
-    g_dwLoadError = module ? 0 : GetLastError();
-    g_bOtherWordSize = !module && g_dwLoadError == ERROR_BAD_EXE_FORMAT && IsLibraryOfOtherWordSize(library);
-    return module;
+    Free();
+    m_module = LoadLibraryA(m_fileName);
+    m_loadError = m_module ? 0 : GetLastError();
+    m_otherWordSize = !m_module && m_loadError == ERROR_BAD_EXE_FORMAT && IsLibraryOfOtherWordSize(m_fileName);
+    return m_module != nullptr;
 }
 
-void LookUp(HMODULE library, std::span<EntryPointRef* const> entryPoints)
+void Library::LookUp()
 {
-    for (EntryPointRef* entryPoint : entryPoints) {
-        entryPoint->Set(GetProcAddress(library, entryPoint->Name()));
+    for (EntryPointRef* entryPoint : m_entryPoints) {
+        entryPoint->Set(GetProcAddress(m_module, entryPoint->Name()));
         ASSERT(*entryPoint);
     }
 }
 
-// Frees a library that is held and forgets its entry points, so that nothing
-// can call into it afterwards and it is never freed twice.
-void Release(HMODULE& library, std::span<EntryPointRef* const> entryPoints)
+void Library::Free()
 {
-    if (!library) return;
-    for (EntryPointRef* entryPoint : entryPoints) entryPoint->Clear();
-    FreeLibrary(library);
-    library = nullptr;
+    if (!m_module) return;
+    for (EntryPointRef* entryPoint : m_entryPoints) entryPoint->Clear();
+    FreeLibrary(m_module);
+    m_module = nullptr;
 }
-
-void ReleaseDmClient()
-{
-    Release(g_hDmClient, kDmClientEntryPoints);
-}
-void ReleasePdlcsApi()
-{
-    Release(g_hPdlcsApi, kPdlcsApiEntryPoints);
-}
-
-}  // namespace
 
 std::int32_t ENGSIM_CALL EnumProjectsCallback(const char* projectFile, void*)
 {
@@ -58,53 +37,79 @@ std::int32_t ENGSIM_CALL EnumProjectsCallback(const char* projectFile, void*)
     return 1;
 }
 
-ConnectStatus ConnectEngineeringSystem()
+ConnectStatus Connection::Connect()
 {
     ApiErrorRecord err;  // passed along, never read
 
-    g_hDmClient = Load(kDmClientLibrary);
-    if (!g_hDmClient) return CONNECT_LOAD_DMCLIENT_FAILED;
-    g_hPdlcsApi = Load(kPdlcsApiLibrary);
-    if (!g_hPdlcsApi) return CONNECT_LOAD_PDLCSAPI_FAILED;
+    Disconnect();  // what an earlier connection holds is given back first
+    if (!m_dmClient.Load()) return CONNECT_LOAD_DMCLIENT_FAILED;
+    if (!m_pdlcsApi.Load()) {
+        // Nothing was looked up or called: the first library goes as it came.
+        m_dmClient.Free();
+        return CONNECT_LOAD_PDLCSAPI_FAILED;
+    }
 
-    LookUp(g_hDmClient, kDmClientEntryPoints);
-    LookUp(g_hPdlcsApi, kPdlcsApiEntryPoints);
+    m_dmClient.LookUp();
+    m_pdlcsApi.LookUp();
 
     // A library of another calling convention is called no further than to
     // give back what its first call obtained (through the same checked call).
     const std::int32_t connected = DMConnectA("c:\\", 0, nullptr, &err);
     if (!connected || g_dmClientConvention.state == CallingConvention::kOther) {
         if (connected) DMDisConnectA(&err);
-        ReleaseDmClient();
-        ReleasePdlcsApi();
+        FreeLibraries();
         return CONNECT_DMCONNECT_FAILED;
     }
     std::uint32_t projectCount;  // the library's to fill; not read
     if (!DMEnumOpenedProjectsA(&projectCount, EnumProjectsCallback, nullptr, &err)) {
         DMDisConnectA(&err);
-        ReleaseDmClient();
-        ReleasePdlcsApi();
+        FreeLibraries();
         return CONNECT_ENUM_PROJECTS_FAILED;
     }
     const std::int32_t obtained = PDLCSGetOleAppPtr(0, &err);
     if (!obtained || g_pdlcsApiConvention.state == CallingConvention::kOther) {
         if (obtained) PDLCSDelOleAppPtr(0);
         DMDisConnectA(&err);
-        ReleaseDmClient();
-        ReleasePdlcsApi();
+        FreeLibraries();
         return CONNECT_GET_OLE_APP_PTR_FAILED;
     }
     return CONNECT_OK;
 }
 
-void DisconnectEngineeringSystem()
+void Connection::Disconnect()
 {
     ApiErrorRecord err;  // passed along, never read
 
+    // Only a connected session holds its libraries.
+    if (!m_dmClient && !m_pdlcsApi) return;
     PDLCSDelOleAppPtr(0);
     DMDisConnectA(&err);
-    ReleaseDmClient();
-    ReleasePdlcsApi();
+    FreeLibraries();
+}
+
+void Connection::FreeLibraries()
+{
+    m_dmClient.Free();
+    m_pdlcsApi.Free();
+}
+
+Connection& TheConnection()
+{
+    // Never destroyed: at the program's end the libraries' own objects may be
+    // gone before it, so a session the program did not give back is left as
+    // the system leaves it.
+    static Connection& connection = *new Connection;
+    return connection;
+}
+
+ConnectStatus ConnectEngineeringSystem()
+{
+    return TheConnection().Connect();
+}
+
+void DisconnectEngineeringSystem()
+{
+    TheConnection().Disconnect();
 }
 
 namespace {
@@ -124,19 +129,20 @@ std::string ProgramFolder()
 // Whether a library was missing or was no library, where it was looked for
 // (in the loader's order), and what to do. Paths stand on lines of their
 // own, so that no line break of ours falls inside one.
-std::string LoadFailure(const char* library)
+std::string LoadFailure(const Library& library)
 {
-    std::string what = std::string("The engineering system's library ") + library;
-    if (g_dwLoadError == ERROR_MOD_NOT_FOUND)
+    const DWORD error = library.LoadError();
+    std::string what = std::string("The engineering system's library ") + library.FileName();
+    if (error == ERROR_MOD_NOT_FOUND)
         what += " was not found.";
-    else if (g_dwLoadError == ERROR_BAD_EXE_FORMAT)
+    else if (error == ERROR_BAD_EXE_FORMAT)
         what += " was found but is not a library.";
     else
         what += " could not be loaded.";
     const std::string ownFolder = ProgramFolder();
     what += "\nRetune looks for it first in its own folder,\n" + (ownFolder.empty() ? "" : ownFolder + "\n");
     what += "then along the system's library search path.\n" + std::string(kNothingToBrowse) + "\n";
-    if (g_dwLoadError == ERROR_MOD_NOT_FOUND)
+    if (error == ERROR_MOD_NOT_FOUND)
         return what + "Put Retune in the folder that holds the engineering system's " + kDmClientLibrary + " and " +
                kPdlcsApiLibrary +
                ", or add that folder to the system's library search path (PATH); then start "
@@ -157,9 +163,9 @@ std::string MixedWordSizes()
            "size: " RETUNE_PACKAGE_32 " for 32-bit libraries, " RETUNE_PACKAGE_64 " for 64-bit ones.";
 }
 
-CString LibraryProblem(const char* library)
+CString LibraryProblem(const Library& library)
 {
-    if (!g_bOtherWordSize) return LoadFailure(library);
+    if (!library.IsOfOtherWordSize()) return LoadFailure(library);
     const int dmClient = LibraryWordSize(FindLibraryFile(kDmClientLibrary).c_str());
     const int pdlcsApi = LibraryWordSize(FindLibraryFile(kPdlcsApiLibrary).c_str());
     if (dmClient != 0 && pdlcsApi != 0 && dmClient != pdlcsApi) return MixedWordSizes();
@@ -168,7 +174,7 @@ CString LibraryProblem(const char* library)
                                            : ": a 64-bit library cannot be loaded by the 32-bit Retune. ";
     const char* instead = sizeof(void*) == 8 ? " Take the 32-bit Retune instead, the package " RETUNE_PACKAGE_32 "."
                                              : " Take the 64-bit Retune instead, the package " RETUNE_PACKAGE_64 ".";
-    return std::string("The engineering system's library ") + library + " could not be loaded" + cause +
+    return std::string("The engineering system's library ") + library.FileName() + " could not be loaded" + cause +
            kNothingToBrowse + instead;
 }
 
@@ -181,7 +187,7 @@ CString ConventionProblem(const char* library)
 
 }  // namespace
 
-CString ConnectionProblem(ConnectStatus status)
+CString Connection::Problem(ConnectStatus status) const
 {
     switch (status) {
     case CONNECT_OK:
@@ -196,8 +202,8 @@ CString ConnectionProblem(ConnectStatus status)
     case CONNECT_ENUM_PROJECTS_FAILED:
         return std::string("The engineering system could not list its open projects. ") + kNothingToBrowse +
                " Close the project in the engineering system and open it again, then start Retune again.";
-    case CONNECT_LOAD_PDLCSAPI_FAILED: return LibraryProblem(kPdlcsApiLibrary);
-    case CONNECT_LOAD_DMCLIENT_FAILED: return LibraryProblem(kDmClientLibrary);
+    case CONNECT_LOAD_PDLCSAPI_FAILED: return LibraryProblem(m_pdlcsApi);
+    case CONNECT_LOAD_DMCLIENT_FAILED: return LibraryProblem(m_dmClient);
     case CONNECT_GET_OLE_APP_PTR_FAILED:
         if (g_pdlcsApiConvention.state == CallingConvention::kOther) return ConventionProblem(kPdlcsApiLibrary);
         return "The engineering system's picture application could not be reached. "
@@ -207,6 +213,11 @@ CString ConnectionProblem(ConnectStatus status)
         return "The connection to the engineering system failed. Start Retune again; if it fails again, "
                "\"retune-batch doctor\" says what Retune finds.";
     }
+}
+
+CString ConnectionProblem(ConnectStatus status)
+{
+    return TheConnection().Problem(status);
 }
 
 UINT ConnectionProblemKind(ConnectStatus status)

@@ -168,6 +168,10 @@ inline constexpr UINT HELP_CONTEXT = 0x0001;
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
+// A library the process holds, by the path it was loaded by or by its file
+// name alone; nullptr when it holds none of that name. It neither loads the
+// library nor counts a load, so it needs no FreeLibrary.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
 BOOL SetDllDirectoryA(LPCSTR folder);  // nullptr or "" restores the default
 // The path of the running program (module nullptr) or of a library it
 // loaded. Returns the length copied, truncated to size - 1; 0 on failure.

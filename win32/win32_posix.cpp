@@ -128,6 +128,37 @@ BOOL FreeLibrary(HMODULE module)
     return module && dlclose(module) == 0;
 }
 
+HMODULE GetModuleHandleA(LPCSTR moduleName)
+{
+    if (!moduleName || !*moduleName) return nullptr;
+    std::string path(moduleName);
+    if (path.find('/') == std::string::npos) {
+        // A file name alone names the loaded library of that name, wherever
+        // it was loaded from, as on Windows.
+        struct Search {
+            const std::string& name;
+            std::string found;
+        } search{path, {}};
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                Search& s = *static_cast<Search*>(data);
+                const std::string loaded = info->dlpi_name ? info->dlpi_name : "";
+                const std::size_t slash = loaded.rfind('/');
+                if (slash == std::string::npos || loaded.compare(slash + 1, std::string::npos, s.name) != 0) return 0;
+                s.found = loaded;
+                return 1;
+            },
+            &search);
+        if (search.found.empty()) return nullptr;
+        path = search.found;
+    }
+    // The count that asking takes is given back at once: the library stays
+    // exactly as loaded as it was.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return static_cast<HMODULE>(handle);
+}
+
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
 {
     if (!fileName || size == 0) return 0;

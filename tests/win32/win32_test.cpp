@@ -178,8 +178,14 @@ TEST_F(LibraryLoading, EachLoadNeedsItsOwnFree)
 
     EXPECT_TRUE(FreeLibrary(first));
     EXPECT_TRUE(IsLoaded(path));
+    // Asking does not load and counts no load, by path or by file name.
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), first);
+    EXPECT_EQ(GetModuleHandleA("planted.dll"), first);
     EXPECT_TRUE(FreeLibrary(second));
     EXPECT_FALSE(IsLoaded(path));
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandleA("planted.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("missing.dll"), nullptr);
 #ifndef _WIN32
     EXPECT_FALSE(FreeLibrary(nullptr));  // Windows' own FreeLibrary does not promise this
 #endif
