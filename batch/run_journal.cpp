@@ -1,6 +1,5 @@
 #include "batch/run_journal.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "batch/output.h"
@@ -13,6 +12,13 @@ bool RunJournal::Start(const Options& options, const std::string& project, const
     if (options.noJournal) {
         Tell("No journal is kept (--no-journal): this change cannot be undone.");
         return true;
+    }
+    // The engineering system takes what is in the project's folder for the
+    // project's own: a journal there may be taken for a picture, or break one.
+    if (!options.journal.empty() && AfxIsInFolder(options.journal, AfxFolderOf(project))) {
+        Tell("The journal " + options.journal + " would be inside the project's folder " + AfxFolderOf(project) +
+             ", whose files are the engineering system's; nothing was changed. Give a file outside it.");
+        return false;
     }
     const JournalHeader header{project, kProgramBatch, options.commandLine, undoes, {}};
     if (options.journal.empty()) {
@@ -31,15 +37,13 @@ bool RunJournal::Start(const Options& options, const std::string& project, const
 
 void RunJournal::Fail()
 {
-    if (m_failure.empty()) m_failure = m_writer.Path() + ": " + ErrorTextOfLastCall();
+    if (m_failure.empty()) m_failure = m_writer.Path() + ": " + m_writer.Problem();
 }
 
 bool RunJournal::Record(const JournalEntry& entry)
 {
     if (Failed()) return false;
     if (!m_writer.IsOpen()) return true;
-    errno = 0;
-    SetLastError(ERROR_SUCCESS);
     if (!m_writer.Record(entry)) {
         Fail();
         return false;
@@ -51,8 +55,6 @@ bool RunJournal::Record(const JournalEntry& entry)
 bool RunJournal::Sync(std::string* why)
 {
     if (!Failed() && m_writer.IsOpen()) {
-        errno = 0;
-        SetLastError(ERROR_SUCCESS);
         if (!m_writer.Sync()) Fail();
     }
     if (Failed()) *why = m_failure;
@@ -73,8 +75,6 @@ void RunJournal::End(long linksChanged, bool stopped, ChangeAccount& account)
         if (std::remove(file.c_str()) == 0) Tell("Nothing was changed: the journal " + file + " is removed.");
         return;
     }
-    errno = 0;
-    SetLastError(ERROR_SUCCESS);
     if (!m_writer.Finish(linksChanged, stopped))
-        account.journalEndFailure = m_writer.Path() + ": " + ErrorTextOfLastCall();
+        account.journalEndFailure = m_writer.Path() + ": " + m_writer.Problem();
 }

@@ -5,7 +5,6 @@
 // a journal of what it changes, as retune-batch does, so that retune-batch
 // undo can put it back.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 
 #include "dialog/RetuneDlg.h"
@@ -64,18 +63,16 @@ void RecordChange(ChangeRun& run, const LinkRecord& link)
             CreateKeptJournal(run.journal, {g_szProjectFile.str(), kProgramDialog, Command(run), {}, {}}, "change");
         if (!run.notRecorded.empty()) return;
     }
-    SetLastError(ERROR_SUCCESS);
-    errno = 0;
     if (!run.journal.Record({run.picture.str(), run.object.str(), run.property.str(), link.LinkType, TagName(link),
                              link.UpdateCycle, run.toCycle}))
-        run.notRecorded = "the journal " + run.journal.Path() + " could not be written: " + ErrorTextOfLastCall();
+        run.notRecorded = "the journal " + run.journal.Path() + " could not be written: " + run.journal.Problem();
 }
 
 // The journal on disk before a picture is saved, which makes its changes so.
 void SyncJournal(ChangeRun& run)
 {
     if (run.notRecorded.empty() && run.journal.IsOpen() && !run.journal.Sync())
-        run.notRecorded = "the journal " + run.journal.Path() + " could not be written: " + ErrorTextOfLastCall();
+        run.notRecorded = "the journal " + run.journal.Path() + " could not be written: " + run.journal.Problem();
 }
 
 // The progress bar takes 16-bit bounds.

@@ -49,6 +49,17 @@ inline std::string AfxFileNameOf(const std::string& path)
     const std::size_t separator = AfxFindLastFolderSeparator(path);
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
+// The folder a path is in: what comes before its file name ("." for none).
+inline std::string AfxFolderOf(const std::string& path)
+{
+    const std::size_t separator = AfxFindLastFolderSeparator(path);
+    if (separator == std::string::npos) return ".";
+    return path.substr(0, separator == 0 ? 1 : separator);
+}
+// Whether the path names a file in the folder or in a folder below it,
+// however either is written (relative, through links or "..", in another
+// letter case where names ignore it); the file itself need not exist.
+BOOL AfxIsInFolder(const std::string& path, const std::string& folder);
 // The per-user folder in which a program keeps what it records, with
 // `folders` below it, named as the platform's custom has it: under
 // %LOCALAPPDATA% on Windows; elsewhere under $XDG_STATE_HOME (~/.local/state

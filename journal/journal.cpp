@@ -76,7 +76,7 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
     errno = 0;
     SetLastError(ERROR_SUCCESS);
     if (!m_file.Append(text) || !m_file.Sync()) {
-        why = ErrorTextOfLastCall();
+        why = m_file.Problem();
         m_file.Close();
         // A journal without its header is none, and would stand in the way of the next try.
         std::remove(file.c_str());

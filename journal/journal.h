@@ -54,6 +54,8 @@ public:
     std::string Create(const std::string& file, JournalHeader header);
     bool IsOpen() const { return m_file.IsOpen(); }
     const std::string& Path() const { return m_name; }
+    // Why the last call that failed did, in the system's words or the file's.
+    const std::string& Problem() const { return m_file.Problem(); }
     // Records one change before it is made; FALSE when the record could not
     // be written, and then the change must not be made. A record is the
     // system's as soon as this returns, kept whatever ends the process; only

@@ -1,6 +1,8 @@
 #include "win32/win32.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 void AfxAssertFailed(const char* file, int line, const char* expression)
 {
@@ -14,4 +16,52 @@ std::size_t AppendFile::NextCapacity(std::size_t capacity, std::size_t length, s
     const std::size_t grown = capacity + std::clamp(capacity, kFirst, kLargestStep);
     // Whole steps of kFirst, which is a whole number of pages everywhere.
     return std::max(grown, (length + more + kFirst - 1) / kFirst * kFirst);
+}
+
+namespace {
+
+// RETUNE_APPEND_FILE_FAULTS, for tests: "write@3,sync@1" makes the third
+// write and every one after it fail, and the first sync; "cut@5" cuts the
+// file to half its length before the fifth write, as another program might
+// ("empty", "remove" and "move" likewise). Calls are counted per process.
+constexpr const char* kCallNames[] = {"create", "write", "grow", "sync", "close", "cut", "empty", "remove", "move"};
+
+struct Faults {
+    long from[std::size(kCallNames)] = {};  // the first call that fails; 0: none
+    long calls[std::size(kCallNames)] = {};
+};
+
+Faults ReadFaults()
+{
+    Faults faults;
+    const char* rules = std::getenv("RETUNE_APPEND_FILE_FAULTS");
+    for (std::string_view rest = rules ? rules : ""; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view rule = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const std::size_t at = rule.find('@');
+        if (at == std::string_view::npos) continue;
+        for (std::size_t call = 0; call < std::size(kCallNames); ++call)
+            if (rule.substr(0, at) == kCallNames[call])
+                faults.from[call] = std::strtol(std::string(rule.substr(at + 1)).c_str(), nullptr, 10);
+    }
+    return faults;
+}
+
+}  // namespace
+
+bool AppendFile::Injected(Call call)
+{
+    static Faults faults = ReadFaults();
+    const long number = ++faults.calls[call];
+    return faults.from[call] > 0 && number >= faults.from[call] &&
+           // What another program does to the file happens once.
+           (call < kCut || number == faults.from[call]);
+}
+
+BOOL AppendFile::Fail(std::string why)
+{
+    m_problem = std::move(why);
+    m_failed = true;
+    return FALSE;
 }

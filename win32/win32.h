@@ -271,11 +271,16 @@ void IgnoreBrokenPipe();
 void WatchInterrupts(int statusOnSecond);
 int InterruptCount();
 // This layer's own: a new file, written only at its end, through a view of
-// it in memory. An append is no call to the system, yet its bytes are the
+// it in memory. An append is no call to write, yet its bytes are the
 // system's at once: however the process ends, they reach the file. The file
 // grows in steps reserved on its disk, so that a full disk fails an append
 // rather than the process; past the bytes appended it holds zeros until
-// Close cuts it to its length.
+// Close cuts it to its length. Whatever another program does to the file
+// meanwhile (cut it, empty it, remove or move it) fails the next append or
+// sync instead of the process, and a file cut, emptied or removed is
+// written again whole from the bytes appended, which the object keeps. On
+// Windows the system keeps a mapped file from being cut or removed; on a
+// network drive, which may drop, each append is a write of its own.
 class AppendFile {
 public:
     AppendFile() = default;
@@ -286,23 +291,32 @@ public:
     // Creates the file, which must not exist (O_EXCL, CREATE_NEW). FALSE,
     // with the system's text in *why, when it cannot.
     BOOL Create(LPCSTR name, std::string* why);
-    BOOL IsOpen() const { return m_view != nullptr; }
-    // FALSE when the file could not grow to take the bytes; then none of
-    // them is in it, and ErrorTextOfLastCall says why.
-    BOOL Append(std::string_view bytes)
-    {
-        if (bytes.size() > m_capacity - m_length && !Grow(bytes.size())) return FALSE;
-        std::memcpy(m_view + m_length, bytes.data(), bytes.size());
-        m_length += bytes.size();
-        return TRUE;
-    }
-    // Makes what was appended durable on its disk.
+    BOOL IsOpen() const { return m_file != -1; }
+    // FALSE when the bytes could not be put into the file; then none of them
+    // is in it, Problem says why, and every later append fails too.
+    BOOL Append(std::string_view bytes);
+    // Makes what was appended durable on its disk; FALSE, with Problem, when
+    // it is not, or the file is no longer whole where it was made.
     BOOL Sync();
     // Cuts the file to its length, makes it durable and closes it; FALSE
     // when any of that failed. Closing a closed file does nothing.
     BOOL Close();
+    // Why the last call failed, in the system's words or this layer's.
+    const std::string& Problem() const { return m_problem; }
 
 private:
+    // The calls that a test can make fail (see docs/testing.md), and what it
+    // can have done to the file as if by another program.
+    enum Call { kCreate, kWrite, kGrow, kSync, kClose, kCut, kEmpty, kRemove, kMove, kCalls };
+    static bool Injected(Call call);
+    void Simulate();  // what another program does to the file, when a test asks for it
+    BOOL Fail(std::string why);
+    BOOL FailWithSystemText();
+    // Whether the file is still whole under its name; else *why says what
+    // was done to it, and *lost whether its bytes must be written again.
+    bool IsWhole(std::string* why, bool* lost) const;
+    void WriteAgain();
+
     // The file's next size: twice its size, from 64 KiB, in steps of at most
     // 64 MiB, and room for `more` bytes.
     static std::size_t NextCapacity(std::size_t capacity, std::size_t length, std::size_t more);
@@ -310,9 +324,13 @@ private:
 
     std::intptr_t m_file = -1;  // the descriptor, or on Windows the handle
     void* m_mapping = nullptr;  // on Windows, the mapping the view is of
-    char* m_view = nullptr;
+    char* m_view = nullptr;     // none where each append is a write
     std::size_t m_length = 0;
     std::size_t m_capacity = 0;
+    std::string m_name;
+    std::string m_appended;  // every byte appended, to write the file again from
+    std::string m_problem;
+    bool m_failed = false;
 };
 // The system's text for the error that the last C library call left (errno).
 std::string ErrorTextOfLastCall();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <csignal>
 
 #include <algorithm>
@@ -344,16 +345,57 @@ int InterruptCount()
     return g_interrupts;
 }
 
+namespace {
+
+// A write through a view of a file that another program cut short raises
+// SIGBUS. An append that meets it jumps back into itself and fails instead.
+thread_local sigjmp_buf* t_appending = nullptr;
+struct sigaction g_busBefore {};
+
+void OnBusError(int signal)
+{
+    if (sigjmp_buf* appending = t_appending) {
+        t_appending = nullptr;
+        siglongjmp(*appending, 1);
+    }
+    // Not an append's: as the process had it, once the faulting access runs again.
+    sigaction(signal, &g_busBefore, nullptr);
+}
+
+void CatchBusErrorsOfAppends()
+{
+    static const bool caught = [] {
+        struct sigaction action {};
+        action.sa_handler = OnBusError;
+        sigemptyset(&action.sa_mask);
+        // Left through siglongjmp: the signal must not stay blocked.
+        action.sa_flags = SA_NODEFER;
+        return sigaction(SIGBUS, &action, &g_busBefore) == 0;
+    }();
+    (void)caught;
+}
+
+}  // namespace
+
+BOOL AppendFile::FailWithSystemText()
+{
+    return Fail(std::strerror(errno));
+}
+
 BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
-    const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    CatchBusErrorsOfAppends();
+    errno = EIO;
+    const int fd = Injected(kCreate) ? -1 : open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd == -1) {
         *why = std::strerror(errno);
         return FALSE;
     }
     m_file = fd;
+    m_name = name;
+    m_failed = false;
     if (!Grow(0)) {
-        *why = std::strerror(errno);
+        *why = m_problem;
         Close();
         unlink(name);
         return FALSE;
@@ -364,25 +406,121 @@ BOOL AppendFile::Create(LPCSTR name, std::string* why)
 BOOL AppendFile::Grow(std::size_t more)
 {
     const std::size_t capacity = NextCapacity(m_capacity, m_length, more);
+    errno = EIO;
+    if (Injected(kGrow)) return FailWithSystemText();
     // Reserved, not only sized: a page of a sparse file that the disk has no
     // room for would end the process when written through the view.
     if (const int error = posix_fallocate(static_cast<int>(m_file), 0, static_cast<off_t>(capacity)); error != 0) {
         errno = error;
-        return FALSE;
+        return FailWithSystemText();
     }
     void* view = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, static_cast<int>(m_file), 0);
-    if (view == MAP_FAILED) return FALSE;
+    if (view == MAP_FAILED) return FailWithSystemText();
     if (m_view) munmap(m_view, m_capacity);
     m_view = static_cast<char*>(view);
     m_capacity = capacity;
     return TRUE;
 }
 
+void AppendFile::Simulate()
+{
+    const int fd = static_cast<int>(m_file);
+    if (Injected(kCut) && ftruncate(fd, static_cast<off_t>(m_length / 2)) != 0) return;
+    if (Injected(kEmpty) && ftruncate(fd, 0) != 0) return;
+    if (Injected(kRemove)) unlink(m_name.c_str());
+    if (Injected(kMove)) rename(m_name.c_str(), (m_name + ".moved").c_str());
+}
+
+bool AppendFile::IsWhole(std::string* why, bool* lost) const
+{
+    struct stat file {};
+    struct stat named {};
+    *lost = false;
+    if (fstat(static_cast<int>(m_file), &file) != 0) {
+        *why = std::strerror(errno);
+    } else if (file.st_nlink == 0) {
+        *why = "another program removed it";
+        *lost = true;
+    } else if (static_cast<std::size_t>(file.st_size) < m_capacity) {
+        *why = file.st_size == 0 ? "another program emptied it" : "another program cut it short";
+        *lost = true;
+    } else if (stat(m_name.c_str(), &named) != 0 || named.st_dev != file.st_dev || named.st_ino != file.st_ino) {
+        *why = "another program moved it away from its name; the file it was moved to holds every record";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+void AppendFile::WriteAgain()
+{
+    // Removed: made anew under its name. Cut or emptied: its bytes put back.
+    struct stat file {};
+    const int own = static_cast<int>(m_file);
+    const bool removed = fstat(own, &file) != 0 || file.st_nlink == 0;
+    const int fd = removed ? open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) : own;
+    bool written = fd != -1 && ftruncate(fd, static_cast<off_t>(m_appended.size())) == 0;
+    for (std::size_t done = 0; written && done < m_appended.size();) {
+        const ssize_t count = pwrite(fd, m_appended.data() + done, m_appended.size() - done, static_cast<off_t>(done));
+        written = count > 0;
+        done += written ? static_cast<std::size_t>(count) : 0;
+    }
+    written = written && fsync(fd) == 0;
+    const std::string error = std::strerror(errno);
+    if (removed && fd != -1) close(fd);
+    m_problem += written ? "; it was written again whole from the records the run holds"
+                         : "; it could not be written again (" + error + ")";
+}
+
+BOOL AppendFile::Append(std::string_view bytes)
+{
+    if (m_failed || m_file == -1) return FALSE;
+    errno = EIO;
+    if (Injected(kWrite)) return FailWithSystemText();
+    Simulate();
+    if (bytes.size() > m_capacity - m_length && !Grow(bytes.size())) return FALSE;
+    // One look at the file a record, so that a run stops at the first record
+    // after another program took the file from it.
+    struct stat file {};
+    if (fstat(static_cast<int>(m_file), &file) != 0) return FailWithSystemText();
+    if (file.st_nlink == 0 || static_cast<std::size_t>(file.st_size) < m_capacity) {
+        std::string why;
+        bool lost = false;
+        IsWhole(&why, &lost);
+        Fail("the journal file is no longer whole: " + why);
+        WriteAgain();
+        return FALSE;
+    }
+    sigjmp_buf appending;
+    if (sigsetjmp(appending, 0) != 0) {
+        Fail("the journal file is no longer whole: another program cut it short");
+        WriteAgain();
+        return FALSE;
+    }
+    t_appending = &appending;
+    std::memcpy(m_view + m_length, bytes.data(), bytes.size());
+    t_appending = nullptr;
+    m_appended.append(bytes);
+    m_length += bytes.size();
+    return TRUE;
+}
+
 BOOL AppendFile::Sync()
 {
+    if (m_file == -1) return TRUE;
+    if (m_failed) return FALSE;
+    errno = EIO;
+    if (Injected(kSync)) return FailWithSystemText();
+    std::string why;
+    bool lost = false;
+    if (!IsWhole(&why, &lost)) {
+        Fail("the journal file is no longer whole: " + why);
+        if (lost) WriteAgain();
+        return FALSE;
+    }
     // On Linux a shared view's pages are the file's own cached pages: syncing
     // the file writes what was put through the view, without an msync first.
-    return !m_view || fdatasync(static_cast<int>(m_file)) == 0;
+    return fdatasync(static_cast<int>(m_file)) == 0 || FailWithSystemText();
 }
 
 BOOL AppendFile::Close()
@@ -393,10 +531,15 @@ BOOL AppendFile::Close()
     if (m_view) done = munmap(m_view, m_capacity) == 0;
     done = ftruncate(fd, static_cast<off_t>(m_length)) == 0 && done;
     done = fsync(fd) == 0 && done;
+    errno = EIO;
+    done = !Injected(kClose) && done;
+    if (!done) FailWithSystemText();
     done = close(fd) == 0 && done;
     m_file = -1;
     m_view = nullptr;
     m_length = m_capacity = 0;
+    m_appended.clear();
+    m_appended.shrink_to_fit();
     return done;
 }
 

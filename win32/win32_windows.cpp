@@ -332,17 +332,44 @@ std::string SystemText(DWORD error)
 
 }  // namespace
 
+namespace {
+
+// A view of a file on a network drive that drops ends the process at its
+// next access: there the file is written call by call.
+bool IsOnNetworkDrive(LPCSTR name)
+{
+    char full[MAX_PATH * 4] = "";
+    char volume[MAX_PATH * 4] = "";
+    const DWORD length = GetFullPathNameA(name, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return true;  // unknown: the safe way
+    if (!GetVolumePathNameA(full, volume, sizeof volume)) return true;
+    return GetDriveTypeA(volume) == DRIVE_REMOTE || (full[0] == '\\' && full[1] == '\\');
+}
+
+}  // namespace
+
+BOOL AppendFile::FailWithSystemText()
+{
+    return Fail(ErrorTextOfLastCall());
+}
+
 BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
-    const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetLastError(ERROR_WRITE_FAULT);
+    // Without FILE_SHARE_DELETE: no other program removes or moves it while it is written.
+    const HANDLE handle = Injected(kCreate) ? INVALID_HANDLE_VALUE
+                                            : CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *why = SystemText(GetLastError());
         return FALSE;
     }
     m_file = reinterpret_cast<std::intptr_t>(handle);
+    m_name = name;
+    m_failed = false;
+    if (IsOnNetworkDrive(name)) return TRUE;
     if (!Grow(0)) {
-        *why = SystemText(GetLastError());
+        *why = m_problem;
         Close();
         DeleteFileA(name);
         return FALSE;
@@ -353,13 +380,16 @@ BOOL AppendFile::Create(LPCSTR name, std::string* why)
 BOOL AppendFile::Grow(std::size_t more)
 {
     const std::uint64_t capacity = NextCapacity(m_capacity, m_length, more);
+    SetLastError(ERROR_WRITE_FAULT);
+    if (Injected(kGrow)) return FailWithSystemText();
     // The mapping makes the file as long as itself, its room taken on the disk.
     const HANDLE mapping =
         CreateFileMappingA(reinterpret_cast<HANDLE>(m_file), nullptr, PAGE_READWRITE,
                            static_cast<DWORD>(capacity >> 32), static_cast<DWORD>(capacity), nullptr);
-    if (!mapping) return FALSE;
+    if (!mapping) return FailWithSystemText();
     void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, static_cast<SIZE_T>(capacity));
     if (!view) {
+        FailWithSystemText();
         CloseHandle(mapping);
         return FALSE;
     }
@@ -371,10 +401,93 @@ BOOL AppendFile::Grow(std::size_t more)
     return TRUE;
 }
 
+void AppendFile::Simulate()
+{
+    // Another program's try: the system refuses to cut a mapped file, or to
+    // remove or move one opened without FILE_SHARE_DELETE.
+    const HANDLE file = reinterpret_cast<HANDLE>(m_file);
+    if (Injected(kCut) || Injected(kEmpty)) {
+        const HANDLE other = CreateFileA(m_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (other != INVALID_HANDLE_VALUE) {
+            SetEndOfFile(other);
+            CloseHandle(other);
+        }
+    }
+    if (Injected(kRemove)) DeleteFileA(m_name.c_str());
+    if (Injected(kMove)) MoveFileA(m_name.c_str(), (m_name + ".moved").c_str());
+    (void)file;
+}
+
+bool AppendFile::IsWhole(std::string* why, bool* lost) const
+{
+    *lost = false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(m_file), &size)) {
+        *why = ErrorTextOfLastCall();
+        return false;
+    }
+    if (static_cast<std::uint64_t>(size.QuadPart) < (m_view ? m_capacity : m_length)) {
+        *why = size.QuadPart == 0 ? "another program emptied it" : "another program cut it short";
+        *lost = true;
+        return false;
+    }
+    return true;
+}
+
+void AppendFile::WriteAgain()
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(m_file);
+    LARGE_INTEGER start{};
+    bool written = SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    for (std::size_t done = 0; written && done < m_appended.size();) {
+        DWORD count = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(m_appended.size() - done, 1 << 20));
+        written = WriteFile(file, m_appended.data() + done, chunk, &count, nullptr) && count > 0;
+        done += count;
+    }
+    written = written && FlushFileBuffers(file);
+    m_problem += written ? "; it was written again whole from the records the run holds"
+                         : "; it could not be written again (" + ErrorTextOfLastCall() + ")";
+}
+
+BOOL AppendFile::Append(std::string_view bytes)
+{
+    if (m_failed || m_file == -1) return FALSE;
+    SetLastError(ERROR_WRITE_FAULT);
+    if (Injected(kWrite)) return FailWithSystemText();
+    Simulate();
+    if (!m_view) {
+        // On a network drive: a write of its own, which fails as a call.
+        DWORD count = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(m_file), bytes.data(), static_cast<DWORD>(bytes.size()), &count,
+                       nullptr) ||
+            count != bytes.size())
+            return FailWithSystemText();
+    } else {
+        if (bytes.size() > m_capacity - m_length && !Grow(bytes.size())) return FALSE;
+        std::memcpy(m_view + m_length, bytes.data(), bytes.size());
+    }
+    m_appended.append(bytes);
+    m_length += bytes.size();
+    return TRUE;
+}
+
 BOOL AppendFile::Sync()
 {
-    if (!m_view) return TRUE;
-    return FlushViewOfFile(m_view, m_length) && FlushFileBuffers(reinterpret_cast<HANDLE>(m_file));
+    if (m_file == -1) return TRUE;
+    if (m_failed) return FALSE;
+    SetLastError(ERROR_WRITE_FAULT);
+    if (Injected(kSync)) return FailWithSystemText();
+    std::string why;
+    bool lost = false;
+    if (!IsWhole(&why, &lost)) {
+        Fail("the journal file is no longer whole: " + why);
+        if (lost) WriteAgain();
+        return FALSE;
+    }
+    if (m_view && !FlushViewOfFile(m_view, m_length)) return FailWithSystemText();
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(m_file)) || FailWithSystemText();
 }
 
 BOOL AppendFile::Close()
@@ -389,11 +502,16 @@ BOOL AppendFile::Close()
     length.QuadPart = static_cast<LONGLONG>(m_length);
     done = SetFilePointerEx(file, length, nullptr, FILE_BEGIN) && SetEndOfFile(file) && done;
     done = FlushFileBuffers(file) && done;
+    SetLastError(ERROR_WRITE_FAULT);
+    done = !Injected(kClose) && done;
+    if (!done) FailWithSystemText();
     done = CloseHandle(file) && done;
     m_file = -1;
     m_mapping = nullptr;
     m_view = nullptr;
     m_length = m_capacity = 0;
+    m_appended.clear();
+    m_appended.shrink_to_fit();
     return done;
 }
 
