@@ -38,20 +38,6 @@ std::optional<std::vector<std::size_t>> FindColumns(const std::vector<std::strin
     return at;
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(FILE* file) : m_file(file) {}
-    ~FileCloser()
-    {
-        if (m_file) std::fclose(m_file);
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    FILE* m_file;
-};
-
 }  // namespace
 
 std::string Place(const ApplyRow& row)
@@ -62,9 +48,10 @@ std::string Place(const ApplyRow& row)
 std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<ApplyRow>* rows, long* without)
 {
     *without = 0;
-    FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) return {"The file cannot be opened: " + file + ": " + std::strerror(errno)};
-    FileCloser closer(in);
+    OwnedFile owned;
+    if (std::string why; !owned.Open(file.c_str(), "rb", &why))
+        return {"The file cannot be opened: " + file + ": " + why};
+    FILE* const in = owned.Get();
     // A spreadsheet's UTF-8 file begins with a byte-order mark; its names are
     // then matched in the engineering system's code page. Without one, the
     // file is in that code page, as `links` writes it.
