@@ -42,7 +42,8 @@ int RunApply(const Options& options)
     // that a malformed one changes nothing.
     std::vector<ApplyRow> rows;
     long without = 0;
-    if (const std::vector<std::string> problems = ReadApplyFile(options.applyFile, &rows, &without);
+    ApplyFileText text{};
+    if (const std::vector<std::string> problems = ReadApplyFile(options.applyFile, &rows, &without, &text);
         !problems.empty()) {
         for (const std::string& problem : problems) Tell(problem);
         Tell("The file " + options.applyFile + " is refused" +
@@ -50,6 +51,7 @@ int RunApply(const Options& options)
              ": nothing was changed.");
         return kExitNotStarted;
     }
+    if (options.dryRun) Tell(ApplyFileTextLine(text, TextCodePage()));
 
     Session session;
     if (!session.Connect(options.project, !options.dryRun)) return kExitNotStarted;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/vocabulary.h"
+#include "win32/win32.h"
 
 // One row of the file that asks for a change.
 struct ApplyRow {
@@ -20,7 +21,21 @@ struct ApplyRow {
 // The row's link as messages name it.
 std::string Place(const ApplyRow& row);
 
+// How the file's text was taken.
+enum class ApplyFileText {
+    kAscii,     // plain ASCII, the same in every code page
+    kUtf8Mark,  // UTF-8, by its byte-order mark
+    kUtf8,      // UTF-8 without a mark: valid UTF-8 throughout, not all ASCII
+    kCodePage,  // in the engineering system's code page: no mark, and no UTF-8
+};
+
+// The line that says how the file was taken, where the engineering system's
+// names are in code page `codePage` (0: bytes without a code page).
+std::string ApplyFileTextLine(ApplyFileText text, UINT codePage);
+
 // The rows of the file that ask for a change, in the file's order; rows with
-// an empty "new cycle" are only counted (*without). Returns what is wrong
-// with the file, one line per bad row; nothing when it can be applied.
-std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<ApplyRow>* rows, long* without);
+// an empty "new cycle" are only counted (*without); how its text was taken
+// (*taken). Returns what is wrong with the file, one line per bad row or one
+// for the whole file; nothing when it can be applied.
+std::vector<std::string> ReadApplyFile(const std::string& file, std::vector<ApplyRow>* rows, long* without,
+                                       ApplyFileText* taken);
