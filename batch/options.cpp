@@ -332,8 +332,9 @@ std::string Usage(const std::string& command)
     if (command == "apply")
         return "Usage: retune-batch apply FILE [options]\n\n"
                "Sets update cycles link by link from FILE: the CSV of \"links\" with one more\n"
-               "column, \"new cycle\", as a spreadsheet saves it (comma or semicolon, with or\n"
-               "without a UTF-8 byte-order mark, quoted fields, other columns ignored). A row\n"
+               "column, \"new cycle\", as a spreadsheet saves it (comma or semicolon, or as a\n"
+               "first line \"sep=;\" says; UTF-8 with or without a byte-order mark, or the\n"
+               "engineering system's code page; quoted fields, other columns ignored). A row\n"
                "with an empty \"new cycle\" is left. A row is applied only if its link exists,\n"
                "is a tag link and is still at the row's \"cycle\"; otherwise it is left and\n"
                "reported with its line. The whole file is checked first: a malformed one\n"
