@@ -1,8 +1,10 @@
-// The framework's parts that need no GUI: 8-bit text, paths and file search.
+// The framework's parts that need no GUI: 8-bit text, paths, files and file
+// search.
 // Programs without windows use them alone; they link no toolkit.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,51 @@ std::string AfxUserStateFolder(const std::vector<std::string>& folders, std::str
 // Creates the folder and the folders above it that are missing. FALSE, with
 // the system's text in *why, when it cannot.
 BOOL AfxCreateFolders(const std::string& path, std::string* why);
+
+// ---------------------------------------------------------------------------
+// A C stream and its owner, who closes it.
+
+class OwnedFile {
+public:
+    OwnedFile() = default;
+    explicit OwnedFile(FILE* file) : m_file(file) {}
+    ~OwnedFile() { Close(); }
+    OwnedFile(OwnedFile&& other) noexcept : m_file(other.Release()) {}
+    OwnedFile& operator=(OwnedFile&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            m_file = other.Release();
+        }
+        return *this;
+    }
+    OwnedFile(const OwnedFile&) = delete;
+    OwnedFile& operator=(const OwnedFile&) = delete;
+
+    // Opens the file by its 8-bit name as fopen does, closing the one held
+    // before. A folder is refused on every system, whatever the mode. FALSE,
+    // with why in *why ("it is a folder", or the system's text), when it cannot.
+    BOOL Open(LPCSTR name, LPCSTR mode, std::string* why);
+    FILE* Get() const { return m_file; }
+    BOOL IsOpen() const { return m_file != nullptr; }
+    // FALSE when what was written to it could not all reach the file.
+    // Closing a closed file does nothing.
+    BOOL Close()
+    {
+        FILE* const file = Release();
+        return !file || std::fclose(file) == 0;
+    }
+    // The stream, which the caller now closes.
+    FILE* Release()
+    {
+        FILE* const file = m_file;
+        m_file = nullptr;
+        return file;
+    }
+
+private:
+    FILE* m_file = nullptr;
+};
 
 // ---------------------------------------------------------------------------
 // File search: entries directly in the pattern's folder whose names match its

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "batch/apply_file.h"
 #include "engsim/tool/generate.h"
 #include "tests/process.h"
 #include "tests/retune/fixture.h"
@@ -1914,7 +1915,9 @@ TEST_P(ApplyTest, SetsTheRowsStillAsListedAndLeavesTheOther)
     ClearTrace();
     const Result dry = Batch({"apply", file, "--dry-run"});
     EXPECT_EQ(dry.status, 1) << dry.err;
-    EXPECT_EQ(dry.err, ProjectLine() + said);
+    // Without a mark the file is no UTF-8: the demo's names are Latin-1.
+    const ApplyFileText taken = form.bom ? ApplyFileText::kUtf8Mark : ApplyFileText::kCodePage;
+    EXPECT_EQ(dry.err, ApplyFileTextLine(taken, TextCodePage()) + "\n" + ProjectLine() + said);
     EXPECT_EQ(PictureFiles(), files);
     EXPECT_TRUE(Calls("PDLCSSetLink").empty());
 
@@ -1977,6 +1980,14 @@ const MalformedCase kMalformedCases[] = {
          "B.PDL;Pump;Speed;500 ms;2 s\r\n\r\nA.PDL;Motor;Speed;500 ms;1 s\r\nB.PDL;Pump;Speed;500 ms;1 s\r\n",
      {"Line 5: the same link as line 2: picture \"B.PDL\", object \"Pump\", property \"Speed\""}},
     {"no_picture", kSheetHeader + ";Pump;Speed;500 ms;2 s\r\n", {"Line 2: the row names no picture"}},
+    {"empty", "", {"The file is empty: it should hold the CSV of \"links\" with a column \"new cycle\" added."}},
+    {"utf16",
+     std::string("\xFF\xFEp\0i\0", 6),
+     {"The file is UTF-16 (little-endian, with a byte-order mark), which apply does not read: save it as CSV UTF-8" +
+      (TextCodePage()
+           ? ", or as CSV in code page " + std::to_string(TextCodePage()) + " of the engineering system's names"
+           : std::string()) +
+      "."}},
     {"cut_inside_quotes",
      kSheetHeader + "B.PDL;Pump;Speed;500 ms;2 s\r\nB.PDL;\"Pump;Flow;500 ms;2 s\r\n",
      {"Line 3: the file ends inside a quoted field"}},
@@ -2041,4 +2052,40 @@ TEST_F(BatchTest, ApplyLeavesAndNamesRowsWhoseLinkIsMissingOrNoTagLink)
     EXPECT_NE(Dump("A.PDL").find("property \"Speed\" type 1 cycle 0 tag \"A/Motor.Speed\""), std::string::npos)
         << Dump("A.PDL");
     EXPECT_EQ(Calls("PDLCSSave"), std::vector<std::string>{"PDLCSSave(P, \"A.PDL\", err)"});
+}
+
+// A spreadsheet's UTF-8 without a byte-order mark, one name with an umlaut:
+// the file is read as UTF-8 (on Windows turned into the system's code page),
+// so that every row is set, and the dry run says how it was read.
+TEST_F(BatchTest, ApplyReadsUtf8WithoutAMarkAsUtf8)
+{
+    std::string cooler;  // as the engineering system names it
+    ASSERT_TRUE(TextInCodePage("K\xC3\xBChler", kUtf8CodePage, TextCodePage(), &cooler));
+    MakeProject("project \"Plant.mcp\"\npicture \"B.PDL\"\n  object \"" + cooler +
+                "\"\n    property \"Speed\" type 1 cycle 2 tag \"B/Cooler.Speed\"\n  object \"Pump\"\n"
+                "    property \"Speed\" type 1 cycle 2 tag \"B/Pump.Speed\"\n");
+    const std::string file = Journal("sheet.csv");
+    WriteText(file, "picture;object;property;cycle;new cycle\r\nB.PDL;K\xC3\xBChler;Speed;500 ms;2 s\r\n"
+                    "B.PDL;Pump;Speed;500 ms;2 s\r\n");
+    const UINT codePage = TextCodePage();
+    const std::string readAs =
+        "Read as UTF-8 (no byte-order mark, valid UTF-8 throughout); " +
+        (codePage ? "its names are turned into code page " + std::to_string(codePage) + ", the engineering system's."
+                  : std::string("names here have no code page: they are matched byte for byte.")) +
+        "\n";
+    const std::string before = Dump();
+    const Result dry = Batch({"apply", file, "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.err, readAs + ProjectLine());
+    EXPECT_EQ(dry.out, "B.PDL: 2 links would change\nIn all: 2 links would change in 1 of 1 picture of the file, 0 "
+                       "rows left as they are, 0 rows without a new cycle.\n");
+    EXPECT_EQ(Dump(), before);
+
+    const Result applied = Batch({"apply", file});
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.err.find("Read as"), std::string::npos) << applied.err;  // only a dry run says it
+    EXPECT_EQ(CyclesOf(CsvRows(Batch({"links"}).out)),
+              (std::map<std::string, std::string>{{"B.PDL/" + cooler + "/Speed", "4"}, {"B.PDL/Pump/Speed", "4"}}));
+    EXPECT_EQ(Batch({"undo", "--last"}).status, 0);
+    EXPECT_EQ(Dump(), before);
 }
