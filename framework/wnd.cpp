@@ -59,5 +59,6 @@ CWnd* CWnd::GetDlgItem(int id) const
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
 {
     const LRESULT previous = SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message's result carries the handle
     return reinterpret_cast<HICON>(previous);
 }

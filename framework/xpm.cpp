@@ -43,21 +43,22 @@ std::optional<Image> ReadXpm(const char* const* xpm)
     if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 || width <= 0 || height <= 0 ||
         colours <= 0 || perPixel <= 0)
         return std::nullopt;
+    const auto columns = static_cast<std::size_t>(width);
+    const auto keyLength = static_cast<std::size_t>(perPixel);
     std::map<std::string, std::uint32_t> palette;
     for (int i = 1; i <= colours; ++i) {
         const std::string_view line = xpm[i] ? xpm[i] : "";
         const std::optional<std::uint32_t> colour = Colour(line);
-        if (line.size() < static_cast<std::size_t>(perPixel) || !colour) return std::nullopt;
-        palette[std::string(line.substr(0, static_cast<std::size_t>(perPixel)))] = *colour;
+        if (line.size() < keyLength || !colour) return std::nullopt;
+        palette[std::string(line.substr(0, keyLength))] = *colour;
     }
     Image image{width, height, {}};
-    image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    image.pixels.reserve(columns * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const std::string_view row = xpm[1 + colours + y] ? xpm[1 + colours + y] : "";
-        if (row.size() < static_cast<std::size_t>(width * perPixel)) return std::nullopt;
-        for (int x = 0; x < width; ++x) {
-            const auto found = palette.find(
-                std::string(row.substr(static_cast<std::size_t>(x * perPixel), static_cast<std::size_t>(perPixel))));
+        if (row.size() < columns * keyLength) return std::nullopt;
+        for (std::size_t x = 0; x < columns; ++x) {
+            const auto found = palette.find(std::string(row.substr(x * keyLength, keyLength)));
             if (found == palette.end()) return std::nullopt;
             image.pixels.push_back(found->second);
         }

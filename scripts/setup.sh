@@ -44,10 +44,47 @@ for preset in "$@"; do
     esac
 done
 
+# Another install (apt, unattended-upgrades, another setup.sh) may hold the
+# package system's locks: they are waited for, up to lock_wait seconds. apt
+# and dpkg take them with fcntl, so flock(1) cannot wait for them, and apt's
+# own DPkg::Lock::Timeout waits for dpkg's locks but not for the lists lock of
+# apt-get update.
+package_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+lock_wait=300
+# The locks of package_locks that a process holds, one a line; a flock(2)
+# lock on one of the files stops no apt, and is not waited for.
+lock_holders()
+{
+    lslocks -n -r -o TYPE,PATH,PID,COMMAND 2>/dev/null | awk -v locks="${package_locks[*]}" '
+        BEGIN { n = split(locks, names, " "); for (i = 1; i <= n; ++i) lock[names[i]] }
+        $1 != "FLOCK" && $2 in lock { print $2 " (process " $3 ", " $4 ")" }' || true
+}
+wait_for_package_lock()
+{
+    [ -n "$(lock_holders)" ] || return 0
+    echo "Waiting for the package lock held by another install (up to $((lock_wait / 60)) min)..."
+    local deadline=$((SECONDS + lock_wait)) holders
+    while holders=$(lock_holders) && [ -n "$holders" ]; do
+        if [ $SECONDS -ge $deadline ]; then
+            echo "setup.sh: the package lock is still held after $((lock_wait / 60)) min:" >&2
+            echo "$holders" >&2
+            exit 1
+        fi
+        sleep 1
+    done
+}
+# apt-get once the locks are free; should another install take one in the
+# meantime, apt waits for dpkg's locks itself.
+apt_get()
+{
+    wait_for_package_lock
+    apt-get -o DPkg::Lock::Timeout=$lock_wait "$@"
+}
+
 updated=false
 apt_update()
 {
-    $updated || apt-get update -q
+    $updated || apt_get update -q
     updated=true
 }
 export DEBIAN_FRONTEND=noninteractive
@@ -59,7 +96,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     apt_update
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # A suite of the system's own apt sources exists in a form of its own.
@@ -81,7 +118,7 @@ if $wine32; then
             updated=false
         fi
         apt_update
-        apt-get install -y -q --no-install-recommends -t "$codename-backports" qemu-user
+        apt_get install -y -q --no-install-recommends -t "$codename-backports" qemu-user
     fi
     scripts/wine32.sh build/wine32
 fi

@@ -40,13 +40,15 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
-struct HINSTANCE__;
-struct HICON__;
-struct HDC__;
-using HMODULE = HINSTANCE__*;
-using HICON = HICON__*;
+// Handles of distinct pointer types, as <windows.h> makes them; the names
+// without its double underscore, which C++ keeps for the implementation.
+struct HINSTANCE_;
+struct HICON_;
+struct HDC_;
+using HMODULE = HINSTANCE_*;
+using HICON = HICON_*;
 using HCURSOR = HICON;
-using HDC = HDC__*;
+using HDC = HDC_*;
 using FARPROC = std::intptr_t (*)();
 
 #ifndef TRUE

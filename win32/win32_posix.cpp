@@ -25,6 +25,14 @@ namespace {
 // The folder that SetDllDirectoryA chose; empty for the program's own folder.
 std::string g_dllDirectory;
 
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    std::string path = folder;
+    path += '/';
+    path += name;
+    return path;
+}
+
 std::string ProgramFolder()
 {
     char path[4096];
@@ -46,7 +54,7 @@ bool FoundRelativeToWorkingDirectory(const std::string& fileName)
         if (end == std::string::npos) end = entries.size();
         const std::string entry = entries.substr(start, end - start);
         if (entry.empty() || entry.front() != '/') {
-            const std::string candidate = (entry.empty() ? std::string(".") : entry) + '/' + fileName;
+            const std::string candidate = InFolder(entry.empty() ? std::string(".") : entry, fileName);
             if (access(candidate.c_str(), F_OK) == 0) return true;
         }
         start = end + 1;
@@ -88,7 +96,7 @@ HMODULE Load(const std::string& name)
 {
     if (name.find('/') != std::string::npos) return static_cast<HMODULE>(Open(name));
     for (const std::string& folder : SearchedFolders())
-        if (void* handle = Open(folder + '/' + name)) return static_cast<HMODULE>(handle);
+        if (void* handle = Open(InFolder(folder, name))) return static_cast<HMODULE>(handle);
     if (FoundRelativeToWorkingDirectory(name)) return nullptr;
     return static_cast<HMODULE>(Open(name));
 }
@@ -208,7 +216,7 @@ std::string FindLibraryFile(LPCSTR fileName)
     if (name.find('/') != std::string::npos)
         candidates.push_back(name);
     else
-        for (const std::string& folder : SearchedFolders()) candidates.push_back(folder + '/' + name);
+        for (const std::string& folder : SearchedFolders()) candidates.push_back(InFolder(folder, name));
     for (const std::string& candidate : candidates)
         if (WordSizeOf(candidate) >= 0) return candidate;
     return {};

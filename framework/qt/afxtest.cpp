@@ -511,6 +511,7 @@ CRect WorkArea()
 
 void PressOnceShown(CDialog& dialog, UINT virtualKey)
 {
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): Qt owns the slot, the analyzer does not see it
     QTimer::singleShot(0, [&dialog, virtualKey] {
         QWidget* window = AfxDialogWidget(dialog);
         if (window && QTest::qWaitForWindowActive(window))

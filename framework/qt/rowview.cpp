@@ -58,6 +58,7 @@ void RowView::doItemsLayout()
         option.rect = viewport()->rect();
         m_rowSize = itemDelegateForIndex(Row(0))->sizeHint(option, Row(0));
     }
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): QListView's layout is the one skipped
     QAbstractItemView::doItemsLayout();
 }
 
@@ -68,6 +69,7 @@ void RowView::updateGeometries()
     verticalScrollBar()->setPageStep(shown);
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setRange(0, 0);
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): QListView's would set the bars from its own layout
     QAbstractItemView::updateGeometries();
 }
 

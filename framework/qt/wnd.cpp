@@ -47,6 +47,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (OnWndMsg(message, code, id, &result)) return result;
     if (message == WM_SETICON && m_window)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message's parameter carries the handle
         return reinterpret_cast<LRESULT>(m_window->SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
     return 0;
 }
