@@ -8,7 +8,7 @@
 #include "batch/session.h"
 #include "batch/summary.h"
 #include "engsys/entry_points.h"
-#include "journal/kept.h"
+#include "journal/history.h"
 
 namespace {
 
@@ -186,20 +186,16 @@ int RunUndo(const Options& options)
 
     std::string undoJournalFile = options.undoJournal;
     if (options.last) {
-        std::string problem;
-        const std::vector<KeptJournal> kept = ListKeptJournals(session.Project(), &problem);
-        const KeptJournal* last = LastUndoable(kept);
-        if (!last) {
-            Tell(problem.empty() ? "No kept journal of this project is left to undo." : problem);
-            return kExitNotStarted;
-        }
-        undoJournalFile = last->file;
-        Tell("Undoing the newest change not undone: " + last->header.program + " " + last->header.command + ", " +
-             last->header.time);
+        const UndoLastChoice last = ChooseUndoLast(session.Project());
+        Tell(last.told);
+        if (last.journal.empty()) return kExitNotStarted;
+        undoJournalFile = last.journal;
     }
     // The whole journal is read once before anything is written, so that a
     // damaged one changes nothing.
     long records = 0;
+    long tornLine = 0;
+    long tornLines = 0;
     {
         JournalReader check;
         if (const std::string problem = check.Open(undoJournalFile, session.Project(), options.otherProject);
@@ -213,6 +209,8 @@ int RunUndo(const Options& options)
             Tell(check.Problem());
             return kExitNotStarted;
         }
+        tornLine = check.TornLine();
+        tornLines = check.TornLines();
     }
     JournalReader journal;
     journal.Open(undoJournalFile, session.Project(), options.otherProject);
@@ -291,13 +289,17 @@ int RunUndo(const Options& options)
     }
     finishPicture();
     progress.Clear();
-    if (journal.EndedShort())
-        Tell("The journal's last line is incomplete: the run that wrote it ended before making that change.");
+    if (tornLines > 0 && !journalFailed && !StopAsked())
+        Tell("The journal's last " + (tornLines == 1 ? std::string("line") : std::to_string(tornLines) + " lines") +
+             " from line " + std::to_string(tornLine) + (tornLines == 1 ? " is" : " are") +
+             " torn (cut short or never written whole): passed over; every whole "
+             "record before " +
+             (tornLines == 1 ? "it" : "them") + (options.dryRun ? " would be" : " is") + " undone.");
     Out(counts, "In all: " + Links(putBack) + " " + (options.dryRun ? "would be put back" : "put back") + ", " +
                     Links(alreadyBack) + " already back, " + Links(conflicts) +
                     " changed since the journal and left as they are" + (StopAsked() ? ", before it stopped" : "") +
                     ".\n");
-    EndJournal(undoJournal, journalFailed, putBack, "undo", account);
+    EndJournal(undoJournal, journalFailed, putBack, "undo", account, conflicts + account.linksFailed);
     if (options.dryRun) account.linksChanged = static_cast<int>(putBack);
     const int status = session.Finish(options.dryRun ? "undo --dry-run" : "undo",
                                       options.dryRun ? "Links that would be put back" : "Links put back");

@@ -274,14 +274,17 @@ bool StartJournal(const Options& options, const Session& session, JournalWriter&
     } else if (const std::string problem = journal.Create(options.journal, header); !problem.empty()) {
         Tell(problem);
         return false;
+    } else if (const std::string note = KeepReference(journal, header, options.command); !note.empty()) {
+        Tell(note);
     }
     Tell("Journal: " + journal.Path());
     return true;
 }
 
-void EndJournal(JournalWriter& journal, bool failed, long linksChanged, const char* run, ChangeAccount& account)
+void EndJournal(JournalWriter& journal, bool failed, long linksChanged, const char* run, ChangeAccount& account,
+                long linksLeft)
 {
-    if (journal.IsOpen() && !failed && !journal.Finish(linksChanged, StopAsked())) failed = true;
+    if (journal.IsOpen() && !failed && !journal.Finish(linksChanged, StopAsked(), linksLeft)) failed = true;
     if (!failed) return;
     Tell("The journal " + journal.Path() + " could not be written: the " + run +
          " stopped at the first link it could not record.");

@@ -105,6 +105,8 @@ void WalkLinks(Session& session, const std::vector<std::string>& pictures, const
 bool StartJournal(const Options& options, const Session& session, JournalWriter& journal,
                   const std::string& undoes = "");
 // Ends the journal of a run (`run`: "run", "undo") with the links it
-// changed. A journal that failed during the run, or whose end cannot be
-// written, is told and counted as a failed step.
-void EndJournal(JournalWriter& journal, bool failed, long linksChanged, const char* run, ChangeAccount& account);
+// changed, and for an undo the links it left as they were. A journal that
+// failed during the run, or whose end cannot be written, is told and counted
+// as a failed step.
+void EndJournal(JournalWriter& journal, bool failed, long linksChanged, const char* run, ChangeAccount& account,
+                long linksLeft = 0);
