@@ -5,6 +5,7 @@
 #include "batch/output.h"
 #include "batch/session.h"
 #include "framework/afx.h"
+#include "journal/history.h"
 #include "journal/kept.h"
 
 namespace {
@@ -17,34 +18,47 @@ std::string TimeShown(const std::string& time)
     return shown;
 }
 
-std::string UndoneShown(const KeptJournal& kept)
+const char* StateShown(const HistoryEntry& entry)
 {
-    if (kept.undoneBy.empty()) return "";
-    const std::string by = AfxFileNameOf(kept.undoneBy);
-    if (!kept.undoEnd.present) return "undo ended early: " + by;
-    if (kept.undoEnd.stopped) return "undo stopped: " + by;
-    return "by " + by;
+    if (!entry.IsReadable()) return "unreadable";
+    switch (entry.state) {
+    case ChangeState::kUndone: return "undone";
+    case ChangeState::kPartlyUndone: return "partly undone";
+    case ChangeState::kPutBack: return "put back";
+    case ChangeState::kInEffect: break;
+    }
+    return "in effect";
 }
 
-std::string EndShown(const KeptJournal& kept)
+std::string EndShown(const HistoryEntry& entry)
 {
-    if (!kept.problem.empty()) return "unreadable";
-    if (!kept.end.present) return "early";
-    return kept.end.stopped ? "stopped" : "";
+    if (!entry.IsReadable()) return "";
+    if (entry.tornLines > 0) return "torn";
+    if (!entry.end.present) return "early";
+    if (entry.end.stopped) return "stopped";
+    return entry.end.linksLeft > 0 ? std::to_string(entry.end.linksLeft) + " left" : "";
 }
 
-std::vector<std::string> Row(const KeptJournal& kept, bool withProject)
+// A kept journal by its name; one kept elsewhere by its path, by which it is undone.
+std::string FileShown(const HistoryEntry& entry)
 {
-    std::string command = kept.header.command;
-    if (kept.IsUndo()) command += " (of " + AfxFileNameOf(kept.header.undoes) + ")";
-    std::vector<std::string> row = {TimeShown(kept.header.time),
-                                    kept.header.program,
-                                    command,
-                                    std::to_string(kept.end.present ? kept.end.linksChanged : kept.records),
-                                    UndoneShown(kept),
-                                    EndShown(kept),
-                                    AfxFileNameOf(kept.file)};
-    if (withProject) row.insert(row.begin() + 1, kept.header.project);
+    return entry.reference.empty() ? AfxFileNameOf(entry.file) : entry.file;
+}
+
+std::vector<std::string> Row(const HistoryEntry& entry, bool withProject)
+{
+    std::string command = entry.header.command;
+    if (entry.IsUndo()) command += " (of " + AfxFileNameOf(entry.header.undoes) + ")";
+    std::vector<std::string> row = {
+        TimeShown(entry.header.time),
+        entry.header.program,
+        command,
+        entry.IsReadable() ? std::to_string(entry.end.present ? entry.end.linksChanged : entry.records) : "",
+        StateShown(entry),
+        AfxFileNameOf(entry.by),
+        EndShown(entry),
+        FileShown(entry)};
+    if (withProject) row.insert(row.begin() + 1, entry.header.project);
     return row;
 }
 
@@ -78,27 +92,27 @@ int RunJournals(const Options& options)
         project = session.Project();
     }
     std::string problem;
-    const std::vector<KeptJournal> journals = ListKeptJournals(project, &problem);
+    const std::vector<HistoryEntry> history = ReadHistory(project, &problem);
     if (!problem.empty()) {
         Tell(problem);
         return kExitNotStarted;
     }
     std::string why;
-    Tell("Journals kept in " + KeptJournalFolder(&why) + ": " + std::to_string(journals.size()) +
+    Tell("Journals kept in " + KeptJournalFolder(&why) + ": " + std::to_string(history.size()) +
          (options.allProjects ? " of every project." : " of this project."));
-    if (journals.empty()) return FlushOut() ? kExitDone : kExitPartly;
+    if (history.empty()) return FlushOut() ? kExitDone : kExitPartly;
 
     std::vector<std::vector<std::string>> rows = {
-        {"Began (UTC)", "Program", "Command", "Links changed", "Undone", "Ended", "Journal"}};
+        {"Began (UTC)", "Program", "Command", "Links changed", "State", "By", "Ended", "Journal"}};
     if (options.allProjects) rows.front().insert(rows.front().begin() + 1, "Project");
     int status = kExitDone;
-    for (const KeptJournal& kept : journals) {
-        rows.push_back(Row(kept, options.allProjects));
-        if (!kept.problem.empty()) status = kExitPartly;
+    for (const HistoryEntry& entry : history) {
+        rows.push_back(Row(entry, options.allProjects));
+        if (!entry.IsReadable()) status = kExitPartly;
     }
     Out(Table(rows));
-    for (const KeptJournal& kept : journals)
-        if (!kept.problem.empty()) Tell(kept.problem);
+    for (const HistoryEntry& entry : history)
+        if (!entry.IsReadable()) Tell("The journal " + entry.file + " cannot be read: " + entry.problem + ".");
     if (!FlushOut()) {
         Tell("The output could not be written: " + OutputLossText());
         status = kExitPartly;

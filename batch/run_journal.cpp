@@ -21,7 +21,8 @@ bool RunJournal::Start(const Options& options, const std::string& project, const
         return false;
     }
     const JournalHeader header{project, kProgramBatch, options.commandLine, undoes, {}};
-    if (options.journal.empty()) {
+    m_kept = options.journal.empty();
+    if (m_kept) {
         if (const std::string problem = CreateKeptJournal(m_writer, header, options.command); !problem.empty()) {
             Tell(problem + "\nNothing was changed. Give --journal FILE to keep it elsewhere, or --no-journal to "
                            "change without a way back.");
@@ -30,6 +31,8 @@ bool RunJournal::Start(const Options& options, const std::string& project, const
     } else if (const std::string problem = m_writer.Create(options.journal, header); !problem.empty()) {
         Tell(problem);
         return false;
+    } else if (const std::string note = KeepReference(m_writer, header, options.command); !note.empty()) {
+        Tell(note);
     }
     Tell("Journal: " + m_writer.Path());
     return true;
@@ -61,7 +64,7 @@ bool RunJournal::Sync(std::string* why)
     return !Failed();
 }
 
-void RunJournal::End(long linksChanged, bool stopped, ChangeAccount& account)
+void RunJournal::End(long linksChanged, bool stopped, ChangeAccount& account, long linksLeft)
 {
     if (Failed()) {
         m_writer.Close();
@@ -69,12 +72,14 @@ void RunJournal::End(long linksChanged, bool stopped, ChangeAccount& account)
         return;
     }
     if (!m_writer.IsOpen()) return;
-    if (m_records == 0) {
+    // A kept journal in which nothing was recorded would only stand in the
+    // history as a change; one the user named stays, as asked.
+    if (m_records == 0 && linksLeft == 0 && m_kept) {
         const std::string file = m_writer.Path();
         m_writer.Close();
         if (std::remove(file.c_str()) == 0) Tell("Nothing was changed: the journal " + file + " is removed.");
         return;
     }
-    if (!m_writer.Finish(linksChanged, stopped))
+    if (!m_writer.Finish(linksChanged, stopped, linksLeft))
         account.journalEndFailure = m_writer.Path() + ": " + m_writer.Problem();
 }

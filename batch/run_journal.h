@@ -26,15 +26,16 @@ public:
     bool Sync(std::string* why);
     bool Failed() const { return !m_failure.empty(); }
 
-    // Ends the journal with the links the run changed and counts what
-    // failed. A journal in which nothing was recorded is removed: it would
-    // only stand in the history as a change.
-    void End(long linksChanged, bool stopped, ChangeAccount& account);
+    // Ends the journal with the links the run changed (and an undo's left as
+    // they were) and counts what failed. A kept journal in which nothing was
+    // recorded is removed.
+    void End(long linksChanged, bool stopped, ChangeAccount& account, long linksLeft = 0);
 
 private:
     void Fail();
 
     JournalWriter m_writer;
+    bool m_kept = false;  // in the kept folder, not named by --journal
     long m_records = 0;
     std::string m_failure;
 };

@@ -7,7 +7,7 @@
 #include "batch/progress.h"
 #include "batch/run_journal.h"
 #include "journal/csv.h"
-#include "journal/kept.h"
+#include "journal/history.h"
 #include "rules/undo_rule.h"
 
 namespace {
@@ -120,16 +120,10 @@ int RunUndo(const Options& options)
 
     std::string undone = options.undoJournal;
     if (options.last) {
-        std::string problem;
-        const std::vector<KeptJournal> kept = ListKeptJournals(session.Project(), &problem);
-        const KeptJournal* last = LastUndoable(kept);
-        if (!last) {
-            Tell(problem.empty() ? "No kept journal of this project is left to undo." : problem);
-            return kExitNotStarted;
-        }
-        undone = last->file;
-        Tell("Undoing the newest change not undone: " + last->header.program + " " + last->header.command + ", " +
-             last->header.time);
+        const UndoLastChoice last = ChooseUndoLast(session.Project());
+        Tell(last.told);
+        if (last.journal.empty()) return kExitNotStarted;
+        undone = last.journal;
     }
     std::vector<JournalEntry> records;
     std::vector<long> lines;
@@ -149,15 +143,18 @@ int RunUndo(const Options& options)
         first = end;
     }
     steps.End();
-    if (reader.EndedShort())
-        Tell("The journal's last line is incomplete: the run that wrote it ended before making that change.");
     const bool stopped = StopAsked() || journal.Failed();
+    if (const long torn = reader.TornLines(); torn > 0 && !stopped)
+        Tell("The journal's last " + (torn == 1 ? std::string("line") : std::to_string(torn) + " lines") +
+             " from line " + std::to_string(reader.TornLine()) + (torn == 1 ? " is" : " are") +
+             " torn (cut short or never written whole): passed over; every whole record before " +
+             (torn == 1 ? "it" : "them") + (options.dryRun ? " would be" : " is") + " undone.");
     Out(steps.Counts(), "In all: " + Links(steps.putBack) + " " + steps.Verb() + ", " + Links(steps.alreadyBack) +
                             " already back, " + Links(steps.conflicts) +
                             " changed since the journal and left as they are" + (stopped ? ", before it stopped" : "") +
                             ".\n");
     ChangeAccount& account = session.Account();
-    journal.End(steps.putBack, StopAsked(), account);
+    journal.End(steps.putBack, StopAsked(), account, steps.conflicts + account.linksFailed);
     if (options.dryRun) account.linksChanged = static_cast<int>(steps.putBack);
     const int status = session.Finish(options.dryRun ? "undo --dry-run" : "undo",
                                       options.dryRun ? "Links that would be put back" : "Links put back");

@@ -67,6 +67,7 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
     }
     m_name = file;
     header.time = Now();
+    m_time = header.time;
     std::string text = CsvRecord({kMagic, kVersion}) + CsvRecord({"project", header.project}) +
                        CsvRecord({"program", header.program}) + CsvRecord({"command", header.command});
     if (!header.undoes.empty()) text += CsvRecord({"undoes", header.undoes});
@@ -102,10 +103,13 @@ bool JournalWriter::Sync()
     return m_file.Sync();
 }
 
-bool JournalWriter::Finish(long linksChanged, bool stopped)
+bool JournalWriter::Finish(long linksChanged, bool stopped, long linksLeft)
 {
     if (!m_file.IsOpen()) return false;
-    const bool written = m_file.Append(CsvRecord({kEnd, std::to_string(linksChanged), stopped ? kStopped : kEnded}));
+    std::vector<std::string> end = {kEnd, std::to_string(linksChanged), stopped ? kStopped : kEnded};
+    // Only an undo that left links says so: every other end reads as ever.
+    if (linksLeft > 0) end.push_back(std::to_string(linksLeft));
+    const bool written = m_file.Append(CsvRecord(end));
     return Close() && written;
 }
 
@@ -127,6 +131,16 @@ long JournalReader::Line() const
     return m_reader ? m_reader->Line() : 0;
 }
 
+long JournalReader::TornLine() const
+{
+    return m_reader ? m_reader->TornLine() : 0;
+}
+
+long JournalReader::TornLines() const
+{
+    return m_reader ? m_reader->TornLines() : 0;
+}
+
 namespace {
 
 // A line with nothing on it, as editors and spreadsheets leave them.
@@ -143,6 +157,22 @@ bool IsKnownCycle(std::int32_t code)
     return false;
 }
 
+// The end's fields as the writer writes them: "end", the links changed, how
+// the run ended, and for an undo that left links, how many.
+std::optional<JournalEnd> EndOf(const std::vector<std::string>& fields)
+{
+    if (fields.size() != 3 && fields.size() != 4) return {};
+    const std::optional<std::int32_t> changed = Number(fields[1]);
+    if (!changed || *changed < 0 || (fields[2] != kEnded && fields[2] != kStopped)) return {};
+    JournalEnd end{true, *changed, fields[2] == kStopped, 0};
+    if (fields.size() == 4) {
+        const std::optional<std::int32_t> left = Number(fields[3]);
+        if (!left || *left < 0) return {};
+        end.linksLeft = *left;
+    }
+    return end;
+}
+
 }  // namespace
 
 bool JournalReader::NextRecord(std::vector<std::string>* fields)
@@ -152,36 +182,70 @@ bool JournalReader::NextRecord(std::vector<std::string>* fields)
     return false;
 }
 
+std::string JournalReader::Refuse(const std::string& why)
+{
+    m_why = why;
+    m_problem = "The journal " + m_name + " is refused, " + why + "\nNothing was changed.";
+    return m_problem;
+}
+
 std::string JournalReader::Open(const std::string& file, const std::string& project, bool otherProject)
 {
-    m_file = std::fopen(file.c_str(), "rb");
-    if (!m_file) return "The journal cannot be opened: " + file + ": " + std::strerror(errno);
     m_name = file;
+    m_file = std::fopen(file.c_str(), "rb");
+    if (!m_file) return Refuse(std::string("it cannot be opened: ") + std::strerror(errno));
     // A UTF-8 byte-order mark, as editors may put first, is no part of the text.
     char mark[3] = {};
     if (std::fread(mark, 1, 3, m_file) != 3 || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) std::rewind(m_file);
-    m_reader = new CsvReader(m_file);
-    const auto refuse = [&](const std::string& why) {
-        return "The journal " + file + " is refused, line " + std::to_string(m_reader->Line()) + ": " + why +
-               "\nNothing was changed.";
-    };
+    const long start = std::ftell(m_file);
+    m_reader = new CsvReader(m_file, ',', CsvZeros::kTear);
+    std::string why = ReadHeader(project, otherProject);
+    if (why.empty()) return {};
+    // A spreadsheet that saved it again wrote its own separators, and may
+    // have changed names (blanks, quotes) and numbers as it did: its header
+    // is read for the history, its records never.
+    std::vector<std::string> first;
+    std::fseek(m_file, start, SEEK_SET);
+    CsvReader comma(m_file);
+    if (comma.Next(&first) && first.size() == 1 && first[0].rfind(std::string(kMagic) + ";", 0) == 0) {
+        std::fseek(m_file, start, SEEK_SET);
+        delete m_reader;
+        m_reader = new CsvReader(m_file, ';', CsvZeros::kTear);
+        m_header = {};
+        ReadHeader(project, true);
+        why = "line 1: it was saved by a spreadsheet with ';' separators, which may have changed its names and "
+              "numbers: undo from the journal as Retune wrote it";
+    }
+    return Refuse(why);
+}
+
+// The header's lines up to the column names; empty, or why not.
+std::string JournalReader::ReadHeader(const std::string& project, bool otherProject)
+{
+    const auto at = [&](const std::string& why) { return "line " + std::to_string(m_reader->Line()) + ": " + why; };
     std::vector<std::string> fields;
-    if (!NextRecord(&fields) || fields.size() != 2 || fields[0] != kMagic ||
-        (fields[1] != "1" && fields[1] != kVersion))
-        return refuse("this is not a journal of Retune (version 1 or 2)");
+    const auto torn = [&] { return at("it is torn: its header never reached the disk whole"); };
+    if (!NextRecord(&fields)) {
+        if (m_reader->TornLines() > 0) return torn();
+        if (std::ftell(m_file) > 3) return "line 1: it holds only zeros: its header never reached the disk";
+        return "line 1: it is empty: its header never reached the disk";
+    }
+    if (fields.size() != 2 || fields[0] != kMagic || (fields[1] != "1" && fields[1] != kVersion))
+        return at("this is not a journal of Retune (version 1 or 2)");
     bool projectSeen = false;
     for (;;) {
-        if (!NextRecord(&fields) || !m_reader->LastComplete()) return refuse("the header ends before the column names");
+        if (!NextRecord(&fields) || !m_reader->LastComplete())
+            return m_reader->TornLines() > 0 ? torn() : at("the header ends before the column names");
         if (fields == kColumns) break;
-        if (fields.size() != 2) return refuse("a line of the header is damaged");
+        if (fields.size() != 2) return at("a line of the header is damaged");
         if (fields[0] == "project") {
+            m_header.project = fields[1];
             // The same file may be reached by another path: a link, "//", a
             // relative name, or another letter case on Windows.
             if (!otherProject && !IsSameFile(fields[1].c_str(), project.c_str()))
-                return refuse("it is the journal of another project, \"" + fields[1] + "\"; the open project is \"" +
-                              project + "\" (for a copy of that project, give --other-project)");
+                return at("it is the journal of another project, \"" + fields[1] + "\"; the open project is \"" +
+                          project + "\" (for a copy of that project, give --other-project)");
             projectSeen = true;
-            m_header.project = fields[1];
         } else if (fields[0] == "program") {
             m_header.program = fields[1];
         } else if (fields[0] == "command") {
@@ -193,10 +257,10 @@ std::string JournalReader::Open(const std::string& file, const std::string& proj
         } else if (fields[0] == "code page") {
             const std::string own = std::to_string(TextCodePage());
             if (fields[1] != own)
-                return refuse("its names are in code page " + fields[1] + ", this system's in code page " + own);
+                return at("its names are in code page " + fields[1] + ", this system's in code page " + own);
         }
     }
-    if (!projectSeen) return refuse("the header names no project");
+    if (!projectSeen) return at("the header names no project");
     // Version 1 journals were all written by retune-batch, whose command
     // line they give whole.
     if (m_header.program.empty()) {
@@ -208,33 +272,24 @@ std::string JournalReader::Open(const std::string& file, const std::string& proj
 
 bool JournalReader::Next(JournalEntry* entry)
 {
+    if (!m_problem.empty()) return false;
     std::vector<std::string> fields;
-    if (!NextRecord(&fields)) {
-        m_endedShort = m_endedShort || !m_reader->LastComplete();
-        return false;
-    }
-    // The last record may lack its line end. Whole, it is taken: its change
-    // may have been made. Cut short, it is no record: a run writes a record
-    // whole before it makes the change.
-    const bool last = !m_reader->LastComplete();
+    if (!NextRecord(&fields)) return false;
     const auto damaged = [&](const std::string& why) {
-        m_problem = "The journal " + m_name + " is refused, line " + std::to_string(m_reader->Line()) +
-                    ": it is damaged: " + why + "\nNothing was changed.";
+        Refuse("line " + std::to_string(m_reader->Line()) + ": it is damaged: " + why);
         return false;
     };
-    if (fields.size() == 3 && fields[0] == kEnd) {
-        const std::optional<std::int32_t> changed = Number(fields[1]);
-        if (!changed || *changed < 0 || (fields[2] != kEnded && fields[2] != kStopped)) {
-            if (!last) return damaged("its end is no count of links and how the run ended");
-            m_endedShort = true;  // an end cut short: the run ended while writing it
-            return false;
+    const bool whole = m_reader->LastComplete();
+    if (fields[0] == kEnd && fields.size() < kColumns.size()) {
+        if (const std::optional<JournalEnd> end = EndOf(fields)) {
+            // Lines after it, as a hand may add them, are read as any others.
+            m_end = *end;
+            return Next(entry);
         }
-        // Lines after it, as a hand may add them, are read as any others.
-        m_end = {true, *changed, fields[2] == kStopped};
-        return Next(entry);
+        if (whole) return damaged("its end is no count of links and how the run ended");
     }
-    if (last && (fields.size() < kColumns.size() || !Number(fields.back()) || !IsKnownCycle(*Number(fields.back())))) {
-        m_endedShort = true;  // cut short within its last field, or before it
+    if (!whole) {
+        m_reader->TearLast();
         return false;
     }
     if (fields.size() != kColumns.size())
@@ -247,8 +302,6 @@ bool JournalReader::Next(JournalEntry* entry)
     if (!IsKnownCycle(*oldCycle) || !IsKnownCycle(*newCycle))
         return damaged("a cycle is no code of the dialog's lists (0 to 15, 235, 255)");
     if (fields[4].size() > 255) return damaged("the tag name is longer than a link holds");
-    for (const std::string& name : {fields[0], fields[1], fields[2], fields[4]})
-        if (name.find('\0') != std::string::npos) return damaged("a name holds a NUL");
     *entry = {fields[0], fields[1], fields[2], *type, fields[4], *oldCycle, *newCycle};
     return true;
 }

@@ -31,6 +31,7 @@ struct JournalEnd {
     bool present = false;
     long linksChanged = 0;
     bool stopped = false;  // stopped by an interrupt, at a link's bounds
+    long linksLeft = 0;    // an undo's: links it found changed since, or could not write, and left
 };
 
 struct JournalEntry {
@@ -64,9 +65,11 @@ public:
     // Makes what was recorded durable on disk: before a picture is saved,
     // which makes its changes durable. FALSE when it could not.
     bool Sync();
-    // Writes the end, with the links the run changed, and closes the file;
-    // FALSE when it could not.
-    bool Finish(long linksChanged, bool stopped);
+    // Writes the end, with the links the run changed (and, for an undo, the
+    // links it left as they were), and closes the file; FALSE when it could not.
+    bool Finish(long linksChanged, bool stopped, long linksLeft = 0);
+    // When the run began, as the header says it; set by Create.
+    const std::string& Time() const { return m_time; }
     // Closes the file without its end, as a run that could not go on leaves
     // it; FALSE when what it held could not be written.
     bool Close();
@@ -74,6 +77,7 @@ public:
 private:
     AppendFile m_file;
     std::string m_name;
+    std::string m_time;
     std::string m_record;  // the record being written, its room kept
 };
 
@@ -89,27 +93,36 @@ public:
     // Opens the journal and reads its header; refuses one of another project
     // unless `otherProject` (a copy of the project it names).
     std::string Open(const std::string& file, const std::string& project, bool otherProject = false);
+    // What the header said, as far as it was read: also of a journal refused.
     const JournalHeader& Header() const { return m_header; }
-    // The next record into *entry; FALSE at the end or on a damaged record
-    // (then Problem() says which). Blank lines are passed over. A last
-    // record cut short, as a run ended while writing it leaves it, is no
-    // record: its change was never made. One that lacks only its line end is
-    // a record.
+    // The next record into *entry; FALSE at the end, at a torn tail or on a
+    // damaged record (then Problem() says which). Blank lines are passed
+    // over. A record counts only with its line end: the writer writes it
+    // whole before it makes the change, so one cut short was never made.
+    // Only the end may lack its line end, as a hand's editor may leave it.
     bool Next(JournalEntry* entry);
+    // Why Open or Next refused: whole, for the user (Problem), or as its
+    // line and cause alone (Why: "line 7: it is damaged: ...").
     const std::string& Problem() const { return m_problem; }
-    bool EndedShort() const { return m_endedShort; }
+    const std::string& Why() const { return m_why; }
+    // Once Next gave FALSE without a problem: the torn tail passed over, the
+    // line it begins on (0 when there is none) and how many lines it spans.
+    long TornLine() const;
+    long TornLines() const;
     // After the last record: the journal's end, when it has one.
     const JournalEnd& End() const { return m_end; }
     long Line() const;
 
 private:
     bool NextRecord(std::vector<std::string>* fields);
+    std::string ReadHeader(const std::string& project, bool otherProject);
+    std::string Refuse(const std::string& why);
 
     FILE* m_file = nullptr;
     std::string m_name;
     class CsvReader* m_reader = nullptr;
     std::string m_problem;
-    bool m_endedShort = false;
+    std::string m_why;
     JournalHeader m_header;
     JournalEnd m_end;
 };

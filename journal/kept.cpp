@@ -1,19 +1,19 @@
 #include "journal/kept.h"
 
-#include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "framework/afx.h"
+#include "journal/csv.h"
 
-namespace {
-
-// The project file's name without its extension: what names its journals.
-std::string ProjectStem(const std::string& project)
+std::string KeptNamePrefix(const std::string& project)
 {
     const std::string name = AfxFileNameOf(project);
     const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "_";
 }
+
+namespace {
 
 std::string FileTime()
 {
@@ -23,19 +23,36 @@ std::string FileTime()
     return text;
 }
 
-KeptJournal Read(const std::string& file)
+// The folder, made when it is missing, and the start of a new file's name in
+// it; empty, with why in *why, when there is no folder.
+std::string KeptBase(const std::string& project, const std::string& command, std::string* why)
 {
-    KeptJournal kept;
-    kept.file = file;
-    JournalReader reader;
-    kept.problem = reader.Open(file, "", true);
-    kept.header = reader.Header();
-    if (!kept.problem.empty()) return kept;
-    JournalEntry entry;
-    while (reader.Next(&entry)) ++kept.records;
-    kept.problem = reader.Problem();
-    kept.end = reader.End();
-    return kept;
+    const std::string folder = KeptJournalFolder(why);
+    if (folder.empty()) {
+        *why = "There is no folder to keep the journal in: " + *why;
+        return {};
+    }
+    if (!AfxCreateFolders(folder, why)) {
+        *why = "The folder of the journals cannot be made: " + folder + ": " + *why;
+        return {};
+    }
+    return folder + AfxFolderSeparator() + KeptNamePrefix(project) + FileTime() + "_" + command;
+}
+
+bool Exists(const std::string& file)
+{
+    FILE* existing = std::fopen(file.c_str(), "rb");
+    if (existing) std::fclose(existing);
+    return existing != nullptr;
+}
+
+// The file as a path that names it from any folder.
+std::string Absolute(const std::string& file)
+{
+    std::error_code error;
+    if (std::filesystem::path(file).is_absolute()) return file;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? file : here.string() + AfxFolderSeparator() + file;
 }
 
 }  // namespace
@@ -47,69 +64,43 @@ std::string KeptJournalFolder(std::string* why)
 
 std::string CreateKeptJournal(JournalWriter& journal, const JournalHeader& header, const std::string& command)
 {
-    std::string why;
-    const std::string folder = KeptJournalFolder(&why);
-    if (folder.empty()) return "There is no folder to keep the journal in: " + why;
-    if (!AfxCreateFolders(folder, &why)) return "The folder of the journals cannot be made: " + folder + ": " + why;
-    const std::string base =
-        folder + AfxFolderSeparator() + ProjectStem(header.project) + "_" + FileTime() + "_" + command;
-    // Runs of the same second take the next free name.
     std::string problem;
+    const std::string base = KeptBase(header.project, command, &problem);
+    if (base.empty()) return problem;
+    // Runs of the same second take the next free name.
     for (int run = 1; run <= 100; ++run) {
         const std::string file = base + (run == 1 ? std::string() : "_" + std::to_string(run)) + ".csv";
         problem = journal.Create(file, header);
-        if (problem.empty() || journal.IsOpen()) return problem;
-        if (FILE* existing = std::fopen(file.c_str(), "rb"))
-            std::fclose(existing);
-        else
-            return problem;
+        if (problem.empty() || journal.IsOpen() || !Exists(file)) return problem;
     }
     return problem;
 }
 
-std::vector<KeptJournal> ListKeptJournals(const std::string& project, std::string* problem)
+std::string KeepReference(const JournalWriter& journal, const JournalHeader& header, const std::string& command)
 {
-    std::vector<KeptJournal> journals;
+    const auto notKept = [&](const std::string& why) {
+        return why + "\nThe journal " + journal.Path() +
+               " is not in the project's history: undo --last will not find it; undo it by its name.";
+    };
     std::string why;
-    const std::string folder = KeptJournalFolder(&why);
-    if (folder.empty()) {
-        *problem = "There is no folder of kept journals: " + why;
-        return journals;
+    const std::string base = KeptBase(header.project, command, &why);
+    if (base.empty()) return notKept(why);
+    const std::string text = CsvRecord({kReferenceMagic, "1"}) + CsvRecord({"project", header.project}) +
+                             CsvRecord({"time", journal.Time()}) + CsvRecord({"journal", Absolute(journal.Path())});
+    for (int run = 1; run <= 100; ++run) {
+        const std::string file = base + (run == 1 ? std::string() : "_" + std::to_string(run)) + kReferenceExtension;
+        AppendFile reference;
+        if (!reference.Create(file.c_str(), &why)) {
+            if (Exists(file)) continue;
+            return notKept("The reference to it cannot be created: " + file + ": " + why);
+        }
+        if (!reference.Append(text) || !reference.Close()) {
+            why = ErrorTextOfLastCall();
+            reference.Close();
+            std::remove(file.c_str());
+            return notKept("The reference to it cannot be written: " + file + ": " + why);
+        }
+        return {};
     }
-    CFileFind finder;
-    BOOL more = finder.FindFile((folder + AfxFolderSeparator() + "*.csv").c_str());
-    if (!more && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
-        *problem = "The folder of the journals cannot be listed: " + folder;
-        return journals;
-    }
-    while (more) {
-        more = finder.FindNextFile();
-        if (!finder.IsDirectory()) journals.push_back(Read(folder + AfxFolderSeparator() + finder.GetFileName().str()));
-    }
-    // The newest first: by the time each run began, to the millisecond.
-    std::stable_sort(journals.begin(), journals.end(), [](const KeptJournal& a, const KeptJournal& b) {
-        return a.header.time != b.header.time ? a.header.time > b.header.time : a.file > b.file;
-    });
-    // An undo names the journal it undid; kept names are unique, so the name
-    // finds it wherever the user gave it from. The newest undo is the one told.
-    for (const KeptJournal& undo : journals) {
-        if (!undo.IsUndo()) continue;
-        for (KeptJournal& undone : journals)
-            if (undone.undoneBy.empty() && AfxFileNameOf(undone.file) == AfxFileNameOf(undo.header.undoes)) {
-                undone.undoneBy = undo.file;
-                undone.undoEnd = undo.end;
-            }
-    }
-    if (!project.empty())
-        std::erase_if(journals, [&](const KeptJournal& kept) {
-            return !IsSameFile(kept.header.project.c_str(), project.c_str());
-        });
-    return journals;
-}
-
-const KeptJournal* LastUndoable(const std::vector<KeptJournal>& journals)
-{
-    for (const KeptJournal& kept : journals)
-        if (!kept.IsUndo() && kept.records > 0 && !kept.IsUndone() && kept.problem.empty()) return &kept;
-    return nullptr;
+    return notKept("No free name for its reference in the folder of the journals.");
 }

@@ -1,11 +1,11 @@
 // The journals kept by default: one file a run in the user's own folder
 // (AfxUserStateFolder: Retune/Journals), named by the project, the time and
 // the command, so that every change can be undone without the user having
-// asked for a journal.
+// asked for a journal. A journal written elsewhere (--journal FILE) is kept
+// there by reference: a small file that names it.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "journal/journal.h"
 
@@ -13,30 +13,20 @@
 // environment names none.
 std::string KeptJournalFolder(std::string* why);
 
+// How the names of the project's kept files begin: its file's name without
+// the extension, and "_".
+std::string KeptNamePrefix(const std::string& project);
+
 // Creates a new journal for a run of `command` ("change", "apply", "undo") in
 // the kept folder, making the folder when it is missing. Returns an empty
 // text, or why it could not.
 std::string CreateKeptJournal(JournalWriter& journal, const JournalHeader& header, const std::string& command);
 
-struct KeptJournal {
-    std::string file;
-    JournalHeader header;
-    long records = 0;  // links recorded, each changed or about to be
-    JournalEnd end;
-    std::string problem;   // why it could not be read whole
-    std::string undoneBy;  // the journal of the newest undo of it, if any
-    JournalEnd undoEnd;    // how that undo ended
+// Puts the journal just created outside the kept folder into the project's
+// history: a reference file in the kept folder that names it. Returns an
+// empty text, or what the user should know when it could not.
+std::string KeepReference(const JournalWriter& journal, const JournalHeader& header, const std::string& command);
 
-    bool IsUndo() const { return !header.undoes.empty(); }
-    bool IsUndone() const { return !undoneBy.empty() && undoEnd.present && !undoEnd.stopped; }
-};
-
-// The kept journals of the project, or of every project when `project` is
-// empty, newest first, each with the undo that put it back. Journals that
-// cannot be read are listed with their problem. *problem says why the folder
-// could not be listed.
-std::vector<KeptJournal> ListKeptJournals(const std::string& project, std::string* problem);
-
-// The newest kept journal of the project that can still be undone: a change
-// with links recorded, not undone whole. nullptr when there is none.
-const KeptJournal* LastUndoable(const std::vector<KeptJournal>& journals);
+// What a reference file holds: the journal it names and the project.
+inline constexpr const char* kReferenceMagic = "retune-batch journal reference";
+inline constexpr const char* kReferenceExtension = ".ref";

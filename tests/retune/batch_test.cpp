@@ -639,7 +639,10 @@ TEST_F(BatchTest, ALastLineCutShortIsAChangeNeverMade)
     std::ofstream(journal, std::ios::app | std::ios::binary) << "B.PDL,Pump,Speed,1,B/Pump.Spe";
     const Result undo = Batch({"undo", journal});
     EXPECT_EQ(undo.status, 0) << undo.err;
-    EXPECT_NE(undo.err.find("last line is incomplete"), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("is torn (cut short or never written whole): passed over; every whole record before it is "
+                            "undone."),
+              std::string::npos)
+        << undo.err;
     EXPECT_EQ(Dump(), before);
 }
 
@@ -852,11 +855,12 @@ TEST_P(KeptJournalTest, IsListedAndUndoneByUndoLast)
 
     std::vector<std::vector<std::string>> rows = JournalRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Began (UTC)", "Program", "Command", "Links changed", "Undone",
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Began (UTC)", "Program", "Command", "Links changed", "State", "By",
                                                  "Ended", "Journal"}));
     EXPECT_EQ(rows[1][1], c.program);
     EXPECT_NE(rows[1][2].find("500 ms"), std::string::npos) << rows[1][2];
     EXPECT_EQ(rows[1][3], "8");
+    EXPECT_EQ(rows[1][4], "in effect");
     EXPECT_EQ(rows[1].back(), files[0]);
 
     const Result undo = Batch({"undo", "--last"});
@@ -868,7 +872,8 @@ TEST_P(KeptJournalTest, IsListedAndUndoneByUndoLast)
     rows = JournalRows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NE(rows[1][2].find("undo --last (of " + files[0] + ")"), std::string::npos) << rows[1][2];
-    EXPECT_EQ(rows[2][4], "by " + rows[1].back());
+    EXPECT_EQ(rows[2][4], "undone");
+    EXPECT_EQ(rows[2][5], rows[1].back());
     const Result again = Batch({"undo", "--last"});
     EXPECT_EQ(again.status, 2);
     EXPECT_NE(again.err.find("No kept journal of this project is left to undo."), std::string::npos) << again.err;
@@ -889,6 +894,59 @@ TEST_F(KeptJournalTest, UndoLastTakesTheNewestChangesInTurn)
     EXPECT_EQ(Dump(), first);
     EXPECT_EQ(Batch({"undo", "--last"}).status, 0);
     EXPECT_EQ(Dump(), before);
+}
+
+// A newest journal that cannot be read stops undo --last: it never passes
+// over it to undo the change before.
+TEST_F(KeptJournalTest, UndoLastRefusesADamagedNewestJournalAndJournalsSaysWhy)
+{
+    MakeProject(kPlant);
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s"}).status, 0);
+    ASSERT_EQ(Batch({"change", "--from", "2 s", "--to", "1 min", "--picture", "B.PDL"}).status, 0);
+    std::vector<std::string> files = KeptFiles();
+    ASSERT_EQ(files.size(), 2u);
+    // In name order the later run comes last, also in the same second ("_2").
+    const std::string newest = files[1];
+    const fs::path damaged = fs::path(m_stateFolder) / "retune" / "journals" / newest;
+    std::string text = ReadFile(damaged);
+    const std::size_t columns = text.find("new cycle\r\n");
+    ASSERT_NE(columns, std::string::npos) << text;
+    text.insert(columns + 11, "B.PDL,Pump\r\n");
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << text;
+    const std::string changed = Dump();
+    ClearTrace();
+
+    const Result undo = Batch({"undo", "--last"});
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_NE(undo.err.find("the journal " + damaged.string() + " cannot be read or checked: line "), std::string::npos)
+        << undo.err;
+    EXPECT_NE(undo.err.find("it is damaged"), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("retune-batch undo FILE"), std::string::npos) << undo.err;
+    EXPECT_TRUE(Calls("PDLCSSetLink").empty());
+    EXPECT_EQ(Dump(), changed);
+
+    const Result journals = Batch({"journals"});
+    EXPECT_EQ(journals.status, 1);
+    EXPECT_NE(journals.out.find("unreadable"), std::string::npos) << journals.out;
+    EXPECT_NE(journals.err.find("The journal " + damaged.string() + " cannot be read: line"), std::string::npos)
+        << journals.err;
+}
+
+// A journal given by name is in the project's history too.
+TEST_F(KeptJournalTest, AChangeWithAJournalOfItsOwnIsUndoneByUndoLast)
+{
+    MakeProject(kPlant);
+    const std::string before = Dump();
+    const std::string journal = Journal("own.csv");
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", journal}).status, 0);
+    const Result undo = Batch({"undo", "--last"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("8 links put back"), std::string::npos) << undo.out;
+    EXPECT_EQ(Dump(), before);
+    const std::vector<std::vector<std::string>> rows = JournalRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][4], "undone");
+    EXPECT_TRUE(IsSameFile(rows[2].back().c_str(), journal.c_str())) << rows[2].back();
 }
 
 TEST_F(KeptJournalTest, NoJournalIsSaidAndKeepsNothing)
@@ -1134,7 +1192,6 @@ void PrintTo(const TakenJournalCase& c, std::ostream* out)
 
 const TakenJournalCase kTakenJournalCases[] = {
     {"last_line_without_its_end", ",ended\r\n$", ",ended", {}},
-    {"last_record_without_its_end", ",2,4\r\nend,8,ended\r\n$", ",2,4", {}},
     {"byte_order_mark", "^retune-batch", "\xEF\xBB\xBFretune-batch", {}},
     {"blank_lines", "new cycle\r\n", "new cycle\r\n\r\n\r\n", {}},
     {"project_by_another_path", "/Plant.mcp\r\n", "/./Plant.mcp\r\n", {}},
