@@ -29,6 +29,25 @@ const char* CycleText(UpdateCycle cycle)
     return TextOf(kUpdateCycles, cycle, &UpdateCycleEntry::inspectionText);
 }
 
+const char* CycleListText(UpdateCycle cycle)
+{
+    return TextOf(kUpdateCycles, cycle, &UpdateCycleEntry::listText);
+}
+
+bool IsListedCycle(UpdateCycle cycle)
+{
+    for (const UpdateCycleEntry& entry : kUpdateCycles)
+        if (entry.code == cycle) return true;
+    return false;
+}
+
+bool IsKnownLinkType(LinkType type)
+{
+    for (const LinkTypeEntry& entry : kLinkTypes)
+        if (entry.code == type) return true;
+    return false;
+}
+
 const char* LinkTypeText(LinkType type)
 {
     return TextOf(kLinkTypes, type, &LinkTypeEntry::text);

@@ -68,6 +68,11 @@ inline constexpr const char* kUnknownCodeText = "N/A";
 
 UpdateCycle CycleFromListIndex(std::int32_t position);
 const char* CycleText(UpdateCycle cycle);
+// The cycle's text in the "From" and "To" lists, as --from and --to take it.
+const char* CycleListText(UpdateCycle cycle);
+// Whether the code is one of the lists' cycles, or one of the known link types.
+bool IsListedCycle(UpdateCycle cycle);
+bool IsKnownLinkType(LinkType type);
 const char* LinkTypeText(LinkType type);
 bool IsTagLink(LinkType type);
 // The reads per hour that a link asks for while its picture is open: those
