@@ -11,6 +11,7 @@
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
+#include "rules/link_step.h"
 
 using namespace doctor;
 
