@@ -78,7 +78,9 @@ constexpr KnownOption kOptions[] = {
     {Id::Project, "--project", "FILE", "links summary change apply undo journals", false,
      "the project to work on when several are open (its\nproject file, as the engineering system names it)"},
     {Id::Report, "--report", "FILE", "doctor", false,
-     "write the whole report as text into FILE, for a support\nrequest (the screen shows its summary)"},
+     "write the whole report as text into FILE, for a support\nrequest (the screen shows its summary): a new "
+     "file, or an\nearlier report of doctor, which it replaces; never another\nfile, nor one in the project's "
+     "folder"},
     {Id::Help, "--help", nullptr, "links summary change apply undo journals doctor", false, "this text"},
 };
 

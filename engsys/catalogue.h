@@ -29,3 +29,8 @@ inline constexpr const char* kNameWithoutFormCause =
     "so the engineering system's libraries cannot be given its name";
 inline constexpr const char* kNameWithoutFormStep =
     "Rename the picture file with characters of the system's code page, then start Retune again.";
+// Why no picture can be reached when the project's own path, as the
+// engineering system gives it, holds characters replaced by the code page.
+inline constexpr const char* kPathWithoutFormCause =
+    "the project's path has characters that the system's ANSI code page cannot write, so the engineering system's "
+    "8-bit calls cannot reach the project's files";

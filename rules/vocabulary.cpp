@@ -32,6 +32,25 @@ const char* CycleText(UpdateCycle cycle)
     return TextOf(kUpdateCycles, cycle, &UpdateCycleEntry::inspectionText);
 }
 
+const char* CycleListText(UpdateCycle cycle)
+{
+    return TextOf(kUpdateCycles, cycle, &UpdateCycleEntry::listText);
+}
+
+bool IsListedCycle(UpdateCycle cycle)
+{
+    for (const UpdateCycleEntry& entry : kUpdateCycles)
+        if (entry.code == cycle) return true;
+    return false;
+}
+
+bool IsKnownLinkType(LinkType type)
+{
+    for (const LinkTypeEntry& entry : kLinkTypes)
+        if (entry.code == type) return true;
+    return false;
+}
+
 const char* LinkTypeText(LinkType type)
 {
     return TextOf(kLinkTypes, type, &LinkTypeEntry::text);
@@ -50,25 +69,6 @@ std::int64_t TagReadsPerHour(LinkType type, UpdateCycle cycle)
     for (const UpdateCycleEntry& entry : kUpdateCycles)
         if (entry.code == cycle) return entry.readsPerHour;
     return 0;
-}
-
-const char* CycleListText(UpdateCycle cycle)
-{
-    return TextOf(kUpdateCycles, cycle, &UpdateCycleEntry::listText);
-}
-
-bool IsListedCycle(UpdateCycle cycle)
-{
-    for (const UpdateCycleEntry& entry : kUpdateCycles)
-        if (entry.code == cycle) return true;
-    return false;
-}
-
-bool IsKnownLinkType(LinkType type)
-{
-    for (const LinkTypeEntry& entry : kLinkTypes)
-        if (entry.code == type) return true;
-    return false;
 }
 
 // Runs of consecutive codes written as "first to last".

@@ -190,6 +190,18 @@ inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+// Files by name. A file that is neither a folder nor a regular file (a
+// device, a pipe) is FILE_ATTRIBUTE_DEVICE. MoveFileExA replaces an existing
+// file in one step only when told to; ErrorTextOfLastCall says why it failed.
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x00000040;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+DWORD GetFileAttributesA(LPCSTR fileName);
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
+BOOL DeleteFileA(LPCSTR fileName);
+
 #endif  // _WIN32
 
 // The framework's help command, which <windows.h> does not define.

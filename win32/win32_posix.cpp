@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstdlib>
@@ -292,6 +293,25 @@ DWORD GetLastError()
 void SetLastError(DWORD error)
 {
     t_lastError = error;
+}
+
+DWORD GetFileAttributesA(LPCSTR fileName)
+{
+    struct stat status {};
+    if (stat(fileName, &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    return S_ISREG(status.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
+}
+
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
+{
+    const unsigned int noReplace = flags & MOVEFILE_REPLACE_EXISTING ? 0 : RENAME_NOREPLACE;
+    return renameat2(AT_FDCWD, existingFileName, AT_FDCWD, newFileName, noReplace) == 0;
+}
+
+BOOL DeleteFileA(LPCSTR fileName)
+{
+    return unlink(fileName) == 0;
 }
 
 BOOL IsTerminal(FILE* stream)

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "batch/apply_file.h"
+#include "batch/doctor_parts.h"
 #include "engsim/tool/generate.h"
 #include "tests/process.h"
 #include "tests/retune/fixture.h"
@@ -1665,6 +1666,126 @@ TEST_F(BatchTest, DoctorTakesOnlyItsOwnOptions)
     EXPECT_TRUE(Calls().empty());
     result = Batch({"doctor", "--help"});
     EXPECT_EQ(result.out.rfind("Usage: retune-batch doctor", 0), 0u) << result.out;
+}
+
+// doctor --report: a new file, or an earlier report replaced; never a file
+// of anyone else's, a folder, or a place in the project's folder.
+
+// What the test puts where the report is to go, before doctor runs.
+enum class Before { Nothing, AsMade, Text, Folder, Library };
+
+struct ReportTargetCase {
+    const char* name;
+    const char* target;  // below the test's folder; the project is Plant/Plant.mcp
+    Before before;
+    std::string text;  // Before::Text: the file's bytes
+    int status;
+    const char* said;  // on standard error, after the target's path
+};
+
+void PrintTo(const ReportTargetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const std::string kEarlierReport = std::string(doctor::kReportFirstLine) + "\nRetune: an earlier run\n";
+const char* const kNotAReport =
+    ": the file exists and is no report of retune-batch doctor, the only files doctor replaces; it is left as it is. "
+    "Give the path of a new file outside the project's folder, or of an earlier report.";
+const char* const kInTheProject = ": it lies inside the project's folder ";
+
+const ReportTargetCase kReportTargetCases[] = {
+    {"onto_a_picture", "Plant/GraCS/B.PDL", Before::AsMade, "", 2, kNotAReport},
+    {"onto_the_project_file", "Plant/Plant.mcp", Before::AsMade, "", 2, kNotAReport},
+    {"onto_a_library", "pdlcsapi.dll", Before::Library, "", 2, kNotAReport},
+    {"onto_a_file_of_ones_own", "notes.txt", Before::Text, "my own notes\n", 2, kNotAReport},
+    {"onto_a_file_that_quotes_a_report", "notes.txt", Before::Text, "What doctor said:\n" + kEarlierReport, 2,
+     kNotAReport},
+    {"onto_a_folder", "notes", Before::Folder, "", 2, ": it is a folder."},
+    {"into_the_project_folder", "Plant/report.txt", Before::Nothing, "", 2, kInTheProject},
+    {"into_the_project_through_dot_dot", "elsewhere/../Plant/GraCS/report.txt", Before::Nothing, "", 2, kInTheProject},
+    {"onto_an_earlier_report_in_the_project", "Plant/report.txt", Before::Text, kEarlierReport, 2, kInTheProject},
+    {"as_a_new_file", "elsewhere/report.txt", Before::Nothing, "", 0, ", a new file."},
+    {"onto_an_earlier_report", "report.txt", Before::Text, kEarlierReport, 0,
+     ", in place of the earlier report there."},
+    {"onto_an_earlier_report_with_windows_line_ends", "report.txt", Before::Text,
+     std::string(doctor::kReportFirstLine) + "\r\nRetune: an earlier run\r\n", 0,
+     ", in place of the earlier report there."},
+};
+
+class ReportTargetTest : public BatchTest, public testing::WithParamInterface<ReportTargetCase> {
+protected:
+    // Every folder and file below the test's folder with its bytes, but the
+    // trace and the runs' own output.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder)) {
+            const std::string name = fs::relative(entry.path(), m_folder).generic_string();
+            if (name == "trace.log" || std::regex_match(name, std::regex("(out|err)[0-9]+\\.txt"))) continue;
+            files[name] = entry.is_directory() ? std::string("(folder)") : ReadFile(entry.path());
+        }
+        return files;
+    }
+};
+
+TEST_P(ReportTargetTest, WritesOnlyANewFileOrAnEarlierReport)
+{
+    const ReportTargetCase& c = GetParam();
+    MakeProject(kPlant);
+    fs::create_directory(fs::path(m_folder) / "elsewhere");
+    const fs::path target = fs::path(m_folder) / c.target;
+    if (c.before == Before::Text) std::ofstream(target, std::ios::binary) << c.text;
+    if (c.before == Before::Folder) fs::create_directory(target);
+    if (c.before == Before::Library) fs::copy_file(LibraryFolder() / "pdlcsapi.dll", target);
+    const std::map<std::string, std::string> before = Files();
+
+    const Result result = Batch({"doctor", "--report", target.string()});
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(target.string() + c.said), std::string::npos) << result.err;
+    std::map<std::string, std::string> after = Files();
+    if (c.status == 2) {
+        // Refused before anything was written: not a byte anywhere, no picture opened, nothing on the screen.
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
+        EXPECT_EQ(result.out, "");
+        return;
+    }
+    // The report, whole, and nothing else written, not even beside it.
+    const std::string written = fs::relative(target, m_folder).generic_string();
+    const std::string report = after[written];
+    EXPECT_EQ(report.rfind(std::string(doctor::kReportFirstLine) + "\n", 0), 0u) << report;
+    EXPECT_NE(report.find(result.out.substr(result.out.rfind('\n', result.out.size() - 2) + 1)), std::string::npos)
+        << "the verdict is missing\n"
+        << report;
+    after.erase(written);
+    std::map<std::string, std::string> rest = before;
+    rest.erase(written);
+    EXPECT_EQ(after, rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ReportTargetTest, testing::ValuesIn(kReportTargetCases), CaseName);
+
+TEST_F(DoctorTest, NamesAProjectPathThatTheCodePageCannotWrite)
+{
+    if (TextCodePage() == 0) GTEST_SKIP() << "names are bytes without a code page here: every path has its form";
+    MakeProject(kPlant);
+    const std::u8string pump = u8"\u041D\u0430\u0441\u043E\u0441";
+    std::string inCodePage;
+    if (TextInCodePage(std::string(pump.begin(), pump.end()), kUtf8CodePage, TextCodePage(), &inCodePage))
+        GTEST_SKIP() << "the system's code page " << TextCodePage() << " writes these characters";
+    const fs::path folder = fs::path(m_folder) / fs::path(pump);
+    fs::rename(fs::path(m_projectFile).parent_path(), folder);
+#ifdef _WIN32
+    _wputenv_s(L"ENGSIM_PROJECTS", (folder / "Plant.mcp").wstring().c_str());
+#endif
+    const Result result = Batch({"doctor"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("the project's path has characters that the system's ANSI code page cannot write"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Move or rename the project's folder"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("pictures folder is missing"), std::string::npos) << result.out;
 }
 
 // ---------------------------------------------------------------------------

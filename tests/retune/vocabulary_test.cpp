@@ -21,15 +21,32 @@ TEST(Vocabulary, CycleText)
     const struct {
         UpdateCycle code;
         const char* text;
+        const char* listText = nullptr;  // nullptr: the same
+        bool listed = true;
     } cases[] = {
-        {0, "When changed"},  {1, "250 ms"},         {2, "500 ms"},
-        {4, "2 s"},           {10, "1 h"},           {11, "User cycle 1"},
-        {15, "User cycle 5"}, {235, "Window cycle"}, {255, "Picture cycle"},
-        {16, "N/A"},          {17, "N/A"},           {234, "N/A"},
-        {236, "N/A"},         {254, "N/A"},          {256, "N/A"},
-        {-1, "N/A"},          {INT32_MIN, "N/A"},
+        {0, "When changed", "Upon Change"},
+        {1, "250 ms"},
+        {2, "500 ms"},
+        {4, "2 s"},
+        {10, "1 h"},
+        {11, "User cycle 1"},
+        {15, "User cycle 5"},
+        {235, "Window cycle"},
+        {255, "Picture cycle"},
+        {16, "N/A", nullptr, false},
+        {17, "N/A", nullptr, false},
+        {234, "N/A", nullptr, false},
+        {236, "N/A", nullptr, false},
+        {254, "N/A", nullptr, false},
+        {256, "N/A", nullptr, false},
+        {-1, "N/A", nullptr, false},
+        {INT32_MIN, "N/A", nullptr, false},
     };
-    for (const auto& c : cases) EXPECT_STREQ(CycleText(c.code), c.text) << "cycle " << c.code;
+    for (const auto& c : cases) {
+        EXPECT_STREQ(CycleText(c.code), c.text) << "cycle " << c.code;
+        EXPECT_STREQ(CycleListText(c.code), c.listText ? c.listText : c.text) << "cycle " << c.code;
+        EXPECT_EQ(IsListedCycle(c.code), c.listed) << "cycle " << c.code;
+    }
 }
 
 TEST(Vocabulary, LinkTypes)
@@ -48,6 +65,7 @@ TEST(Vocabulary, LinkTypes)
     for (const auto& c : cases) {
         EXPECT_STREQ(LinkTypeText(c.code), c.text) << "type " << c.code;
         EXPECT_EQ(IsTagLink(c.code), c.tagLink) << "type " << c.code;
+        EXPECT_EQ(IsKnownLinkType(c.code), std::string(c.text) != "N/A") << "type " << c.code;
     }
 }
 

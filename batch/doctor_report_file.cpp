@@ -1,0 +1,146 @@
+// The file that doctor --report names. Doctor is run on stations where the
+// project's own files lie about, often from the project's folder: a mistyped
+// path must never cost a picture, the project file or a library. So the
+// report goes only into a file made new for it, or in place of an earlier
+// report of doctor's own, and never into the project's folder.
+#include <cstdio>
+#include <cstring>
+
+#include "batch/doctor_parts.h"
+#include "batch/output.h"
+#include "framework/afx.h"
+
+namespace doctor {
+
+namespace {
+
+// The folder a path is in, as a path that names that folder: "." for a bare
+// name, the root itself for a file in the root ("/", "C:\").
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t separator = AfxFindLastFolderSeparator(path);
+    if (separator == std::string::npos) return ".";
+    if (separator == 0 || path[separator - 1] == ':') return path.substr(0, separator + 1);
+    return path.substr(0, separator);
+}
+
+// Whether the file begins with the report's first line: a report of
+// doctor's own (an earlier one may have Windows' line ends).
+bool IsDoctorReport(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const std::string expected = std::string(kReportFirstLine) + "\n";
+    std::string start(expected.size() + 1, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), file));
+    std::fclose(file);
+    return start.rfind(expected, 0) == 0 || start == std::string(kReportFirstLine) + "\r\n";
+}
+
+// Whether the folder is `top` or lies below it. Each folder from it upwards
+// is reached through "..", as the file system resolves it, and compared as
+// the same file, not by name: letter case, "..", and links all count as the
+// system sees them.
+bool IsInFolder(const std::string& folder, const std::string& top)
+{
+    std::string at = folder;
+    while (GetFileAttributesA(at.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (IsSameFile(at.c_str(), top.c_str())) return true;
+        const std::string up = at + AfxFolderSeparator() + "..";
+        if (IsSameFile(up.c_str(), at.c_str())) return false;  // the root: its own parent
+        at = up;
+    }
+    return false;
+}
+
+const char* const kGiveAnother = "Give the path of a new file outside the project's folder, or of an earlier report.";
+
+}  // namespace
+
+bool ReportFile::Check(const std::string& path, std::string* refusal)
+{
+    m_path = path;
+    m_replaces = false;
+    const std::string folder = FolderOf(path);
+    const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *refusal = "retune-batch: the report cannot be written to " + path + ": its folder " + folder +
+                   " does not exist. Create the folder, or give a path in one that does.";
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *refusal = "retune-batch: the report is not written to " + path + ": it is a folder. " + kGiveAnother;
+        return false;
+    }
+    // Only a plain file is looked into: reading a device or a pipe might wait or take what is not ours.
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) || !IsDoctorReport(path)) {
+        *refusal = "retune-batch: the report is not written to " + path +
+                   ": the file exists and is no report of retune-batch doctor, the only files doctor replaces; "
+                   "it is left as it is. " +
+                   kGiveAnother;
+        return false;
+    }
+    m_replaces = true;
+    return true;
+}
+
+bool ReportFile::CheckOutsideProject(const std::string& projectFile, std::string* refusal) const
+{
+    const std::string projectFolder = FolderOf(projectFile);
+    if (!IsInFolder(FolderOf(m_path), projectFolder)) return true;
+    *refusal = "retune-batch: the report is not written to " + m_path + ": it lies inside the project's folder " +
+               projectFolder + ", which holds the project's own files. " + kGiveAnother;
+    return false;
+}
+
+bool ReportFile::Write(const std::string& text) const
+{
+    // An earlier report is replaced only once the new one is whole beside it.
+    std::string target = m_path;
+    for (int attempt = 1; m_replaces && attempt <= 100; ++attempt) {
+        target = m_path + ".new" + (attempt > 1 ? std::to_string(attempt) : std::string());
+        if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+    }
+    AppendFile file;
+    std::string why;
+    if (!file.Create(target.c_str(), &why)) {
+        Tell("retune-batch: the report cannot be written to " + target + ": " + why + ".");
+        return false;
+    }
+    bool written = file.Append(text);
+    if (!written) why = ErrorTextOfLastCall();
+    if (!file.Close() && written) {
+        written = false;
+        why = ErrorTextOfLastCall();
+    }
+    if (!written) {
+        DeleteFileA(target.c_str());
+        Tell("retune-batch: the report could not be written whole to " + target + ": " + why +
+             "; nothing is left of it.");
+        return false;
+    }
+    if (!m_replaces) {
+        Tell("The whole report is in " + m_path + ", a new file.");
+        return true;
+    }
+    // What the run took for an earlier report must still be one when it is replaced.
+    if (!IsDoctorReport(m_path)) {
+        DeleteFileA(target.c_str());
+        Tell("retune-batch: the report is not written to " + m_path +
+             ": while doctor ran, the file there became one that is no report of doctor; it is left as it is.");
+        return false;
+    }
+    if (!MoveFileExA(target.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        why = ErrorTextOfLastCall();
+        DeleteFileA(target.c_str());
+        Tell("retune-batch: the earlier report " + m_path + " could not be replaced: " + why +
+             "; it is left as it was.");
+        return false;
+    }
+    Tell("The whole report is in " + m_path + ", in place of the earlier report there.");
+    return true;
+}
+
+}  // namespace doctor
