@@ -111,9 +111,12 @@ private:
                                          link.UpdateCycle, row.newCycle}) &&
                        !m_options.dryRun;
             });
-        const bool atNewCycle = IsTagLink(read.LinkType) && read.UpdateCycle == row.newCycle;
-        if (step == LinkStep::kLeft && atNewCycle) {
-            ++already;  // applied before: the file asks for what is there
+        // Applied before, or asking for the cycle it has: the file asks for what is there.
+        const bool atNewCycle =
+            (step == LinkStep::kLeft && IsTagLink(read.LinkType) && read.UpdateCycle == row.newCycle) ||
+            (step == LinkStep::kHeld && row.newCycle == row.cycle);
+        if (atNewCycle) {
+            ++already;
         } else if (step == LinkStep::kLeft) {
             const std::string now =
                 std::string("now ") + LinkTypeText(read.LinkType) + ", " + CycleText(read.UpdateCycle);
@@ -121,8 +124,6 @@ private:
                 Leave(row, now + ": not a tag link");
             else
                 Leave(row, now + "; the file says " + CycleText(row.cycle));
-        } else if (step == LinkStep::kHeld && row.newCycle == row.cycle) {
-            ++already;
         } else if (step == LinkStep::kChanged || (step == LinkStep::kHeld && !m_journal.Failed())) {
             ++m_inPicture;
             ++total;

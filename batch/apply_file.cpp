@@ -94,7 +94,7 @@ FirstPass ReadFirstPass(FILE* in)
 {
     FirstPass pass;
     Utf8Check check;
-    std::string piece(64 * 1024, '\0');
+    std::string piece(std::size_t{64} * 1024, '\0');
     for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), in)) > 0;) {
         const std::string_view bytes(piece.data(), got);
         if (pass.head.empty()) pass.head = bytes;

@@ -131,9 +131,9 @@ std::string Usage(const std::string& command)
         listed = listed.substr(0, listed.find_first_of("\n["));
         if (const std::size_t option = listed.find(" --"); option != std::string::npos) listed.erase(option);
         while (!listed.empty() && listed.back() == ' ') listed.pop_back();
-        listed = "  " + listed;
+        listed.insert(0, "  ");
         listed.append(listed.size() < kSummaryColumn ? kSummaryColumn - listed.size() : 1, ' ');
-        text += listed + row.summary + "\n";
+        text.append(listed).append(row.summary).append("\n");
     }
     return text +
            "\n  --version           the version of retune-batch\n\n"

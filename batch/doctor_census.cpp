@@ -3,10 +3,14 @@
 // It never writes and closes every picture it opened.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "batch/doctor_parts.h"
+#include "engsys/entry_points.h"
 #include "rules/link_step.h"
+#include "rules/picture_walk.h"
 
 namespace doctor {
 
@@ -22,103 +26,125 @@ double CallTimes::Median() const
     return 0;
 }
 
-std::int32_t ENGSIM_CALL AddName(const char* name, void* names)
-{
-    static_cast<std::vector<std::string>*>(names)->emplace_back(name);
-    return 1;
-}
-
-namespace {
-
-template <class Call>
-std::int32_t Timed(Census* census, CallKind kind, Call call)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const std::int32_t result = call();
-    census->times[kind].Add(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-    return result;
-}
-
-}  // namespace
-
-void Census::NoteFailure(const std::string& picture, CallKind kind, ApiErrorRecord& err)
+void Census::NoteFailure(const std::string& picture, CallKind kind, const ApiErrorRecord& err)
 {
     char codes[64];
     std::snprintf(codes, sizeof codes, "E1= 0x%08lx ; E2= 0x%08lx ; ", static_cast<unsigned long>(err.E1),
                   static_cast<unsigned long>(err.E2));
     failures.push_back({picture, kCallNames[kind], codes + ErrorText(err)});
-    err = {};
 }
 
-void TakeCensusOfPicture(const std::string& project, const std::string& picture, Census* census)
+namespace {
+
+CallKind KindOf(std::string_view call)
 {
-    const char* projectFile = project.c_str();
-    const char* name = picture.c_str();
-    // Zero before every call: a call fills it only when it fails, and each
-    // failure is followed by zeroing it again (not 532 bytes per link read).
-    ApiErrorRecord err{};
-    At place{picture, {}, {}};
-    census->NoteName(kPictureNames, picture, place);
-    if (!Timed(census, kOpen, [&] { return PDLCSOpenEx(projectFile, name, 0, &err); })) {
-        census->NoteFailure(picture, kOpen, err);
-        census->unreadPictures.push_back(picture);
-        return;
-    }
-    ++census->opened;
-    bool listed = true;
-    bool read = true;
-    std::vector<std::string> objects;
-    if (!Timed(census, kEnumObjects, [&] { return PDLCSEnumObjList(projectFile, name, AddName, &objects, &err); })) {
-        census->NoteFailure(picture, kEnumObjects, err);
-        listed = false;
-    }
-    census->NoteList(objects, place, "the objects");
-    census->objects += static_cast<long>(objects.size());
-    std::vector<std::string> properties;
-    LinkRecord link{};
-    for (const std::string& object : objects) {
-        place.object = object;
-        place.property = {};
-        census->NoteName(kObjectNames, object, place);
-        properties.clear();
-        if (!Timed(census, kEnumProperties, [&] {
-                return PDLCSEnumPropertyEx(projectFile, name, object.c_str(), AddName, &properties, 1, &err);
-            })) {
-            census->NoteFailure(picture, kEnumProperties, err);
-            listed = false;
-        }
-        census->NoteList(properties, place, "the properties");
-        census->properties += static_cast<long>(properties.size());
-        for (const std::string& property : properties) {
-            place.property = property;
-            census->NoteName(kPropertyNames, property, place);
-            link = {};
-            if (!Timed(census, kGetLink, [&] {
-                    return PDLCSGetLink(projectFile, name, object.c_str(), property.c_str(), &link, &err);
-                })) {
-                census->NoteFailure(picture, kGetLink, err);
-                read = false;
-                continue;
-            }
-            if (IsNoLink(link)) continue;
-            census->NoteLink(link, place);
-            const std::string_view tagName(link.TagName, strnlen(link.TagName, sizeof link.TagName));
-            if (!tagName.empty()) census->NoteName(kTagNames, tagName, place);
-        }
-    }
-    if (!Timed(census, kClose, [&] { return PDLCSClose(projectFile, name, &err); }))
-        census->NoteFailure(picture, kClose, err);
-    census->listed += listed;
-    census->read += listed && read;
-    if (!listed || !read) census->unreadPictures.push_back(picture);
+    // The walk tells a failed property listing by the name the engineering
+    // system's users know it by.
+    if (call == "PDLCSEnumPropList") return kEnumProperties;
+    for (int kind = 0; kind < kCallKinds; ++kind)
+        if (call == kCallNames[kind]) return static_cast<CallKind>(kind);
+    return kGetLink;
 }
+
+// The census's steps in the one walk: every name, list and link noted, every
+// call timed, every failure kept with its codes.
+class CensusSteps : public PictureSteps, public CallTimer {
+public:
+    explicit CensusSteps(Census& census) : m_census(census) {}
+
+    void Took(const char* call, std::int64_t nanoseconds) override { m_census.times[KindOf(call)].Add(nanoseconds); }
+    void Failed(const char* call, const ApiErrorRecord& err, const std::string& picture)
+    {
+        const CallKind kind = KindOf(call);
+        m_census.NoteFailure(picture, kind, err);
+        if (kind == kGetLink) m_read = false;
+        if (kind == kEnumObjects || kind == kEnumProperties) m_listed = false;
+    }
+
+    void InPicture(PictureWalk& walk, OpenPicture& picture) override
+    {
+        ++m_census.opened;
+        m_opened = true;
+        walk.EveryLink(picture, *this);
+    }
+    void ObjectsListed(const OpenPicture& picture, const std::vector<std::string>& objects) override
+    {
+        m_census.NoteList(objects, At{picture.Name(), {}, {}}, "the objects");
+        m_census.objects += static_cast<long>(objects.size());
+    }
+    bool TakesObject(const std::string& object) override
+    {
+        m_at.object = object;
+        m_at.property = {};
+        m_census.NoteName(kObjectNames, object, m_at);
+        return true;
+    }
+    void PropertiesListed(const OpenPicture&, const std::string&, const std::vector<std::string>& properties) override
+    {
+        m_census.NoteList(properties, m_at, "the properties");
+        m_census.properties += static_cast<long>(properties.size());
+    }
+    bool TakesProperty(const std::string& property) override
+    {
+        m_at.property = property;
+        m_census.NoteName(kPropertyNames, property, m_at);
+        return true;
+    }
+    void Link(const LinkPlace& place) override
+    {
+        LinkRecord link{};
+        const auto start = std::chrono::steady_clock::now();
+        const bool read = CallEntryPoint(
+            PDLCSGetLink, [&](const char* call, const ApiErrorRecord& err) { Failed(call, err, place.picture); },
+            place.project, place.picture, place.object, place.property, &link);
+        Took("PDLCSGetLink",
+             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        if (!read || IsNoLink(link)) return;
+        m_census.NoteLink(link, m_at);
+        const std::string_view tagName(link.TagName, strnlen(link.TagName, sizeof link.TagName));
+        if (!tagName.empty()) m_census.NoteName(kTagNames, tagName, m_at);
+    }
+
+    // Before each picture: where the names are met.
+    void Begin(const std::string& picture)
+    {
+        m_at = At{picture, {}, {}};
+        m_census.NoteName(kPictureNames, picture, m_at);
+        m_opened = false;
+        m_listed = m_read = true;
+    }
+    void PictureDone(const std::string& picture) override
+    {
+        m_census.listed += m_opened && m_listed;
+        m_census.read += m_opened && m_listed && m_read;
+        if (!m_opened || !m_listed || !m_read) m_census.unreadPictures.push_back(picture);
+    }
+
+private:
+    Census& m_census;
+    At m_at;
+    bool m_opened = false;
+    bool m_listed = true;
+    bool m_read = true;
+};
+
+}  // namespace
 
 void TakeCensus(const std::string& project, const std::vector<std::string>& pictures, Census* census)
 {
     census->pictures = static_cast<long>(pictures.size());
     census->NoteList(pictures, {}, "the pictures");
-    for (const std::string& picture : pictures) TakeCensusOfPicture(project, picture, census);
+    CensusSteps steps(*census);
+    ChangeAccount account;
+    account.tellFailedCall = [&](const char* call, const ApiErrorRecord& err, const std::string& picture) {
+        steps.Failed(call, err, picture);
+    };
+    PictureWalk walk(project, account, false);
+    walk.TimeCalls(&steps);
+    for (const std::string& picture : pictures) {
+        steps.Begin(picture);
+        walk.Picture(picture, steps);
+    }
     census->Tally();
 }
 

@@ -147,7 +147,7 @@ std::vector<std::string> OpenProjects()
     std::vector<std::string> projects;
     ApiErrorRecord err{};
     std::uint32_t count = 0;
-    DMEnumOpenedProjectsA(&count, AddName, &projects, &err);
+    DMEnumOpenedProjectsA(&count, CollectName, &projects, &err);
     return projects;
 }
 

@@ -232,7 +232,7 @@ struct Census {
             firstSeen.emplace(std::pair(type, cycle), std::pair(static_cast<long>(firstSeen.size()), Place(at)));
     }
     // A failed call; its record is zeroed again for the next call.
-    void NoteFailure(const std::string& picture, CallKind kind, ApiErrorRecord& err);
+    void NoteFailure(const std::string& picture, CallKind kind, const ApiErrorRecord& err);
     // Sums up the links noted and sorts out the codes outside the vocabulary, once the walk is done.
     void Tally();
 
@@ -259,13 +259,8 @@ struct Census {
     std::map<UpdateCycle, CodeSeen> unknownCycles;
 };
 
-// An enumeration's callback: adds each name to the std::vector<std::string> given.
-std::int32_t ENGSIM_CALL AddName(const char* name, void* names);
-
-// One picture: opened, its objects and their properties listed, every link
-// read, closed; all that was met noted in the census.
-void TakeCensusOfPicture(const std::string& project, const std::string& picture, Census* census);
-// Every picture of the list, then the tally.
+// Every picture of the list in the one walk, each link read, every call
+// timed; then the tally.
 void TakeCensus(const std::string& project, const std::vector<std::string>& pictures, Census* census);
 
 // The counts, codes, names and times of the census.

@@ -14,43 +14,17 @@ namespace doctor {
 
 namespace {
 
-// The folder a path is in, as a path that names that folder: "." for a bare
-// name, the root itself for a file in the root ("/", "C:\").
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t separator = AfxFindLastFolderSeparator(path);
-    if (separator == std::string::npos) return ".";
-    if (separator == 0 || path[separator - 1] == ':') return path.substr(0, separator + 1);
-    return path.substr(0, separator);
-}
-
 // Whether the file begins with the report's first line: a report of
 // doctor's own (an earlier one may have Windows' line ends).
 bool IsDoctorReport(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    OwnedFile file;
+    std::string why;
+    if (!file.Open(path.c_str(), "rb", &why)) return false;
     const std::string expected = std::string(kReportFirstLine) + "\n";
     std::string start(expected.size() + 1, '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), file));
-    std::fclose(file);
+    start.resize(std::fread(start.data(), 1, start.size(), file.Get()));
     return start.rfind(expected, 0) == 0 || start == std::string(kReportFirstLine) + "\r\n";
-}
-
-// Whether the folder is `top` or lies below it. Each folder from it upwards
-// is reached through "..", as the file system resolves it, and compared as
-// the same file, not by name: letter case, "..", and links all count as the
-// system sees them.
-bool IsInFolder(const std::string& folder, const std::string& top)
-{
-    std::string at = folder;
-    while (GetFileAttributesA(at.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (IsSameFile(at.c_str(), top.c_str())) return true;
-        const std::string up = at + AfxFolderSeparator() + "..";
-        if (IsSameFile(up.c_str(), at.c_str())) return false;  // the root: its own parent
-        at = up;
-    }
-    return false;
 }
 
 const char* const kGiveAnother = "Give the path of a new file outside the project's folder, or of an earlier report.";
@@ -61,7 +35,7 @@ bool ReportFile::Check(const std::string& path, std::string* refusal)
 {
     m_path = path;
     m_replaces = false;
-    const std::string folder = FolderOf(path);
+    const std::string folder = AfxFolderOf(path);
     const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *refusal = "retune-batch: the report cannot be written to " + path + ": its folder " + folder +
@@ -88,8 +62,8 @@ bool ReportFile::Check(const std::string& path, std::string* refusal)
 
 bool ReportFile::CheckOutsideProject(const std::string& projectFile, std::string* refusal) const
 {
-    const std::string projectFolder = FolderOf(projectFile);
-    if (!IsInFolder(FolderOf(m_path), projectFolder)) return true;
+    const std::string projectFolder = AfxFolderOf(projectFile);
+    if (!AfxIsInFolder(m_path, projectFolder)) return true;
     *refusal = "retune-batch: the report is not written to " + m_path + ": it lies inside the project's folder " +
                projectFolder + ", which holds the project's own files. " + kGiveAnother;
     return false;

@@ -51,12 +51,14 @@ inline std::string AfxFileNameOf(const std::string& path)
     const std::size_t separator = AfxFindLastFolderSeparator(path);
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
-// The folder a path is in: what comes before its file name ("." for none).
+// The folder a path is in, as a path that names that folder: "." for a bare
+// name, the root itself for a file in the root ("/", "C:\\").
 inline std::string AfxFolderOf(const std::string& path)
 {
     const std::size_t separator = AfxFindLastFolderSeparator(path);
     if (separator == std::string::npos) return ".";
-    return path.substr(0, separator == 0 ? 1 : separator);
+    if (separator == 0 || path[separator - 1] == ':') return path.substr(0, separator + 1);
+    return path.substr(0, separator);
 }
 // Whether the path names a file in the folder or in a folder below it,
 // however either is written (relative, through links or "..", in another

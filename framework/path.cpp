@@ -2,19 +2,17 @@
 
 BOOL AfxIsInFolder(const std::string& path, const std::string& folder)
 {
-    // Each folder above the file in turn, by going up through "..": what a
-    // name reaches is what counts, however it is spelt.
-    const std::size_t separator = AfxFindLastFolderSeparator(path);
-    std::string above = separator == std::string::npos ? "." : path.substr(0, separator + 1);
-    // No path has this many folders above it; a folder that cannot be
-    // reached ends here too.
-    for (int level = 0; level < 256; ++level) {
-        if (IsSameFile(above.c_str(), folder.c_str())) return TRUE;
-        std::string up = above;
-        if (!up.empty() && up.back() != '/' && up.back() != AfxFolderSeparator()) up += AfxFolderSeparator();
+    // Each folder from the file's upwards, reached through "..": what a name
+    // reaches is what counts, however it is spelt, and each is compared as a
+    // file, not by name.
+    std::string at = AfxFolderOf(path);
+    while (GetFileAttributesA(at.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (IsSameFile(at.c_str(), folder.c_str())) return TRUE;
+        std::string up = at;
+        if (up.back() != '/' && up.back() != AfxFolderSeparator()) up += AfxFolderSeparator();
         up += "..";
-        if (IsSameFile(above.c_str(), up.c_str())) return FALSE;  // the top of the file system
-        above = std::move(up);
+        if (IsSameFile(up.c_str(), at.c_str())) return FALSE;  // the root: its own parent
+        at = std::move(up);
     }
     return FALSE;
 }

@@ -216,7 +216,7 @@ std::vector<HistoryEntry> ReadHistory(const std::string& project, std::string* p
         return a.header.time != b.header.time ? a.header.time > b.header.time : a.file > b.file;
     });
     // Over every project: an undo of a copy (--other-project) names the original's journal.
-    States{history};
+    const States states(history);
     if (!project.empty()) std::erase_if(history, [&](const HistoryEntry& entry) { return !OfProject(entry, project); });
     return history;
 }

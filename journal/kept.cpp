@@ -92,13 +92,15 @@ std::string KeepReference(const JournalWriter& journal, const JournalHeader& hea
         AppendFile reference;
         if (!reference.Create(file.c_str(), &why)) {
             if (Exists(file)) continue;
-            return notKept("The reference to it cannot be created: " + file + ": " + why);
+            return notKept(
+                std::string("The reference to it cannot be created: ").append(file).append(": ").append(why));
         }
         if (!reference.Append(text) || !reference.Close()) {
-            why = ErrorTextOfLastCall();
+            why = reference.Problem();
             reference.Close();
             std::remove(file.c_str());
-            return notKept("The reference to it cannot be written: " + file + ": " + why);
+            return notKept(
+                std::string("The reference to it cannot be written: ").append(file).append(": ").append(why));
         }
         return {};
     }

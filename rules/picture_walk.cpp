@@ -1,20 +1,36 @@
 #include "rules/picture_walk.h"
 
+#include <chrono>
+
 #include "engsys/catalogue.h"
 #include "engsys/entry_points.h"
 #include "framework/afx.h"
 
-OpenPicture::OpenPicture(const std::string& project, const std::string& picture, ChangeAccount& account)
-    : m_project(project), m_picture(picture), m_account(account)
+template <class Function, class... Args>
+bool OpenPicture::Call(const EntryPoint<Function>& entryPoint, const char* told, Args... args)
+{
+    const auto start = m_timer ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    const bool done = CallEntryPoint(
+        entryPoint,
+        [&](const char* call, const ApiErrorRecord& err) { m_account.StepFailed(told ? told : call, err, m_picture); },
+        args...);
+    if (m_timer)
+        m_timer->Took(
+            entryPoint.Name(),
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return done;
+}
+
+OpenPicture::OpenPicture(const std::string& project, const std::string& picture, ChangeAccount& account,
+                         CallTimer* timer)
+    : m_project(project), m_picture(picture), m_account(account), m_timer(timer)
 {
     // A name the libraries cannot be given is not given to them.
     if (AfxIsNameWithoutForm(picture.c_str())) {
         m_account.PictureNotOpened(picture, kNameWithoutFormCause);
         return;
     }
-    m_open = CallEntryPoint(
-        PDLCSOpenEx, [&](const char* call, const ApiErrorRecord& err) { m_account.StepFailed(call, err, m_picture); },
-        m_project.c_str(), m_picture.c_str(), 0u);
+    m_open = Call(PDLCSOpenEx, nullptr, m_project.c_str(), m_picture.c_str(), 0u);
 }
 
 OpenPicture::~OpenPicture()
@@ -41,17 +57,18 @@ bool OpenPicture::ListProperties(const std::string& object, std::vector<std::str
     properties->clear();
     // Told as PDLCSEnumPropList, the name the engineering system's users know
     // it by in their logs, as the dialog tells it.
-    return CallEntryPoint(
-        PDLCSEnumPropertyEx,
-        [&](const char*, const ApiErrorRecord& err) { m_account.StepFailed("PDLCSEnumPropList", err, m_picture); },
-        m_project.c_str(), m_picture.c_str(), object.c_str(), CollectName, static_cast<void*>(properties), 1u);
+    return Call(PDLCSEnumPropertyEx, "PDLCSEnumPropList", m_project.c_str(), m_picture.c_str(), object.c_str(),
+                CollectName, static_cast<void*>(properties), 1u);
 }
 
 void OpenPicture::Close(bool save, bool changedLinks)
 {
     if (!m_open) return;
     m_open = false;
-    SaveAndClosePicture(m_project.c_str(), m_picture.c_str(), save, changedLinks, m_account);
+    if (save)
+        SaveAndClosePicture(m_project.c_str(), m_picture.c_str(), save, changedLinks, m_account);
+    else
+        Call(PDLCSClose, nullptr, m_project.c_str(), m_picture.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -72,7 +89,7 @@ void PictureWalk::Run(const std::vector<std::string>& pictures, PictureSteps& st
 void PictureWalk::Picture(const std::string& name, PictureSteps& steps)
 {
     {
-        OpenPicture picture(m_project, name, m_account);
+        OpenPicture picture(m_project, name, m_account, m_timer);
         if (picture.IsOpen()) {
             const int changedBefore = m_account.linksChanged;
             steps.InPicture(*this, picture);

@@ -5,11 +5,20 @@
 // run's account.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engsys/entry_points.h"
 #include "rules/account.h"
 #include "rules/link_step.h"
+
+// What each call of a walk took, for a walk that is timed.
+class CallTimer {
+public:
+    virtual ~CallTimer() = default;
+    virtual void Took(const char* call, std::int64_t nanoseconds) = 0;
+};
 
 // A picture open in a walk. Closed, unsaved, however the walk leaves it,
 // unless Close said otherwise first.
@@ -17,7 +26,8 @@ class OpenPicture {
 public:
     // Opens the picture; one that cannot be opened (or named to the
     // libraries at all) is counted as such and stays closed.
-    OpenPicture(const std::string& project, const std::string& picture, ChangeAccount& account);
+    OpenPicture(const std::string& project, const std::string& picture, ChangeAccount& account,
+                CallTimer* timer = nullptr);
     ~OpenPicture();
     OpenPicture(const OpenPicture&) = delete;
     OpenPicture& operator=(const OpenPicture&) = delete;
@@ -37,9 +47,13 @@ public:
     void Close(bool save, bool changedLinks);
 
 private:
+    template <class Function, class... Args>
+    bool Call(const EntryPoint<Function>& entryPoint, const char* told, Args... args);
+
     const std::string& m_project;
     std::string m_picture;
     ChangeAccount& m_account;
+    CallTimer* m_timer;
     bool m_open = false;
 };
 
@@ -77,6 +91,8 @@ public:
     {}
 
     const std::string& Project() const { return m_project; }
+    // Each call of the walk's own timed from now on.
+    void TimeCalls(CallTimer* timer) { m_timer = timer; }
     ChangeAccount& Account() { return m_account; }
 
     // Each picture in turn, until the steps ask to stop.
@@ -96,6 +112,7 @@ private:
     ChangeAccount& m_account;
     bool m_save;
     bool m_vetoed = false;
+    CallTimer* m_timer = nullptr;
     std::vector<std::string> m_objects;  // kept, their room with them
     std::vector<std::string> m_properties;
 };
