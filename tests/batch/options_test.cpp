@@ -1,8 +1,115 @@
-// retune-batch's parts called directly: the command line.
-#include <gtest/gtest.h>
+// retune-batch's command line: mistakes said in one line, help, --, --version
+// and --project; and the parser called directly.
+#include <algorithm>
+#include <filesystem>
 
 #include "batch/commands.h"
-#include "tests/retune/fixture.h"
+#include "tests/batch/batch_fixture.h"
+
+namespace fs = std::filesystem;
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* said;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const UsageCase kUsageCases[] = {
+    {"no_command", {}, "no command given"},
+    {"unknown_command", {"chnage"}, "unknown command \"chnage\""},
+    {"no_to", {"change", "--from", "500 ms"}, "change needs --to"},
+    {"unknown_cycle", {"change", "--from", "16", "--to", "2 s"}, "unknown cycle \"16\" for --from"},
+    {"option_of_another_command", {"links", "--to", "2 s"}, "\"links\" takes no option --to"},
+    {"undo_without_journal", {"undo"}, "undo needs one journal file"},
+    {"journal_of_a_dry_run",
+     {"change", "--from", "2", "--to", "4", "--dry-run", "--journal", "j.csv"},
+     "takes no --journal"},
+    // A forgotten value must not take the next option: a preview stays one.
+    {"journal_without_its_name",
+     {"change", "--from", "2", "--to", "4", "--journal", "--dry-run"},
+     "--journal needs a value, and \"--dry-run\" is an option"},
+    {"from_twice", {"change", "--from", "2", "--to", "4", "--from", "3"}, "--from is given twice"},
+    {"project_twice", {"links", "--project", "a.mcp", "--project=b.mcp"}, "--project is given twice"},
+    {"journal_and_none",
+     {"change", "--from", "2", "--to", "4", "--journal", "j.csv", "--no-journal"},
+     "--journal and --no-journal exclude each other"},
+    {"undo_last_and_a_journal", {"undo", "--last", "j.csv"}, "undo takes a journal file or --last, not both"},
+    {"undo_of_nothing", {"undo"}, "undo needs one journal file, or --last"},
+};
+
+class UsageTest : public BatchTest, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, SaysWhatIsWrongInOneLine)
+{
+    const UsageCase& c = GetParam();
+    MakePlant();
+    const Result result = Batch(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_TRUE(Calls().empty());  // nothing was started
+}
+
+INSTANTIATE_TEST_SUITE_P(Mistakes, UsageTest, testing::ValuesIn(kUsageCases), CaseName);
+
+TEST_F(BatchTest, HelpForEachCommand)
+{
+    for (const char* command : {"links", "change", "undo", "journals"}) {
+        const Result result = Batch({command, "--help"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.rfind(std::string("Usage: retune-batch ") + command, 0), 0u) << result.out;
+    }
+    EXPECT_EQ(Batch({"--help"}).out.rfind("Usage: retune-batch COMMAND", 0), 0u);
+}
+
+TEST_F(BatchTest, DoubleDashEndsTheOptionsAndVersionIsSaid)
+{
+    MakePlant();
+    const std::string before = Dump();
+    const std::string journal = Journal("-change.csv");  // a name that reads as an option
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal=" + journal});
+    ASSERT_EQ(change.status, 0) << change.err;
+    const Result undo = Batch({"undo", "--", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+
+    const Result version = Batch({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("retune-batch 0.", 0), 0u) << version.out;
+}
+
+TEST_F(BatchTest, SeveralOpenProjectsAreChosenAmongWithProject)
+{
+    const std::string other = MakePlant("Other");
+    const std::string plant = MakePlant("Plant");
+    SetVariable("ENGSIM_PROJECTS", other + kListSeparator + plant);
+    const std::string before = Dump();
+
+    const Result unchosen = Batch({"links"});
+    EXPECT_EQ(unchosen.status, 2);
+    EXPECT_NE(
+        unchosen.err.find("Several projects are open in the engineering system; choose one with --project FILE:\n  " +
+                          other + "\n  " + plant + "\n"),
+        std::string::npos)
+        << unchosen.err;
+
+    // The same file, written another way.
+    const std::string another = (fs::path(plant).parent_path() / "." / "Plant.mcp").string();
+    const Result chosen = Batch({"change", "--from", "500 ms", "--to", "2 s", "--project", another});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.err.rfind("Project: " + plant, 0), 0u) << chosen.err;
+    EXPECT_NE(Dump(), before);
+
+    const Result notOpen = Batch({"links", "--project", Journal("Closed.mcp")});
+    EXPECT_EQ(notOpen.status, 2);
+    EXPECT_NE(notOpen.err.find("is not open in the engineering system"), std::string::npos) << notOpen.err;
+}
 
 namespace {
 
