@@ -10,6 +10,7 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "engsim/tool/generate.h"
 #include "tests/batch/batch_fixture.h"
 
 #ifndef _WIN32
@@ -239,6 +240,96 @@ TEST_P(KilledRunTest, UndoFromTheJournalReturnsToTheStateBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledRunTest, testing::ValuesIn(kKillCases), CaseName);
+
+// The journal's own calls made to fail at the first, a middle and the last
+// of their kind (RETUNE_APPEND_FILE_FAULTS, the Windows-API layer's seam), and
+// its file cut, emptied, removed or moved by "another program" in the middle
+// of a run. The plant's change writes the header (write 1), 9 records
+// (writes 2 to 10) and the end (write 11), and syncs after the header and
+// before saving A.PDL and B.PDL (syncs 1 to 3).
+struct JournalFaultCase {
+    const char* name;
+    const char* rule;
+    int status;
+    const char* said;
+    const char* journalAfter;  // where the journal is then: the name given, with this added
+    bool big;                  // on a project whose journal grows in the middle of the run
+    bool posixOnly;            // Windows keeps a mapped file from being cut, removed or moved
+};
+
+void PrintTo(const JournalFaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr const char* kStopped = "The journal could not be written: ";
+constexpr const char* kRefused = "nothing was changed";
+
+const JournalFaultCase kJournalFaultCases[] = {
+    {"create", "create@1", 2, "The journal file cannot be created", nullptr, false, false},
+    {"first_write_the_header", "write@1", 2, kRefused, nullptr, false, false},
+    {"first_record", "write@2", 1, kStopped, "", false, false},
+    {"middle_record", "write@5", 1, kStopped, "", false, false},
+    {"last_record", "write@10", 1, kStopped, "", false, false},
+    {"end_line", "write@11", 1, "every link was recorded, and the journal still undoes them", "", false, false},
+    {"first_growth", "grow@1", 2, "The journal file cannot be created", nullptr, false, false},
+    {"middle_growth", "grow@3", 1, kStopped, "", true, false},
+    {"last_growth", "grow@4", 1, kStopped, "", true, false},
+    {"first_sync_the_header", "sync@1", 2, kRefused, nullptr, false, false},
+    {"sync_before_the_first_save", "sync@2", 1, "Closed without saving, their journal not on disk: A.PDL", "", false,
+     false},
+    {"sync_before_the_last_save", "sync@3", 1, "Closed without saving, their journal not on disk: B.PDL", "", false,
+     false},
+    {"close", "close@1", 1, "every link was recorded, and the journal still undoes them", "", false, false},
+    {"cut_in_the_middle", "cut@5", 1, "another program cut it short; it was written again whole", "", false, true},
+    {"emptied_in_the_middle", "empty@5", 1, "another program emptied it; it was written again whole", "", false, true},
+    {"removed_in_the_middle", "remove@5", 1, "another program removed it; it was written again whole", "", false, true},
+    {"moved_in_the_middle", "move@5", 1, "another program moved it away from its name", ".moved", false, true},
+};
+
+class JournalFaultTest : public BatchTest, public testing::WithParamInterface<JournalFaultCase> {};
+
+TEST_P(JournalFaultTest, StopsTheRunTellsTrulyAndTheJournalUndoesIt)
+{
+    const JournalFaultCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << "the system keeps a mapped file from being cut, and one opened without sharing "
+                        "its deletion from being removed or moved";
+#endif
+    std::string from = "500 ms";
+    if (c.big) {
+        // About 4,000 records: the journal grows from 64 KiB three times.
+        engsim::GenerateOptions generate;
+        generate.pictures = 10;
+        generate.objects = 50;
+        generate.properties = 40;
+        generate.seed = 3;
+        std::string error;
+        ASSERT_TRUE(engsim::GenerateProject(m_folder + "/generated", generate, &error)) << error;
+        m_projectFile = m_folder + "/generated/Generated.mcp";
+        SetVariable("ENGSIM_PROJECTS", m_projectFile);
+    } else {
+        MakePlant();
+    }
+    const std::string before = Dump();
+    const std::string journal = Journal("change.csv");
+    SetVariable("RETUNE_APPEND_FILE_FAULTS", c.rule);
+    const Result run = Batch({"change", "--from", from, "--to", "2 s", "--journal", journal});
+    SetVariable("RETUNE_APPEND_FILE_FAULTS", "");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    if (!c.journalAfter) {
+        EXPECT_EQ(Dump(), before);
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        return;
+    }
+    const Result undo = Batch({"undo", journal + c.journalAfter});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, JournalFaultTest, testing::ValuesIn(kJournalFaultCases), CaseName);
 
 TEST_F(BatchTest, FailedCallsGiveTheDialogsAccountAndStatusOne)
 {

@@ -21,7 +21,17 @@ void PrintTo(const UsageCase& c, std::ostream* out)
 
 const UsageCase kUsageCases[] = {
     {"no_command", {}, "no command given"},
-    {"unknown_command", {"chnage"}, "unknown command \"chnage\""},
+    {"unknown_command", {"bogus"}, "unknown command \"bogus\". See retune-batch --help."},
+    // Near names: a letter swapped, one left out, one wrong; letter case ignored.
+    {"command_with_letters_swapped", {"chnage"}, "unknown command \"chnage\"; did you mean \"change\"? See"},
+    {"command_with_a_letter_left_out", {"jornals"}, "did you mean \"journals\"?"},
+    {"command_in_capitals", {"UNDO"}, "did you mean \"undo\"?"},
+    {"help_of_no_command", {"help", "bogus"}, "unknown command \"bogus\""},
+    {"help_of_a_near_command", {"help", "dcotor"}, "did you mean \"doctor\"?"},
+    {"option_near_one_of_the_command", {"change", "--dryrun"}, "takes no option --dryrun; did you mean --dry-run?"},
+    {"option_near_none", {"change", "--frobnicate"}, "\"change\" takes no option --frobnicate. See"},
+    // Another command's option is no near name of this one's.
+    {"near_only_another_commands_option", {"links", "--lsit"}, "\"links\" takes no option --lsit. See"},
     {"no_to", {"change", "--from", "500 ms"}, "change needs --to"},
     {"unknown_cycle", {"change", "--from", "16", "--to", "2 s"}, "unknown cycle \"16\" for --from"},
     {"option_of_another_command", {"links", "--to", "2 s"}, "\"links\" takes no option --to"},
@@ -58,14 +68,22 @@ TEST_P(UsageTest, SaysWhatIsWrongInOneLine)
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, UsageTest, testing::ValuesIn(kUsageCases), CaseName);
 
-TEST_F(BatchTest, HelpForEachCommand)
+// Every command of the table has its help, both ways of asking, and is
+// listed in the program's: a command added to the table is checked here too.
+TEST_F(BatchTest, HelpForEachCommandOfTheTable)
 {
-    for (const char* command : {"links", "change", "undo", "journals"}) {
-        const Result result = Batch({command, "--help"});
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out.rfind(std::string("Usage: retune-batch ") + command, 0), 0u) << result.out;
+    const Result all = Batch({"--help"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out.rfind("Usage: retune-batch COMMAND", 0), 0u) << all.out;
+    for (const Subcommand& command : Subcommands()) {
+        SCOPED_TRACE(command.name);
+        EXPECT_NE(all.out.find(std::string("\n  ") + command.name + " "), std::string::npos) << all.out;
+        EXPECT_NE(all.out.find(command.summary), std::string::npos) << all.out;
+        const Result asked = Batch({command.name, "--help"});
+        EXPECT_EQ(asked.status, 0);
+        EXPECT_EQ(asked.out.rfind(std::string("Usage: retune-batch ") + command.name, 0), 0u) << asked.out;
+        EXPECT_EQ(Batch({"help", command.name}).out, asked.out);
     }
-    EXPECT_EQ(Batch({"--help"}).out.rfind("Usage: retune-batch COMMAND", 0), 0u);
 }
 
 TEST_F(BatchTest, DoubleDashEndsTheOptionsAndVersionIsSaid)

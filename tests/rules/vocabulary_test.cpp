@@ -79,3 +79,19 @@ TEST(Vocabulary, ListTextsDifferFromInspectionOnlyForUponChange)
     }
     EXPECT_STREQ(kUpdateCycles[0].listText, "Upon Change");
 }
+
+// What a reader is told of the codes: made from the table, so that a cycle
+// added to the lists is told too.
+TEST(Vocabulary, TheListedCodesAreToldInRuns)
+{
+    EXPECT_EQ(ListedCycleCodesText(), "0 to 15, 235, 255");
+}
+
+TEST(Vocabulary, ReadsPerSecond)
+{
+    const struct {
+        std::int64_t perHour;
+        const char* text;
+    } cases[] = {{0, "0"}, {14400, "4"}, {1800, "0.5"}, {1, "0.000278"}, {7200 * 3, "6"}, {-1800, "-0.5"}};
+    for (const auto& c : cases) EXPECT_EQ(ReadsPerSecondText(c.perHour), c.text) << c.perHour;
+}
