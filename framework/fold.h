@@ -12,6 +12,12 @@ inline char FoldCase(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+}
+
 // The order of sorted lists on every port, and of any program that lists
 // names as they do: byte by byte with ASCII letter case ignored, so that the
 // order is the same everywhere (a system's own comparison follows the user's

@@ -10,11 +10,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 // The time a kept file's name gives ("Plant_20261218T031507Z_change.csv"), as
 // a header gives it; empty when it gives none. Known to the second only, it
 // is taken as the last moment of that second: a journal that cannot be read
@@ -63,8 +58,9 @@ HistoryEntry ReadReference(const std::string& reference)
     std::string time;
     std::string journal;
     bool known = false;
-    if (File in{std::fopen(reference.c_str(), "rb")}) {
-        CsvReader reader(in.get(), ',', CsvZeros::kTear);
+    std::string why;
+    if (OwnedFile in; in.Open(reference.c_str(), "rb", &why)) {
+        CsvReader reader(in.Get(), ',', CsvZeros::kTear);
         std::vector<std::string> fields;
         known = reader.Next(&fields) && fields.size() == 2 && fields[0] == kReferenceMagic && fields[1] == "1";
         while (known && reader.Next(&fields) && reader.LastComplete()) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "journal/csv.h"
@@ -59,10 +60,8 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
     // the same name cannot both take it.
     std::string why;
     if (!m_file.Create(file.c_str(), &why)) {
-        if (FILE* existing = std::fopen(file.c_str(), "rb")) {
-            std::fclose(existing);
+        if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
             return "The journal file exists already: " + file + "\nGive the name of a new file.";
-        }
         return "The journal file cannot be created: " + file + ": " + why;
     }
     m_name = file;
@@ -120,11 +119,8 @@ bool JournalWriter::Close()
 
 // ---------------------------------------------------------------------------
 
-JournalReader::~JournalReader()
-{
-    delete m_reader;
-    if (m_file) std::fclose(m_file);
-}
+JournalReader::JournalReader() = default;
+JournalReader::~JournalReader() = default;
 
 long JournalReader::Line() const
 {
@@ -192,25 +188,23 @@ std::string JournalReader::Refuse(const std::string& why)
 std::string JournalReader::Open(const std::string& file, const std::string& project, bool otherProject)
 {
     m_name = file;
-    m_file = std::fopen(file.c_str(), "rb");
-    if (!m_file) return Refuse(std::string("it cannot be opened: ") + std::strerror(errno));
+    if (std::string why; !m_in.Open(file.c_str(), "rb", &why)) return Refuse("it cannot be opened: " + why);
     // A UTF-8 byte-order mark, as editors may put first, is no part of the text.
     char mark[3] = {};
-    if (std::fread(mark, 1, 3, m_file) != 3 || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) std::rewind(m_file);
-    const long start = std::ftell(m_file);
-    m_reader = new CsvReader(m_file, ',', CsvZeros::kTear);
+    if (std::fread(mark, 1, 3, m_in.Get()) != 3 || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0) std::rewind(m_in.Get());
+    const long start = std::ftell(m_in.Get());
+    m_reader = std::make_unique<CsvReader>(m_in.Get(), ',', CsvZeros::kTear);
     std::string why = ReadHeader(project, otherProject);
     if (why.empty()) return {};
     // A spreadsheet that saved it again wrote its own separators, and may
     // have changed names (blanks, quotes) and numbers as it did: its header
     // is read for the history, its records never.
     std::vector<std::string> first;
-    std::fseek(m_file, start, SEEK_SET);
-    CsvReader comma(m_file);
+    std::fseek(m_in.Get(), start, SEEK_SET);
+    CsvReader comma(m_in.Get());
     if (comma.Next(&first) && first.size() == 1 && first[0].rfind(std::string(kMagic) + ";", 0) == 0) {
-        std::fseek(m_file, start, SEEK_SET);
-        delete m_reader;
-        m_reader = new CsvReader(m_file, ';', CsvZeros::kTear);
+        std::fseek(m_in.Get(), start, SEEK_SET);
+        m_reader = std::make_unique<CsvReader>(m_in.Get(), ';', CsvZeros::kTear);
         m_header = {};
         ReadHeader(project, true);
         why = "line 1: it was saved by a spreadsheet with ';' separators, which may have changed its names and "
@@ -227,7 +221,7 @@ std::string JournalReader::ReadHeader(const std::string& project, bool otherProj
     const auto torn = [&] { return at("it is torn: its header never reached the disk whole"); };
     if (!NextRecord(&fields)) {
         if (m_reader->TornLines() > 0) return torn();
-        if (std::ftell(m_file) > 3) return "line 1: it holds only zeros: its header never reached the disk";
+        if (std::ftell(m_in.Get()) > 3) return "line 1: it holds only zeros: its header never reached the disk";
         return "line 1: it is empty: its header never reached the disk";
     }
     if (fields.size() != 2 || fields[0] != kMagic || (fields[1] != "1" && fields[1] != kVersion))

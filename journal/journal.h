@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/afx.h"
 #include "rules/vocabulary.h"
 #include "win32/win32.h"
 
@@ -85,7 +87,7 @@ private:
 // records in order. Each failure is a text that names the file and the line.
 class JournalReader {
 public:
-    JournalReader() = default;
+    JournalReader();
     ~JournalReader();
     JournalReader(const JournalReader&) = delete;
     JournalReader& operator=(const JournalReader&) = delete;
@@ -118,9 +120,9 @@ private:
     std::string ReadHeader(const std::string& project, bool otherProject);
     std::string Refuse(const std::string& why);
 
-    FILE* m_file = nullptr;
+    OwnedFile m_in;
     std::string m_name;
-    class CsvReader* m_reader = nullptr;
+    std::unique_ptr<class CsvReader> m_reader;
     std::string m_problem;
     std::string m_why;
     JournalHeader m_header;

@@ -41,9 +41,7 @@ std::string KeptBase(const std::string& project, const std::string& command, std
 
 bool Exists(const std::string& file)
 {
-    FILE* existing = std::fopen(file.c_str(), "rb");
-    if (existing) std::fclose(existing);
-    return existing != nullptr;
+    return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The file as a path that names it from any folder.

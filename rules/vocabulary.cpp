@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "framework/afx.h"
+#include "framework/fold.h"
 
 // A position outside the lists is passed through unchanged.
 UpdateCycle CycleFromListIndex(std::int32_t position)
@@ -90,9 +90,7 @@ std::string ListedCycleCodesText()
 std::optional<UpdateCycle> ParseCycle(const std::string& text)
 {
     for (const UpdateCycleEntry& entry : kUpdateCycles)
-        if (CString(entry.listText).CompareNoCase(text.c_str()) == 0 ||
-            CString(entry.inspectionText).CompareNoCase(text.c_str()) == 0)
-            return entry.code;
+        if (afx::EqualsNoCase(entry.listText, text) || afx::EqualsNoCase(entry.inspectionText, text)) return entry.code;
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 3) return {};
     const int code = std::stoi(text);
     if (IsListedCycle(code)) return code;
