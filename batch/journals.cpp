@@ -20,6 +20,7 @@ std::string TimeShown(const std::string& time)
 
 const char* StateShown(const HistoryEntry& entry)
 {
+    if (entry.writing) return "being written";
     if (!entry.IsReadable()) return "unreadable";
     switch (entry.state) {
     case ChangeState::kUndone: return "undone";

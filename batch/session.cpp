@@ -36,11 +36,11 @@ bool Session::Connect(const std::string& project, bool changes)
     Tell(named);
     // Another run's saves and ours would undo each other: one run changes a
     // project at a time. The system drops the lock however the run ends.
-    BOOL taken = FALSE;
-    if (!m_lock.Take(m_project.c_str(), changes, &taken) && taken) {
-        Tell(changes ? "Another run of retune-batch is working on this project; this one changes nothing. Try again "
-                       "when it has ended."
-                     : "Another run of retune-batch is changing this project; try again when it has ended.");
+    if (m_lock.Take(m_project, changes) == ProjectLock::Outcome::kHeld) {
+        Tell(changes ? "Another change is running on this project (retune-batch or Retune's \"Change\"); this run "
+                       "changes nothing. Try again when it has ended."
+                     : "Another change is running on this project (retune-batch or Retune's \"Change\"); try again "
+                       "when it has ended.");
         return false;
     }
     return true;

@@ -8,8 +8,8 @@
 
 #include "batch/failures.h"
 #include "batch/options.h"
+#include "journal/project_lock.h"
 #include "rules/account.h"
-#include "win32/win32.h"
 
 // The connection for one run; Connect tells the user why it failed.
 class Session {
@@ -50,5 +50,5 @@ private:
     FailureLines m_failureLines;
     ChoiceMatches m_matches;
     bool m_choiceMissed = false;  // a --picture pattern, --object or --property matched nothing
-    RunFileLock m_lock;
+    ProjectLock m_lock;
 };

@@ -10,6 +10,7 @@
 #include "dialog/RetuneDlg.h"
 #include "engsys/entry_points.h"
 #include "journal/kept.h"
+#include "journal/project_lock.h"
 #include "rules/account.h"
 #include "rules/link_step.h"
 
@@ -97,6 +98,15 @@ void CRetuneDlg::NotePictureNotOpened(const CString& picture, const char* why)
 
 void CRetuneDlg::OnChange()
 {
+    // The lock retune-batch takes too: two changes of one project at once
+    // would leave pictures half of one and half of the other.
+    ProjectLock lock;
+    if (lock.Take(g_szProjectFile.str(), true) == ProjectLock::Outcome::kHeld) {
+        AfxMessageBox("Another change is running on this project (retune-batch or another Retune): \"Change\" "
+                      "changed nothing. Try again when it has ended.",
+                      MB_ICONWARNING);
+        return;
+    }
     ChangeRun run{};
     run.fromCycle = CycleFromListIndex(m_cbFromCycle.GetCurSel());
     run.toCycle = CycleFromListIndex(m_cbToCycle.GetCurSel());

@@ -37,6 +37,10 @@ HistoryEntry ReadJournal(const std::string& file)
 {
     HistoryEntry entry;
     entry.file = file;
+    // Its writer holds it locked while it writes.
+    RunFileLock probe;
+    BOOL taken = FALSE;
+    entry.writing = !probe.Take(file.c_str(), FALSE, &taken) && taken;
     JournalReader reader;
     const bool opened = reader.Open(file, "", true).empty();
     entry.header = reader.Header();
@@ -219,7 +223,12 @@ std::vector<HistoryEntry> ReadHistory(const std::string& project, std::string* p
 
 UndoLastChoice ChooseUndoLast(const std::vector<HistoryEntry>& history)
 {
+    std::string passed;
     for (const HistoryEntry& entry : history) {
+        if (entry.writing) {
+            passed += "Passed over " + entry.file + ": the run that writes it has not ended.\n";
+            continue;
+        }
         if (!entry.IsReadable())
             return {{},
                     "undo --last changes nothing: the journal " + entry.file +
@@ -232,9 +241,9 @@ UndoLastChoice ChooseUndoLast(const std::vector<HistoryEntry>& history)
                            ", " + entry.header.time;
         if (entry.state == ChangeState::kPartlyUndone) told += " (partly undone by " + AfxFileNameOf(entry.by) + ")";
         if (entry.state == ChangeState::kPutBack) told += " (put back by " + AfxFileNameOf(entry.by) + ")";
-        return {entry.file, told};
+        return {entry.file, passed + told};
     }
-    return {{}, "No kept journal of this project is left to undo."};
+    return {{}, passed + "No kept journal of this project is left to undo."};
 }
 
 UndoLastChoice ChooseUndoLast(const std::string& project)

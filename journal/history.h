@@ -27,7 +27,8 @@ struct HistoryEntry {
     long tornLines = 0;   // the lines of that tail
     std::string problem;  // why it cannot be read or checked ("line 7: it is damaged: ..."); empty when it can
     ChangeState state = ChangeState::kInEffect;
-    std::string by;  // the undo that undid it (undone, partly undone), or that undid that undo (put back)
+    std::string by;        // the undo that undid it (undone, partly undone), or that undid that undo (put back)
+    bool writing = false;  // its run still holds it: not ended, nor killed
 
     bool IsUndo() const { return !header.undoes.empty(); }
     bool IsReadable() const { return problem.empty(); }
@@ -41,7 +42,9 @@ std::vector<HistoryEntry> ReadHistory(const std::string& project, std::string* p
 
 // What undo --last undoes: the newest change (not an undo) that is still in
 // effect, whole or in part. Undoes run newest first, so it passes over
-// nothing: a journal newer than that change that cannot be read stops it.
+// nothing it cannot read: a journal newer than that change that cannot be
+// read stops it. A journal that its run is still writing is passed over, and
+// said: that run is no change to undo yet.
 struct UndoLastChoice {
     std::string journal;  // the journal to undo; empty when nothing is undone
     std::string told;     // which change it is, or why nothing is undone

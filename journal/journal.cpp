@@ -65,6 +65,8 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
         return "The journal file cannot be created: " + file + ": " + why;
     }
     m_name = file;
+    BOOL taken = FALSE;
+    m_writing.Take(file.c_str(), TRUE, &taken);
     header.time = Now();
     m_time = header.time;
     std::string text = CsvRecord({kMagic, kVersion}) + CsvRecord({"project", header.project}) +
@@ -114,7 +116,9 @@ bool JournalWriter::Finish(long linksChanged, bool stopped, long linksLeft)
 
 bool JournalWriter::Close()
 {
-    return m_file.Close();
+    const bool closed = m_file.Close();
+    m_writing.Release();
+    return closed;
 }
 
 // ---------------------------------------------------------------------------

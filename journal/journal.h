@@ -78,6 +78,7 @@ public:
 
 private:
     AppendFile m_file;
+    RunFileLock m_writing;  // held while the file is written: the history knows it from one that ended
     std::string m_name;
     std::string m_time;
     std::string m_record;  // the record being written, its room kept

@@ -372,6 +372,11 @@ public:
         m_lock = LockRunFile(name, exclusive, taken);
         return m_lock != nullptr;
     }
+    void Release()
+    {
+        UnlockRunFile(m_lock);
+        m_lock = nullptr;
+    }
 
 private:
     void* m_lock = nullptr;

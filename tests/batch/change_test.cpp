@@ -9,8 +9,10 @@
 #include <memory>
 #include <regex>
 #include <sys/stat.h>
+#include <thread>
 
 #include "engsim/tool/generate.h"
+#include "journal/project_lock.h"
 #include "tests/batch/batch_fixture.h"
 
 #ifndef _WIN32
@@ -605,11 +607,13 @@ TEST_F(BatchTest, ARunOnAProjectThatAnotherRunChangesIsRefused)
     ASSERT_NE(lock, nullptr);
     const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
     EXPECT_EQ(change.status, 2);
-    EXPECT_NE(change.err.find("Another run of retune-batch is working on this project"), std::string::npos)
+    EXPECT_NE(change.err.find("Another change is running on this project (retune-batch or Retune's \"Change\"); this "
+                              "run changes nothing."),
+              std::string::npos)
         << change.err;
     const Result links = Batch({"links"});
     EXPECT_EQ(links.status, 2);
-    EXPECT_NE(links.err.find("Another run of retune-batch is changing this project"), std::string::npos) << links.err;
+    EXPECT_NE(links.err.find("Another change is running on this project"), std::string::npos) << links.err;
     EXPECT_EQ(Dump(), before);
     UnlockRunFile(lock);
     EXPECT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s"}).status, 0);
@@ -620,4 +624,94 @@ TEST_F(BatchTest, ARunOnAProjectThatAnotherRunChangesIsRefused)
     EXPECT_EQ(Batch({"change", "--from", "2 s", "--to", "1 s", "--dry-run"}).status, 0);
     EXPECT_EQ(Batch({"change", "--from", "2 s", "--to", "1 s"}).status, 2);
     UnlockRunFile(lock);
+}
+
+// A project whose file cannot be opened is locked by its name.
+TEST_F(BatchTest, AProjectWithoutItsFileIsLockedByItsName)
+{
+    MakePlant();
+    std::filesystem::remove(m_projectFile);
+    const auto before = PictureFiles();
+    ProjectLock other;  // what a change running in another process holds
+    ASSERT_EQ(other.Take(m_projectFile, true), ProjectLock::Outcome::kTaken);
+    const Result change = Batch({"change", "--from", "500 ms", "--to", "2 s"});
+    EXPECT_EQ(change.status, 2) << change.err;
+    EXPECT_NE(change.err.find("Another change is running on this project"), std::string::npos) << change.err;
+    EXPECT_EQ(PictureFiles(), before);
+}
+
+namespace {
+
+// Waits until a change, in this process or another, holds the project's lock.
+bool WaitForAChangeOf(const std::string& project)
+{
+    for (int tries = 0; tries < 12000; ++tries) {
+        BOOL taken = FALSE;
+        RunFileLock probe;
+        if (!probe.Take(project.c_str(), TRUE, &taken) && taken) return true;
+        probe.Release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+// The dialog's "Change" and retune-batch's on one project at once, either
+// first: the second changes nothing and says so. The first is held at B.PDL,
+// which another connection holds, until the second has been refused.
+TEST_F(BatchTest, TheDialogAndRetuneBatchNeverChangeOneProjectAtOnce)
+{
+    for (const bool dialogFirst : {false, true}) {
+        SCOPED_TRACE(dialogFirst ? "the dialog first" : "retune-batch first");
+        MakePlant(dialogFirst ? "DialogFirst" : "BatchFirst");
+        SetVariable("ENGSIM_BUSY_MS", "120000");
+        Start();
+        Ui().Choose(IDC_PICTURE, "B.PDL");
+        Ui().Choose(IDC_OBJECTS, "Pump");
+        Ui().Choose(IDC_PROPERTIES, "Speed");
+        Ui().Choose(IDC_FROM_CYCLE, "500 ms");
+        Ui().Choose(IDC_TO_CYCLE, "2 s");
+        Ui().Choose(IDC_SCOPE, "PROJECT");
+        Ui().Choose(IDC_PROPERTY_FILTER, "All Properties");
+        auto held = std::make_unique<HeldPicture>(AfxFolderOf(m_projectFile) + "/GraCS/B.PDL");
+        Result batch;
+        std::thread other([&] {
+            if (dialogFirst) {
+                EXPECT_TRUE(WaitForAChangeOf(m_projectFile));
+            }
+            batch = Batch({"change", "--from", "500 ms", "--to", "1 s"});
+            if (dialogFirst) held.reset();
+        });
+        if (!dialogFirst) {
+            EXPECT_TRUE(WaitForAChangeOf(m_projectFile));
+            Ui().Click(IDC_CHANGE);
+            EXPECT_EQ(afxtest::MessageBoxes().size(), 1u);
+            EXPECT_NE(afxtest::MessageBoxText().find("Another change is running on this project"), std::string::npos)
+                << afxtest::MessageBoxText();
+            afxtest::CloseMessageBoxes();
+            held.reset();
+        } else {
+            testing::internal::CaptureStderr();
+            Ui().Click(IDC_CHANGE);
+            testing::internal::GetCapturedStderr();
+        }
+        other.join();
+        SetVariable("ENGSIM_BUSY_MS", "");
+        // All of one change, nothing of the other.
+        const std::string dump = Dump();
+        const std::string first = dialogFirst ? " cycle 4 tag " : " cycle 3 tag ";
+        const std::string second = dialogFirst ? " cycle 3 tag " : " cycle 4 tag ";
+        for (const char* tag : {"\"A/Motor.Speed\"", "\"B/Pump.Speed\"", "\"B/Fan.Speed\""}) {
+            EXPECT_NE(dump.find(first + tag), std::string::npos) << tag << "\n" << dump;
+            EXPECT_EQ(dump.find(second + tag), std::string::npos) << tag << "\n" << dump;
+        }
+        if (dialogFirst) {
+            EXPECT_EQ(batch.status, 2) << batch.err;
+            EXPECT_NE(batch.err.find("Another change is running on this project"), std::string::npos) << batch.err;
+            EXPECT_TRUE(afxtest::MessageBoxes().empty()) << afxtest::MessageBoxText();
+        } else {
+            EXPECT_EQ(batch.status, 0) << batch.err << batch.out;
+        }
+    }
 }

@@ -228,4 +228,31 @@ TEST_F(HistoryTest, EveryProjectsJournalsWhenNoneIsNamed)
     EXPECT_EQ(ReadHistory(m_otherProject, &problem).size(), 1u);
 }
 
+// A journal whose run still writes it is no change to undo yet: passed over,
+// and said, while it is written; the newest change once it has ended.
+TEST_F(HistoryTest, AJournalStillBeingWrittenIsPassedOverAndSaid)
+{
+    Write(Change(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    JournalWriter running;
+    ASSERT_EQ(CreateKeptJournal(running, {m_project, kProgramBatch, "change", "", {}}, "change"), "");
+    ASSERT_TRUE(running.Record({"B.PDL", "Pump", "Speed", 1, "T", 2, 4}));
+
+    std::string problem;
+    const std::vector<HistoryEntry> history = ReadHistory(m_project, &problem);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_TRUE(history[0].writing);
+    EXPECT_FALSE(history[1].writing);
+    UndoLastChoice last = ChooseUndoLast(m_project);
+    EXPECT_EQ(last.journal, m_files[0]);
+    EXPECT_NE(last.told.find("Passed over " + running.Path() + ": the run that writes it has not ended."),
+              std::string::npos)
+        << last.told;
+
+    ASSERT_TRUE(running.Finish(1, false));
+    last = ChooseUndoLast(m_project);
+    EXPECT_EQ(last.journal, running.Path());
+    EXPECT_EQ(last.told.find("Passed over"), std::string::npos) << last.told;
+}
+
 }  // namespace
