@@ -135,17 +135,18 @@ std::string UnknownCommand(const std::string& name)
 {
     std::vector<std::string> names;
     for (const Subcommand& command : Subcommands()) names.emplace_back(command.name);
-    const std::string near = NearestName(name, names);
-    return "unknown command \"" + name + "\"" + (near.empty() ? "" : "; did you mean \"" + near + "\"?");
+    const std::string nearest = NearestName(name, names);
+    return "unknown command \"" + name + "\"" + (nearest.empty() ? "" : "; did you mean \"" + nearest + "\"?");
 }
 
-// The options of the command nearest the name, or those of another command.
+// The option of the command nearest the name, as "; did you mean ...?".
 std::string NearOption(const std::string& name, const std::string& command)
 {
     std::vector<std::string> names;
     for (const KnownOption& option : kOptions)
         if (TakenBy(option, command)) names.emplace_back(option.name);
-    if (const std::string near = NearestName(name, names); !near.empty()) return "; did you mean " + near + "?";
+    if (const std::string nearest = NearestName(name, names); !nearest.empty())
+        return "; did you mean " + nearest + "?";
     return {};
 }
 
