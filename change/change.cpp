@@ -46,8 +46,8 @@ const char* ChoiceText(const char* const (&texts)[N], std::int32_t code)
 std::string Command(const ChangeRun& run)
 {
     std::string command = "\"Change\": In \"" + std::string(ChoiceText(kChangeScopeTexts, run.scope)) + "\", For \"" +
-                          ChoiceText(kPropertyFilterTexts, run.filter) + "\", From \"" + CycleText(run.fromCycle) +
-                          "\", To \"" + CycleText(run.toCycle) + "\"";
+                          ChoiceText(kPropertyFilterTexts, run.filter) + "\", From \"" + CycleListText(run.fromCycle) +
+                          "\", To \"" + CycleListText(run.toCycle) + "\"";
     if (run.scope != SCOPE_PROJECT) command += ", picture \"" + run.picture.str() + "\"";
     if (run.scope == SCOPE_OBJECT) command += ", object \"" + run.object.str() + "\"";
     if (run.filter == FILTER_SELECTED_PROPERTY) command += ", property \"" + run.selectedProperty.str() + "\"";
@@ -65,8 +65,12 @@ void RecordChange(ChangeRun& run, const LinkRecord& link)
         if (!run.notRecorded.empty()) return;
     }
     if (!run.journal.Record({run.picture.str(), run.object.str(), run.property.str(), link.LinkType, TagName(link),
-                             link.UpdateCycle, run.toCycle}))
+                             link.UpdateCycle, run.toCycle})) {
         run.notRecorded = "the journal " + run.journal.Path() + " could not be written: " + run.journal.Problem();
+        return;
+    }
+    ++run.linksRecorded;
+    run.recordedIn = run.journal.Path();
 }
 
 // The journal on disk before a picture is saved, which makes its changes so.
@@ -127,8 +131,9 @@ void CRetuneDlg::OnChange()
         ChangeInProject(run);
     m_run = nullptr;
 
+    // Every link is recorded then: only the count at the end is missing.
     if (run.journal.IsOpen() && run.notRecorded.empty() && !run.journal.Finish(run.linksChanged, false))
-        run.notRecorded = "the end of the journal " + run.journal.Path() + " could not be written";
+        run.journalEndFailure = run.journal.Path() + ": " + run.journal.Problem();
     if (run.HasSomethingToTell()) AfxMessageBox(FailureReport(run, "Change").c_str(), MB_ICONWARNING);
 }
 
@@ -170,7 +175,7 @@ void CRetuneDlg::ChangeInProject(ChangeRun& run)
         WalkObjects(run);
         const bool changed = run.linksChanged > changedBefore;
         if (changed) SyncJournal(run);
-        SaveAndClosePicture(g_szProjectFile, run.picture, true, changed, run);
+        SaveAndClosePicture(g_szProjectFile, run.picture, true, run);
     }
     m_lbProperties.ResetContent();
     m_lbObjects.ResetContent();

@@ -73,10 +73,16 @@ std::string FailureReport(const ChangeAccount& run, const std::string& name, con
         text += done ? " " : "\n";
         text += "Mend what the engineering system says, then run it again.";
     }
-    if (!run.notRecorded.empty())
-        text += std::string(run.HasFailures() ? "\n\n" : "\n") +
-                "The change was not recorded, so retune-batch undo cannot put it back: " + run.notRecorded +
-                "\nKeep a copy of the project's GraCS folder before the next change.";
+    if (!run.notRecorded.empty()) {
+        text += run.HasFailures() ? "\n\n" : "\n";
+        if (run.linksRecorded > 0)
+            text += "Only the first " + std::to_string(run.linksRecorded) +
+                    " links were recorded for undo: " + run.notRecorded + ".\nretune-batch undo " + run.recordedIn +
+                    " puts those back; the links changed after them cannot be put back that way.";
+        else
+            text += "The change was not recorded, so retune-batch undo cannot put it back: " + run.notRecorded;
+        text += "\nKeep a copy of the project's GraCS folder before the next change.";
+    }
     return text;
 }
 

@@ -20,8 +20,11 @@ struct ChangeAccount {
     // the run still does on such a picture fails with it and is not counted again.
     std::vector<std::pair<std::string, std::string>> unopenedPictures;
     // Why the run's changes could not be recorded for undo, when they could
-    // not; the dialog's change goes on without its journal.
+    // not; the dialog's change goes on without its journal. The journal that
+    // holds those recorded before, and how many they are.
     std::string notRecorded;
+    std::string recordedIn;
+    int linksRecorded = 0;
     // Why retune-batch's journal failed: the run stopped before its next link,
     // every link it changed before recorded. Pictures with changes that were
     // closed unsaved because their journal could not be made durable.

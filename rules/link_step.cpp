@@ -31,17 +31,11 @@ bool WriteLink(const LinkPlace& place, LinkRecord& link, ChangeAccount& account)
     return false;
 }
 
-void SaveAndClosePicture(const char* project, const char* picture, bool save, bool changedLinks, ChangeAccount& account)
+void SaveAndClosePicture(const char* project, const char* picture, bool save, ChangeAccount& account)
 {
-    ApiErrorRecord err{};
-    if (save && !PDLCSSave(project, picture, &err)) {
-        if (changedLinks)
-            account.StepFailed("PDLCSSave", err, picture);
-        else
-            account.Told("PDLCSSave", err, picture);
-    }
-    err = {};
-    if (!PDLCSClose(project, picture, &err)) account.StepFailed("PDLCSClose", err, picture);
+    const auto failed = [&](const char* call, const ApiErrorRecord& err) { account.StepFailed(call, err, picture); };
+    if (save) CallEntryPoint(PDLCSSave, failed, project, picture);
+    CallEntryPoint(PDLCSClose, failed, project, picture);
 }
 
 bool IsNoLink(const LinkRecord& link)

@@ -68,10 +68,9 @@ inline LinkStep RunLinkStep(const LinkPlace& place, UpdateCycle fromCycle, Updat
 }
 
 // Closes a picture the run has walked, saving it first when `save` is set,
-// and counts what fails. A failed save of a picture in which the run changed
-// no link (`changedLinks` unset) loses nothing: it is told, not counted.
-void SaveAndClosePicture(const char* project, const char* picture, bool save, bool changedLinks,
-                         ChangeAccount& account);
+// and counts what fails: a failed save too where this run changed no link,
+// since what an earlier run left unsaved in the open picture is lost with it.
+void SaveAndClosePicture(const char* project, const char* picture, bool save, ChangeAccount& account);
 
 // A property without a link reads type 0, cycle 0 and no tag name.
 bool IsNoLink(const LinkRecord& link);

@@ -35,7 +35,7 @@ OpenPicture::OpenPicture(const std::string& project, const std::string& picture,
 
 OpenPicture::~OpenPicture()
 {
-    if (m_open) Close(false, false);
+    if (m_open) Close(false);
 }
 
 LinkPlace OpenPicture::Place(const std::string& object, const std::string& property) const
@@ -61,12 +61,12 @@ bool OpenPicture::ListProperties(const std::string& object, std::vector<std::str
                 CollectName, static_cast<void*>(properties), 1u);
 }
 
-void OpenPicture::Close(bool save, bool changedLinks)
+void OpenPicture::Close(bool save)
 {
     if (!m_open) return;
     m_open = false;
     if (save)
-        SaveAndClosePicture(m_project.c_str(), m_picture.c_str(), save, changedLinks, m_account);
+        SaveAndClosePicture(m_project.c_str(), m_picture.c_str(), save, m_account);
     else
         Call(PDLCSClose, nullptr, m_project.c_str(), m_picture.c_str());
 }
@@ -102,9 +102,9 @@ void PictureWalk::Picture(const std::string& name, PictureSteps& steps)
                 m_vetoed = true;
                 m_account.JournalFailed(why);
                 m_account.PictureNotSaved(name);
-                picture.Close(false, changed);
+                picture.Close(false);
             } else {
-                picture.Close(m_save && changed, changed);
+                picture.Close(m_save && changed);
             }
         }
     }

@@ -44,7 +44,7 @@ public:
 
     // Saves the picture first when `save` is set, then closes it; counted
     // as SaveAndClosePicture counts.
-    void Close(bool save, bool changedLinks);
+    void Close(bool save);
 
 private:
     template <class Function, class... Args>

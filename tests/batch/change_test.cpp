@@ -166,6 +166,16 @@ TEST_P(SameAsDialogTest, ChangeLeavesWhatTheDialogLeavesAndTellsTheSame)
         EXPECT_NE(before, byDialog);
     }
     EXPECT_EQ(Dump(), byDialog);
+    // The dialog's PROJECT scope saves every picture, retune-batch only those
+    // it changed: a picture that cannot be written costs the dialog one more step.
+    if (std::string(c.scope) == "PROJECT" && (c.readOnly || c.locked)) {
+        const std::string extra = "Other failed steps (listing, saving or closing): 1\n";
+        const std::size_t at = byDialogAccount.find(extra);
+        EXPECT_NE(at, std::string::npos) << byDialogAccount;
+        if (at != std::string::npos) byDialogAccount.erase(at, extra.size());
+        // and its text among the engineering system's.
+        byDialogAccount = std::regex_replace(byDialogAccount, std::regex("PDLCSSave: picture [^\n]*\n"), "");
+    }
     EXPECT_EQ(AccountIn(result.err), AccountIn(byDialogAccount)) << "retune-batch:\n"
                                                                  << result.err << "\nthe dialog:\n"
                                                                  << byDialogAccount;

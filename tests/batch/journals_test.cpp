@@ -201,6 +201,33 @@ TEST_F(KeptJournalTest, NoJournalIsSaidAndKeepsNothing)
 
 // The dialog's change does not depend on its journal: when the journal cannot
 // be kept, every link is changed as ever, and the account says so.
+// A dialog change whose journal fails in the middle goes on, and says which
+// links its journal still puts back; the dialog's choices are named as its
+// lists name them.
+TEST_F(KeptJournalTest, ADialogChangeWhoseJournalFailsSaysWhatCanStillBeUndone)
+{
+    MakePlant();
+    SetVariable("RETUNE_APPEND_FILE_FAULTS", "write@4");  // the header and two records, then no more
+    ChangeThroughTheDialog("500 ms", "Upon Change");
+    SetVariable("RETUNE_APPEND_FILE_FAULTS", "");
+    ASSERT_EQ(afxtest::MessageBoxes().size(), 1u);
+    const std::string account = afxtest::MessageBoxText();
+    afxtest::CloseMessageBoxes();
+    const std::vector<std::string> files = KeptFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string journal = (std::filesystem::path(m_stateFolder) / "retune" / "journals" / files[0]).string();
+    EXPECT_NE(account.find("Only the first 2 links were recorded for undo: the journal " + journal +
+                           " could not be written: "),
+              std::string::npos)
+        << account;
+    EXPECT_NE(account.find("retune-batch undo " + journal + " puts those back"), std::string::npos) << account;
+    EXPECT_NE(JournalRows()[1][2].find("To \"Upon Change\""), std::string::npos) << JournalRows()[1][2];
+
+    const Result undo = Batch({"undo", journal});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.out.find("2 links put back"), std::string::npos) << undo.out;
+}
+
 TEST_F(KeptJournalTest, ADialogChangeWhoseJournalCannotBeKeptChangesEverythingAndSaysSo)
 {
     MakePlant("Batch");

@@ -422,7 +422,9 @@ TEST_F(ChangeTest, TheLongestAccountIsShownWhole)
 
 // A picture the run changed nothing in loses nothing when it cannot be
 // saved: the call is told on standard error, and the run says nothing.
-TEST_F(ChangeTest, AFailedSaveWhereNothingChangedIsNoFailureOfTheRun)
+// What an earlier Object or Picture run left unsaved in the open picture is
+// lost with a failed save, so it is a failure wherever this run changed nothing.
+TEST_F(ChangeTest, AFailedSaveWhereNothingChangedIsCountedToo)
 {
     MakeProject(kPlant);
     chmod((m_folder + "/Plant/GraCS/C.PDL").c_str(), 0444);
@@ -436,7 +438,10 @@ TEST_F(ChangeTest, AFailedSaveWhereNothingChangedIsNoFailureOfTheRun)
     const std::string diagnostics = testing::internal::GetCapturedStderr();
 
     EXPECT_NE(diagnostics.find("Error in PDLCSSave: E1= 0x00000005"), std::string::npos) << diagnostics;
-    EXPECT_TRUE(afxtest::MessageBoxes().empty()) << afxtest::MessageBoxText();
+    ASSERT_EQ(afxtest::MessageBoxes().size(), 1u);
+    const std::string text = afxtest::MessageBoxText();
+    for (const char* line : {"Other failed steps (listing, saving or closing): 1\n", "In the pictures: C.PDL\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
     afxtest::CloseMessageBoxes();
 }
 
