@@ -58,7 +58,7 @@ TEST(OwnedFile, ClosesOnceAndTellsAWriteThatFailed)
     EXPECT_FALSE(first.IsOpen());
     EXPECT_TRUE(first.Close());  // nothing to close
     ASSERT_TRUE(second.IsOpen());
-    EXPECT_EQ(std::fputs("kept", second.Get()), 1);
+    EXPECT_GE(std::fputs("kept", second.Get()), 0);  // a count on Linux, 0 from Windows' C runtime
     first = std::move(second);
     EXPECT_TRUE(first.Close());
     EXPECT_FALSE(first.IsOpen());
