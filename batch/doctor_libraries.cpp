@@ -145,9 +145,10 @@ void ReportConnection(Report& report, ConnectStatus status, int entryPointsFound
 std::vector<std::string> OpenProjects()
 {
     std::vector<std::string> projects;
-    ApiErrorRecord err{};
-    std::uint32_t count = 0;
-    DMEnumOpenedProjectsA(&count, CollectName, &projects, &err);
+    std::uint32_t count = 0;  // the library's to fill; not read
+    CallEntryPoint(
+        DMEnumOpenedProjectsA, [](const char*, const ApiErrorRecord&) {}, &count, CollectName,
+        static_cast<void*>(&projects));
     return projects;
 }
 

@@ -149,14 +149,6 @@ bool IsBlank(const std::vector<std::string>& fields)
     return fields.size() == 1 && fields[0].empty();
 }
 
-// A cycle that --to would take: the cycles of the dialog's lists.
-bool IsKnownCycle(std::int32_t code)
-{
-    for (const UpdateCycleEntry& entry : kUpdateCycles)
-        if (entry.code == code) return true;
-    return false;
-}
-
 // The end's fields as the writer writes them: "end", the links changed, how
 // the run ended, and for an undo that left links, how many.
 std::optional<JournalEnd> EndOf(const std::vector<std::string>& fields)
@@ -297,8 +289,9 @@ bool JournalReader::Next(JournalEntry* entry)
     const std::optional<std::int32_t> oldCycle = Number(fields[5]);
     const std::optional<std::int32_t> newCycle = Number(fields[6]);
     if (!type || !oldCycle || !newCycle) return damaged("a link type or a cycle is no number");
-    if (!IsKnownCycle(*oldCycle) || !IsKnownCycle(*newCycle))
-        return damaged("a cycle is no code of the dialog's lists (0 to 15, 235, 255)");
+    // A cycle that --to would take: the cycles of the dialog's lists.
+    if (!IsListedCycle(*oldCycle) || !IsListedCycle(*newCycle))
+        return damaged("a cycle is no code of the dialog's lists (" + ListedCycleCodesText() + ")");
     if (fields[4].size() > 255) return damaged("the tag name is longer than a link holds");
     *entry = {fields[0], fields[1], fields[2], *type, fields[4], *oldCycle, *newCycle};
     return true;

@@ -14,21 +14,21 @@ bool IsLinkToChange(LinkType type, UpdateCycle cycle, UpdateCycle fromCycle)
 bool ReadLink(const LinkPlace& place, LinkRecord* link, ChangeAccount& account)
 {
     *link = {};
-    ApiErrorRecord err{};
-    if (PDLCSGetLink(place.project, place.picture, place.object, place.property, link, &err)) return true;
-    account.LinkFailed("PDLCSGetLink", err, place.picture);
-    return false;
+    return CallEntryPoint(
+        PDLCSGetLink,
+        [&](const char* call, const ApiErrorRecord& err) { account.LinkFailed(call, err, place.picture); },
+        place.project, place.picture, place.object, place.property, link);
 }
 
 bool WriteLink(const LinkPlace& place, LinkRecord& link, ChangeAccount& account)
 {
-    ApiErrorRecord err{};
-    if (PDLCSSetLink(place.project, place.picture, place.object, place.property, &link, &err)) {
-        ++account.linksChanged;
-        return true;
-    }
-    account.LinkFailed("PDLCSSetLink", err, place.picture);
-    return false;
+    if (!CallEntryPoint(
+            PDLCSSetLink,
+            [&](const char* call, const ApiErrorRecord& err) { account.LinkFailed(call, err, place.picture); },
+            place.project, place.picture, place.object, place.property, &link))
+        return false;
+    ++account.linksChanged;
+    return true;
 }
 
 void SaveAndClosePicture(const char* project, const char* picture, bool save, ChangeAccount& account)
