@@ -290,9 +290,10 @@ int InterruptCount();
 // grows in steps reserved on its disk, so that a full disk fails an append
 // rather than the process; past the bytes appended it holds zeros until
 // Close cuts it to its length. Whatever another program does to the file
-// meanwhile (cut it, empty it, remove or move it) fails the next append or
-// sync instead of the process, and a file cut, emptied or removed is
-// written again whole from the bytes appended, which the object keeps. On
+// meanwhile (cut it, empty it, remove or move it) fails an append within
+// milliseconds, or the next sync or the close, instead of the process, and a
+// file cut, emptied or removed is written again whole from the bytes
+// appended, which the object keeps. On
 // Windows the system keeps a mapped file from being cut or removed; on a
 // network drive, which may drop, each append is a write of its own.
 class AppendFile {
@@ -345,6 +346,8 @@ private:
     std::string m_appended;  // every byte appended, to write the file again from
     std::string m_problem;
     bool m_failed = false;
+    std::int64_t m_lookedAt = 0;  // when the file was last looked at, steady nanoseconds
+    static constexpr std::int64_t kLookEvery = 10'000'000;
 };
 // The system's text for the error that the last C library call left (errno).
 std::string ErrorTextOfLastCall();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -507,21 +508,31 @@ BOOL AppendFile::Append(std::string_view bytes)
     if (Injected(kWrite)) return FailWithSystemText();
     Simulate();
     if (bytes.size() > m_capacity - m_length && !Grow(bytes.size())) return FALSE;
-    // One look at the file a record, so that a run stops at the first record
-    // after another program took the file from it.
-    struct stat file {};
-    if (fstat(static_cast<int>(m_file), &file) != 0) return FailWithSystemText();
-    if (file.st_nlink == 0 || static_cast<std::size_t>(file.st_size) < m_capacity) {
-        std::string why;
-        bool lost = false;
-        IsWhole(&why, &lost);
-        Fail("the journal file is no longer whole: " + why);
-        WriteAgain();
-        return FALSE;
+    // A look at the file every few milliseconds, far cheaper than one a
+    // record: a run stops soon after another program took the file from it,
+    // and what it appended meanwhile is written again from what it holds.
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (now - m_lookedAt >= kLookEvery) {
+        m_lookedAt = now;
+        struct stat file {};
+        if (fstat(static_cast<int>(m_file), &file) != 0) return FailWithSystemText();
+        if (file.st_nlink == 0 || static_cast<std::size_t>(file.st_size) < m_capacity) {
+            std::string why;
+            bool lost = false;
+            IsWhole(&why, &lost);
+            Fail("the journal file is no longer whole: " + why);
+            WriteAgain();
+            return FALSE;
+        }
     }
     sigjmp_buf appending;
     if (sigsetjmp(appending, 0) != 0) {
-        Fail("the journal file is no longer whole: another program cut it short");
+        std::string why = "another program cut it short";
+        bool lost = false;
+        IsWhole(&why, &lost);
+        Fail("the journal file is no longer whole: " + why);
         WriteAgain();
         return FALSE;
     }
@@ -556,7 +567,15 @@ BOOL AppendFile::Close()
     if (m_file == -1) return TRUE;
     const int fd = static_cast<int>(m_file);
     BOOL done = TRUE;
-    if (m_view) done = munmap(m_view, m_capacity) == 0;
+    // Taken from it since the last look: written again before it is closed.
+    std::string why;
+    bool lost = false;
+    if (!m_failed && !IsWhole(&why, &lost)) {
+        Fail("the journal file is no longer whole: " + why);
+        if (lost) WriteAgain();
+        done = FALSE;
+    }
+    if (m_view) done = munmap(m_view, m_capacity) == 0 && done;
     done = ftruncate(fd, static_cast<off_t>(m_length)) == 0 && done;
     done = fsync(fd) == 0 && done;
     errno = EIO;

@@ -158,8 +158,8 @@ TEST_F(KeptJournalTest, UndoLastRefusesADamagedNewestJournalAndJournalsSaysWhy)
 
     const Result undo = Batch({"undo", "--last"});
     EXPECT_EQ(undo.status, 2);
-    EXPECT_NE(undo.err.find("the journal " + damaged.string() + " cannot be read or checked: line "), std::string::npos)
-        << undo.err;
+    // The journal named as the program spells its folder (on Windows "Retune\\Journals").
+    EXPECT_NE(undo.err.find(newest + " cannot be read or checked: line "), std::string::npos) << undo.err;
     EXPECT_NE(undo.err.find("it is damaged"), std::string::npos) << undo.err;
     EXPECT_NE(undo.err.find("retune-batch undo FILE"), std::string::npos) << undo.err;
     EXPECT_TRUE(Calls("PDLCSSetLink").empty());
@@ -168,8 +168,7 @@ TEST_F(KeptJournalTest, UndoLastRefusesADamagedNewestJournalAndJournalsSaysWhy)
     const Result journals = Batch({"journals"});
     EXPECT_EQ(journals.status, 1);
     EXPECT_NE(journals.out.find("unreadable"), std::string::npos) << journals.out;
-    EXPECT_NE(journals.err.find("The journal " + damaged.string() + " cannot be read: line"), std::string::npos)
-        << journals.err;
+    EXPECT_NE(journals.err.find(newest + " cannot be read: line"), std::string::npos) << journals.err;
 }
 
 // A journal given by name is in the project's history too.
@@ -216,11 +215,11 @@ TEST_F(KeptJournalTest, ADialogChangeWhoseJournalFailsSaysWhatCanStillBeUndone)
     const std::vector<std::string> files = KeptFiles();
     ASSERT_EQ(files.size(), 1u);
     const std::string journal = (std::filesystem::path(m_stateFolder) / "retune" / "journals" / files[0]).string();
-    EXPECT_NE(account.find("Only the first 2 links were recorded for undo: the journal " + journal +
-                           " could not be written: "),
-              std::string::npos)
+    // The journal named as the program spells its folder (on Windows "Retune\\Journals").
+    EXPECT_NE(account.find("Only the first 2 links were recorded for undo: the journal "), std::string::npos)
         << account;
-    EXPECT_NE(account.find("retune-batch undo " + journal + " puts those back"), std::string::npos) << account;
+    EXPECT_NE(account.find(files[0] + " could not be written: "), std::string::npos) << account;
+    EXPECT_NE(account.find(files[0] + " puts those back"), std::string::npos) << account;
     EXPECT_NE(JournalRows()[1][2].find("To \"Upon Change\""), std::string::npos) << JournalRows()[1][2];
 
     const Result undo = Batch({"undo", journal});
