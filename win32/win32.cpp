@@ -59,6 +59,16 @@ bool AppendFile::Injected(Call call)
            (call < kCut || number == faults.from[call]);
 }
 
+bool AppendFile::StillWhole()
+{
+    std::string why;
+    bool lost = false;
+    if (IsWhole(&why, &lost)) return true;
+    Fail("the journal file is no longer whole: " + why);
+    if (lost) WriteAgain();
+    return false;
+}
+
 BOOL AppendFile::Fail(std::string why)
 {
     m_problem = std::move(why);

@@ -331,6 +331,9 @@ private:
     // was done to it, and *lost whether its bytes must be written again.
     bool IsWhole(std::string* why, bool* lost) const;
     void WriteAgain();
+    // FALSE, failed, when the file is no longer whole: written again then, if its bytes were lost.
+    bool StillWhole();
+    static constexpr const char* kInjectedFault = "Input/output error (made to fail by RETUNE_APPEND_FILE_FAULTS)";
 
     // The file's next size: twice its size, from 64 KiB, in steps of at most
     // 64 MiB, and room for `more` bytes.

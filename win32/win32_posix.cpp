@@ -414,8 +414,11 @@ BOOL AppendFile::FailWithSystemText()
 BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
     CatchBusErrorsOfAppends();
-    errno = EIO;
-    const int fd = Injected(kCreate) ? -1 : open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Injected(kCreate)) {
+        *why = kInjectedFault;
+        return FALSE;
+    }
+    const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd == -1) {
         *why = std::strerror(errno);
         return FALSE;
@@ -435,8 +438,7 @@ BOOL AppendFile::Create(LPCSTR name, std::string* why)
 BOOL AppendFile::Grow(std::size_t more)
 {
     const std::size_t capacity = NextCapacity(m_capacity, m_length, more);
-    errno = EIO;
-    if (Injected(kGrow)) return FailWithSystemText();
+    if (Injected(kGrow)) return Fail(kInjectedFault);
     // Reserved, not only sized: a page of a sparse file that the disk has no
     // room for would end the process when written through the view.
     if (const int error = posix_fallocate(static_cast<int>(m_file), 0, static_cast<off_t>(capacity)); error != 0) {
@@ -504,8 +506,7 @@ void AppendFile::WriteAgain()
 BOOL AppendFile::Append(std::string_view bytes)
 {
     if (m_failed || m_file == -1) return FALSE;
-    errno = EIO;
-    if (Injected(kWrite)) return FailWithSystemText();
+    if (Injected(kWrite)) return Fail(kInjectedFault);
     Simulate();
     if (bytes.size() > m_capacity - m_length && !Grow(bytes.size())) return FALSE;
     // A look at the file every few milliseconds, far cheaper than one a
@@ -518,14 +519,7 @@ BOOL AppendFile::Append(std::string_view bytes)
         m_lookedAt = now;
         struct stat file {};
         if (fstat(static_cast<int>(m_file), &file) != 0) return FailWithSystemText();
-        if (file.st_nlink == 0 || static_cast<std::size_t>(file.st_size) < m_capacity) {
-            std::string why;
-            bool lost = false;
-            IsWhole(&why, &lost);
-            Fail("the journal file is no longer whole: " + why);
-            WriteAgain();
-            return FALSE;
-        }
+        if ((file.st_nlink == 0 || static_cast<std::size_t>(file.st_size) < m_capacity) && !StillWhole()) return FALSE;
     }
     sigjmp_buf appending;
     if (sigsetjmp(appending, 0) != 0) {
@@ -548,15 +542,8 @@ BOOL AppendFile::Sync()
 {
     if (m_file == -1) return TRUE;
     if (m_failed) return FALSE;
-    errno = EIO;
-    if (Injected(kSync)) return FailWithSystemText();
-    std::string why;
-    bool lost = false;
-    if (!IsWhole(&why, &lost)) {
-        Fail("the journal file is no longer whole: " + why);
-        if (lost) WriteAgain();
-        return FALSE;
-    }
+    if (Injected(kSync)) return Fail(kInjectedFault);
+    if (!StillWhole()) return FALSE;
     // On Linux a shared view's pages are the file's own cached pages: syncing
     // the file writes what was put through the view, without an msync first.
     return fdatasync(static_cast<int>(m_file)) == 0 || FailWithSystemText();
@@ -568,19 +555,12 @@ BOOL AppendFile::Close()
     const int fd = static_cast<int>(m_file);
     BOOL done = TRUE;
     // Taken from it since the last look: written again before it is closed.
-    std::string why;
-    bool lost = false;
-    if (!m_failed && !IsWhole(&why, &lost)) {
-        Fail("the journal file is no longer whole: " + why);
-        if (lost) WriteAgain();
-        done = FALSE;
-    }
+    if (!m_failed && !StillWhole()) done = FALSE;
     if (m_view) done = munmap(m_view, m_capacity) == 0 && done;
     done = ftruncate(fd, static_cast<off_t>(m_length)) == 0 && done;
     done = fsync(fd) == 0 && done;
-    errno = EIO;
-    done = !Injected(kClose) && done;
-    if (!done) FailWithSystemText();
+    if (Injected(kClose)) done = Fail(kInjectedFault);
+    if (!done && !m_failed) FailWithSystemText();
     done = close(fd) == 0 && done;
     m_file = -1;
     m_view = nullptr;

@@ -355,11 +355,13 @@ BOOL AppendFile::FailWithSystemText()
 
 BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
-    SetLastError(ERROR_WRITE_FAULT);
     // Without FILE_SHARE_DELETE: no other program removes or moves it while it is written.
-    const HANDLE handle = Injected(kCreate) ? INVALID_HANDLE_VALUE
-                                            : CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Injected(kCreate)) {
+        *why = kInjectedFault;
+        return FALSE;
+    }
+    const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *why = SystemText(GetLastError());
         return FALSE;
@@ -380,8 +382,7 @@ BOOL AppendFile::Create(LPCSTR name, std::string* why)
 BOOL AppendFile::Grow(std::size_t more)
 {
     const std::uint64_t capacity = NextCapacity(m_capacity, m_length, more);
-    SetLastError(ERROR_WRITE_FAULT);
-    if (Injected(kGrow)) return FailWithSystemText();
+    if (Injected(kGrow)) return Fail(kInjectedFault);
     // The mapping makes the file as long as itself, its room taken on the disk.
     const HANDLE mapping =
         CreateFileMappingA(reinterpret_cast<HANDLE>(m_file), nullptr, PAGE_READWRITE,
@@ -454,8 +455,7 @@ void AppendFile::WriteAgain()
 BOOL AppendFile::Append(std::string_view bytes)
 {
     if (m_failed || m_file == -1) return FALSE;
-    SetLastError(ERROR_WRITE_FAULT);
-    if (Injected(kWrite)) return FailWithSystemText();
+    if (Injected(kWrite)) return Fail(kInjectedFault);
     Simulate();
     if (!m_view) {
         // On a network drive: a write of its own, which fails as a call.
@@ -477,15 +477,8 @@ BOOL AppendFile::Sync()
 {
     if (m_file == -1) return TRUE;
     if (m_failed) return FALSE;
-    SetLastError(ERROR_WRITE_FAULT);
-    if (Injected(kSync)) return FailWithSystemText();
-    std::string why;
-    bool lost = false;
-    if (!IsWhole(&why, &lost)) {
-        Fail("the journal file is no longer whole: " + why);
-        if (lost) WriteAgain();
-        return FALSE;
-    }
+    if (Injected(kSync)) return Fail(kInjectedFault);
+    if (!StillWhole()) return FALSE;
     if (m_view && !FlushViewOfFile(m_view, m_length)) return FailWithSystemText();
     return FlushFileBuffers(reinterpret_cast<HANDLE>(m_file)) || FailWithSystemText();
 }
@@ -502,9 +495,8 @@ BOOL AppendFile::Close()
     length.QuadPart = static_cast<LONGLONG>(m_length);
     done = SetFilePointerEx(file, length, nullptr, FILE_BEGIN) && SetEndOfFile(file) && done;
     done = FlushFileBuffers(file) && done;
-    SetLastError(ERROR_WRITE_FAULT);
-    done = !Injected(kClose) && done;
-    if (!done) FailWithSystemText();
+    if (Injected(kClose)) done = Fail(kInjectedFault);
+    if (!done && !m_failed) FailWithSystemText();
     done = CloseHandle(file) && done;
     m_file = -1;
     m_mapping = nullptr;
