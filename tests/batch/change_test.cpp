@@ -477,6 +477,33 @@ TEST_F(BatchTest, AJournalNameThatLeadsToAnotherFileIsRefused)
     EXPECT_TRUE(Calls("PDLCSOpenEx").empty());
 }
 
+// The project's folder is the engineering system's: a journal named like a
+// picture there would break the project, so none is made there, however the
+// path is written.
+TEST_F(BatchTest, AJournalInsideTheProjectsFolderIsRefused)
+{
+    MakePlant();
+    const std::string made = Journal("made.csv");  // for an undo to take
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--journal", made}).status, 0);
+    const std::string folder = AfxFolderOf(m_projectFile);
+    const auto before = PictureFiles();
+    ClearTrace();
+    for (const std::string& journal :
+         {folder + "/GraCS/Notes.PDL", folder + "/journal.csv", folder + "/GraCS/../GraCS/./x.csv"}) {
+        SCOPED_TRACE(journal);
+        for (const char* command : {"change", "undo"}) {
+            std::vector<std::string> arguments = {"change", "--from", "2 s", "--to", "1 s", "--journal", journal};
+            if (std::string(command) == "undo") arguments = {"undo", made, "--journal", journal};
+            const Result result = Batch(arguments);
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_NE(result.err.find("would be inside the project's folder"), std::string::npos) << result.err;
+            EXPECT_FALSE(fs::exists(journal));
+        }
+    }
+    EXPECT_EQ(PictureFiles(), before);
+    EXPECT_TRUE(Calls("PDLCSSetLink").empty());
+}
+
 // A journal that cannot be made is removed, and the system's reason is said:
 // a file that may be no larger than a few bytes stands for a full disk.
 TEST_F(BatchTest, AJournalThatCannotBeMadeIsRemovedWithTheReason)
