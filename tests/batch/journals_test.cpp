@@ -95,12 +95,13 @@ TEST_P(KeptJournalTest, IsListedAndUndoneByUndoLast)
 
     std::vector<std::vector<std::string>> rows = JournalRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Began (UTC)", "Program", "Command", "Links changed", "State", "By",
-                                                 "Ended", "Journal"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Began (UTC)", "Program", "User", "Command", "Links changed", "State",
+                                                 "By", "Ended", "Reason", "Journal"}));
     EXPECT_EQ(rows[1][1], c.program);
-    EXPECT_NE(rows[1][2].find("500 ms"), std::string::npos) << rows[1][2];
-    EXPECT_EQ(rows[1][3], "8");
-    EXPECT_EQ(rows[1][4], "in effect");
+    EXPECT_EQ(rows[1][2], UserName());
+    EXPECT_NE(rows[1][3].find("500 ms"), std::string::npos) << rows[1][3];
+    EXPECT_EQ(rows[1][4], "8");
+    EXPECT_EQ(rows[1][5], "in effect");
     EXPECT_EQ(rows[1].back(), files[0]);
 
     const Result undo = Batch({"undo", "--last"});
@@ -111,9 +112,9 @@ TEST_P(KeptJournalTest, IsListedAndUndoneByUndoLast)
     // The undo is kept too, and names what it undid.
     rows = JournalRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_NE(rows[1][2].find("undo --last (of " + files[0] + ")"), std::string::npos) << rows[1][2];
-    EXPECT_EQ(rows[2][4], "undone");
-    EXPECT_EQ(rows[2][5], rows[1].back());
+    EXPECT_NE(rows[1][3].find("undo --last (of " + files[0] + ")"), std::string::npos) << rows[1][3];
+    EXPECT_EQ(rows[2][5], "undone");
+    EXPECT_EQ(rows[2][6], rows[1].back());
     const Result again = Batch({"undo", "--last"});
     EXPECT_EQ(again.status, 2);
     EXPECT_NE(again.err.find("No kept journal of this project is left to undo."), std::string::npos) << again.err;
@@ -184,7 +185,7 @@ TEST_F(KeptJournalTest, AChangeWithAJournalOfItsOwnIsUndoneByUndoLast)
     EXPECT_EQ(Dump(), before);
     const std::vector<std::vector<std::string>> rows = JournalRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[2][4], "undone");
+    EXPECT_EQ(rows[2][5], "undone");
     EXPECT_TRUE(IsSameFile(rows[2].back().c_str(), journal.c_str())) << rows[2].back();
 }
 
@@ -220,7 +221,7 @@ TEST_F(KeptJournalTest, ADialogChangeWhoseJournalFailsSaysWhatCanStillBeUndone)
         << account;
     EXPECT_NE(account.find(files[0] + " could not be written: "), std::string::npos) << account;
     EXPECT_NE(account.find(files[0] + " puts those back"), std::string::npos) << account;
-    EXPECT_NE(JournalRows()[1][2].find("To \"Upon Change\""), std::string::npos) << JournalRows()[1][2];
+    EXPECT_NE(JournalRows()[1][3].find("To \"Upon Change\""), std::string::npos) << JournalRows()[1][3];
 
     const Result undo = Batch({"undo", journal});
     EXPECT_EQ(undo.status, 0) << undo.err;

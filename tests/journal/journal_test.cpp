@@ -98,7 +98,11 @@ TEST(JournalReader, ReadsTheEndWithTheLinksAnUndoLeft)
     const TestFolder folder;
     const std::string file = folder.File("j.csv");
     JournalWriter writer;
-    ASSERT_EQ(writer.Create(file, {folder.File("Plant.mcp"), kProgramBatch, "undo j.csv", "j0.csv", {}}), "");
+    ASSERT_EQ(writer.Create(file, {.project = folder.File("Plant.mcp"),
+                                   .program = kProgramBatch,
+                                   .command = "undo j.csv",
+                                   .undoes = "j0.csv"}),
+              "");
     ASSERT_TRUE(writer.Record({"B.PDL", "Pump", "Speed", 1, "T", 4, 2}));
     ASSERT_TRUE(writer.Finish(1, true, 2));
     JournalReader reader;
@@ -219,7 +223,9 @@ TEST(JournalReader, ACutAtEveryByteGivesEveryWholeRecordBeforeItAndNoOther)
                                                {"A.PDL", "Ventil\nnext", "Speed", 1, "A/V", 0, 255},
                                                {"A.PDL", "Motor", "Torque", 1, "A/Motor.Torque", 11, 3}};
     JournalWriter writer;
-    ASSERT_EQ(writer.Create(written, {folder.File("Plant.mcp"), kProgramBatch, "change", {}, {}}), "");
+    ASSERT_EQ(
+        writer.Create(written, {.project = folder.File("Plant.mcp"), .program = kProgramBatch, .command = "change"}),
+        "");
     for (const JournalEntry& entry : entries) ASSERT_TRUE(writer.Record(entry));
     ASSERT_TRUE(writer.Finish(4, false));
     const std::string text = ReadFile(written);
