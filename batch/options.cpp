@@ -88,8 +88,8 @@ constexpr KnownOption kOptions[] = {
      "the\nstation"},
     {Id::Csv, "--csv", nullptr, "journals", false, "the history as CSV on standard output, every field whole"},
     {Id::HistoryHtml, "--html", "FILE", "journals", false,
-     "the history as a printable page in FILE: a new file, or\nan earlier page of journals, which it replaces; "
-     "never\nanother file, nor one in the project's folder"},
+     "the history as a page to print in FILE: a new file, or\nan earlier page of journals --html, which it "
+     "replaces;\nnever another file, nor one in the project's folder"},
     {Id::Help, "--help", nullptr, "links summary change apply undo journals doctor", false, "this text"},
 };
 
