@@ -9,8 +9,7 @@
 namespace {
 
 // A cell's text as the page holds it: in UTF-8, which the page declares,
-// and escaped; a byte that is no character of the code page is shown as
-// the replacement character rather than lost silently.
+// and escaped. A text that is none of the system's code page keeps its bytes.
 std::string Escaped(const std::string& text)
 {
     std::string utf8;
