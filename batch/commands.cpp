@@ -43,14 +43,16 @@ constexpr Subcommand kSubcommands[] = {
      "is left as it is and reported. A damaged journal or one of another project is\n"
      "refused and nothing is written.\n",
      false, nullptr, RunUndo},
-    {"journals", "journals [--all]", "the kept journals of the project, newest first",
+    {"journals", "journals [--all] [--csv | --html FILE]", "the kept journals of the project, newest first",
      "Lists the journals kept of the open project, newest first: when the run\n"
-     "began (UTC), the program (Retune's dialog or retune-batch), what it ran, the\n"
-     "links it changed, whether and by which journal it was undone, and whether it\n"
-     "ended early (stopped, or ended without finishing its journal).\n",
+     "began (UTC), the program (Retune's dialog or retune-batch), who ran it, what\n"
+     "it ran, the links it changed, whether and by which journal it was undone,\n"
+     "whether it ended early (stopped, or ended without finishing its journal), and\n"
+     "why (--reason, cut short in the table). --csv and --html give the history\n"
+     "for an auditor, every field whole, with the station each run ran on.\n",
      false,
      "Exit status: 0 listed; 1 a journal could not be read (it is listed with why);\n"
-     "2 no connection, or a usage error.\n",
+     "2 no connection, the page refused, or a usage error.\n",
      RunJournals},
     {"doctor", "doctor [--report FILE]", "a read-only report of the engineering system and project",
      "Looks at the engineering system and its open project and changes nothing:\n"

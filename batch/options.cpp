@@ -27,6 +27,8 @@ enum class Id {
     OtherProject,
     Report,
     Csv,
+    Reason,
+    HistoryHtml,
     Help
 };
 
@@ -81,6 +83,13 @@ constexpr KnownOption kOptions[] = {
      "write the whole report as text into FILE, for a support\nrequest (the screen shows its summary): a new "
      "file, or an\nearlier report of doctor, which it replaces; never another\nfile, nor one in the project's "
      "folder"},
+    {Id::Reason, "--reason", "TEXT", "change apply undo", false,
+     "why this is done, for the journal: who reads the history\n(retune-batch journals) reads it beside the user and "
+     "the\nstation"},
+    {Id::Csv, "--csv", nullptr, "journals", false, "the history as CSV on standard output, every field whole"},
+    {Id::HistoryHtml, "--html", "FILE", "journals", false,
+     "the history as a page to print in FILE: a new file, or\nan earlier page of journals --html, which it "
+     "replaces;\nnever another file, nor one in the project's folder"},
     {Id::Help, "--help", nullptr, "links summary change apply undo journals doctor", false, "this text"},
 };
 
@@ -195,6 +204,16 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
         if (value.empty()) return "--report needs a file";
         options->report = value;
         break;
+    case Id::Reason:
+        if (value.empty()) return "--reason needs a text";
+        // A zero byte would read back as a journal torn short.
+        if (value.find('\0') != std::string::npos) return "--reason cannot hold a NUL byte";
+        options->reason = value;
+        break;
+    case Id::HistoryHtml:
+        if (value.empty()) return "--html needs a file";
+        options->historyHtml = value;
+        break;
     }
     return {};
 }
@@ -208,7 +227,17 @@ std::string ParseOptions(int argc, char** argv, Options* options)
 
 std::string ParseOptions(const std::vector<std::string>& words, Options* options)
 {
-    for (std::size_t i = 0; i < words.size(); ++i) options->commandLine += (i > 0 ? " " : "") + Shown(words[i]);
+    // The reason has a line of its own in the journal, and the command stays on one line.
+    bool ended = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        ended = ended || words[i] == "--";
+        if (!ended && words[i] == "--reason") {
+            ++i;
+        } else if (ended || words[i].rfind("--reason=", 0) != 0) {
+            if (!options->commandLine.empty()) options->commandLine += ' ';
+            options->commandLine += Shown(words[i]);
+        }
+    }
     if (words.empty()) return "no command given";
     options->command = words[0];
     if (options->command == "--version") {
@@ -287,6 +316,10 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
     if (options->dryRun && !options->journal.empty())
         return "--dry-run changes nothing to record: it takes no --journal";
     if (options->noJournal && !options->journal.empty()) return "--journal and --no-journal exclude each other";
+    if (!options->reason.empty() && options->dryRun) return "--dry-run records nothing: it takes no --reason";
+    if (!options->reason.empty() && options->noJournal) return "--no-journal keeps no journal to give the reason in";
+    if (options->csv && !options->historyHtml.empty() && options->command == "journals")
+        return "--csv and --html exclude each other";
     if (options->command == "change") {
         if (!options->choice.cycle) return "change needs --from";
         if (!options->toCycle) return "change needs --to";

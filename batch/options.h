@@ -33,9 +33,11 @@ struct Options {
     std::string project;        // --project: which of the open projects; empty: the only one
     bool otherProject = false;  // undo: the journal may name another project (this one's original)
     std::string report;         // doctor --report: where the whole report goes
+    std::string reason;         // --reason: why, for the journal; any bytes but NUL
+    std::string historyHtml;    // journals --html: where the history goes as a page
     bool help = false;
     bool version = false;
-    std::string commandLine;  // as given, for the journal's header
+    std::string commandLine;  // as given, for the journal's header; without --reason, which has its own line
 };
 
 // Parses the arguments after the program's name. Returns an empty text, or

@@ -20,7 +20,11 @@ bool RunJournal::Start(const Options& options, const std::string& project, const
              ", whose files are the engineering system's; nothing was changed. Give a file outside it.");
         return false;
     }
-    const JournalHeader header{project, kProgramBatch, options.commandLine, undoes, {}};
+    const JournalHeader header{.project = project,
+                               .program = kProgramBatch,
+                               .command = options.commandLine,
+                               .undoes = undoes,
+                               .reason = options.reason};
     m_kept = options.journal.empty();
     if (m_kept) {
         if (const std::string problem = CreateKeptJournal(m_writer, header, options.command); !problem.empty()) {

@@ -60,8 +60,9 @@ void RecordChange(ChangeRun& run, const LinkRecord& link)
 {
     if (!run.notRecorded.empty()) return;
     if (!run.journal.IsOpen()) {
-        run.notRecorded =
-            CreateKeptJournal(run.journal, {g_szProjectFile.str(), kProgramDialog, Command(run), {}, {}}, "change");
+        run.notRecorded = CreateKeptJournal(
+            run.journal, {.project = g_szProjectFile.str(), .program = kProgramDialog, .command = Command(run)},
+            "change");
         if (!run.notRecorded.empty()) return;
     }
     if (!run.journal.Record({run.picture.str(), run.object.str(), run.property.str(), link.LinkType, TagName(link),

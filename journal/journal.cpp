@@ -55,6 +55,9 @@ std::optional<std::int32_t> Number(const std::string& text)
 
 std::string JournalWriter::Create(const std::string& file, JournalHeader header)
 {
+    // A zero byte would read as a page that never reached the disk.
+    if (header.reason.find('\0') != std::string::npos)
+        return "The reason holds a NUL byte, which a journal cannot keep: " + file;
     // An existing file may be the record of an earlier change: never
     // overwritten. Created only if new, in one step, so that two runs given
     // the same name cannot both take it.
@@ -72,6 +75,11 @@ std::string JournalWriter::Create(const std::string& file, JournalHeader header)
     std::string text = CsvRecord({kMagic, kVersion}) + CsvRecord({"project", header.project}) +
                        CsvRecord({"program", header.program}) + CsvRecord({"command", header.command});
     if (!header.undoes.empty()) text += CsvRecord({"undoes", header.undoes});
+    // Lines that readers without them pass over: any reader takes the journal.
+    if (!header.reason.empty()) text += CsvRecord({"reason", header.reason});
+    header.user = UserName();
+    header.station = StationName();
+    text += CsvRecord({"user", header.user}) + CsvRecord({"station", header.station});
     text += CsvRecord({"time", header.time});
     if (const UINT codePage = TextCodePage()) text += CsvRecord({"code page", std::to_string(codePage)});
     text += CsvRecord(kColumns);
@@ -242,6 +250,12 @@ std::string JournalReader::ReadHeader(const std::string& project, bool otherProj
             m_header.command = fields[1];
         } else if (fields[0] == "undoes") {
             m_header.undoes = fields[1];
+        } else if (fields[0] == "reason") {
+            m_header.reason = fields[1];
+        } else if (fields[0] == "user") {
+            m_header.user = fields[1];
+        } else if (fields[0] == "station") {
+            m_header.station = fields[1];
         } else if (fields[0] == "time") {
             m_header.time = fields[1];
         } else if (fields[0] == "code page") {

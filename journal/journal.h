@@ -1,5 +1,5 @@
 // The journal of a change: a CSV file with a header naming the project, the
-// program and command that ran, and the time, then one record per link,
+// program and command that ran, why, who ran it, where and when, then one record per link,
 // written before the link is changed, so that whatever ends the run the
 // journal names every link that may have been changed; and a last line, the
 // end, that a run which ended writes with the number of links it changed.
@@ -17,11 +17,14 @@
 
 // What a journal's header says of the run that wrote it.
 struct JournalHeader {
-    std::string project;  // the project file, as the engineering system names it
-    std::string program;  // "retune-batch" or "dialog"
-    std::string command;  // what ran: a command line, or the dialog's choices
-    std::string undoes;   // an undo's: the journal it undoes
-    std::string time;     // when the run began, UTC; set by the writer
+    std::string project = {};  // the project file, as the engineering system names it
+    std::string program = {};  // "retune-batch" or "dialog"
+    std::string command = {};  // what ran: a command line, or the dialog's choices
+    std::string undoes = {};   // an undo's: the journal it undoes
+    std::string reason = {};   // why, in the user's words (--reason); any bytes but NUL
+    std::string time = {};     // when the run began, UTC; set by the writer
+    std::string user = {};     // who ran it, as the system names the user; set by the writer
+    std::string station = {};  // on which computer, as the system names it; set by the writer
 };
 
 inline constexpr const char* kProgramBatch = "retune-batch";

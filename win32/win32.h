@@ -265,6 +265,11 @@ BOOL IsTerminal(FILE* stream);
 // This layer's own: the code page of the system's 8-bit texts, the ANSI code
 // page on Windows; 0 where texts are bytes without a code page.
 UINT TextCodePage();
+// This layer's own: the name of the user the process runs as, and of the
+// station (the computer) it runs on, in the system's 8-bit code page as the
+// system gives them; empty when it gives none.
+std::string UserName();
+std::string StationName();
 // This layer's own: the stream writes and reads bytes as they are, without
 // turning line ends into the system's (Windows' text mode does).
 void UseBinaryStream(FILE* stream);

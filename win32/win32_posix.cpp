@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <link.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -326,6 +327,24 @@ UINT TextCodePage()
 }
 
 void UseBinaryStream(FILE*) {}
+
+std::string UserName()
+{
+    // The account's name, not $USER, which anyone can set.
+    std::vector<char> room(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, room.data(), room.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return {};
+}
+
+std::string StationName()
+{
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
 
 void OpenNullOnClosedStandardStreams()
 {

@@ -266,6 +266,34 @@ void UseBinaryStream(FILE* stream)
     _setmode(_fileno(stream), _O_BINARY);
 }
 
+namespace {
+
+// What the environment says, when the system itself could not say.
+std::string FromEnvironment(LPCSTR variable)
+{
+    char value[512] = "";
+    const DWORD length = GetEnvironmentVariableA(variable, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+}  // namespace
+
+std::string UserName()
+{
+    char name[257] = "";  // UNLEN + 1
+    DWORD size = sizeof name;
+    if (GetUserNameA(name, &size) && size > 1) return std::string(name, size - 1);
+    return FromEnvironment("USERNAME");
+}
+
+std::string StationName()
+{
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD size = sizeof name;
+    if (GetComputerNameA(name, &size) && size > 0) return std::string(name, size);
+    return FromEnvironment("COMPUTERNAME");
+}
+
 void OpenNullOnClosedStandardStreams()
 {
     // A descriptor of the C runtime without a handle behind it is free, and the

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "journal/csv.h"
 #include "tests/batch/batch_fixture.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,25 @@ protected:
         }
         return rows;
     }
+    // The rows of retune-batch journals --csv, read back with the journal's own CSV reader.
+    Rows AuditRows()
+    {
+        const Result result = Batch({"journals", "--csv"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string file = Journal("history.csv");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << result.out;
+        OwnedFile in;
+        std::string why;
+        EXPECT_TRUE(in.Open(file.c_str(), "rb", &why)) << why;
+        Rows rows;
+        CsvReader reader(in.Get());
+        for (std::vector<std::string> fields; in.Get() && reader.Next(&fields);) {
+            EXPECT_TRUE(reader.LastComplete());
+            rows.push_back(fields);
+        }
+        return rows;
+    }
+    fs::path KeptFolder() const { return fs::path(m_stateFolder) / "retune" / "journals"; }
     std::vector<std::string> KeptFiles() const
     {
         std::vector<std::string> files;
@@ -95,12 +115,13 @@ TEST_P(KeptJournalTest, IsListedAndUndoneByUndoLast)
 
     std::vector<std::vector<std::string>> rows = JournalRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Began (UTC)", "Program", "Command", "Links changed", "State", "By",
-                                                 "Ended", "Journal"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Began (UTC)", "Program", "User", "Command", "Links changed", "State",
+                                                 "By", "Ended", "Reason", "Journal"}));
     EXPECT_EQ(rows[1][1], c.program);
-    EXPECT_NE(rows[1][2].find("500 ms"), std::string::npos) << rows[1][2];
-    EXPECT_EQ(rows[1][3], "8");
-    EXPECT_EQ(rows[1][4], "in effect");
+    EXPECT_EQ(rows[1][2], UserName());
+    EXPECT_NE(rows[1][3].find("500 ms"), std::string::npos) << rows[1][3];
+    EXPECT_EQ(rows[1][4], "8");
+    EXPECT_EQ(rows[1][5], "in effect");
     EXPECT_EQ(rows[1].back(), files[0]);
 
     const Result undo = Batch({"undo", "--last"});
@@ -111,9 +132,9 @@ TEST_P(KeptJournalTest, IsListedAndUndoneByUndoLast)
     // The undo is kept too, and names what it undid.
     rows = JournalRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_NE(rows[1][2].find("undo --last (of " + files[0] + ")"), std::string::npos) << rows[1][2];
-    EXPECT_EQ(rows[2][4], "undone");
-    EXPECT_EQ(rows[2][5], rows[1].back());
+    EXPECT_NE(rows[1][3].find("undo --last (of " + files[0] + ")"), std::string::npos) << rows[1][3];
+    EXPECT_EQ(rows[2][5], "undone");
+    EXPECT_EQ(rows[2][6], rows[1].back());
     const Result again = Batch({"undo", "--last"});
     EXPECT_EQ(again.status, 2);
     EXPECT_NE(again.err.find("No kept journal of this project is left to undo."), std::string::npos) << again.err;
@@ -184,7 +205,7 @@ TEST_F(KeptJournalTest, AChangeWithAJournalOfItsOwnIsUndoneByUndoLast)
     EXPECT_EQ(Dump(), before);
     const std::vector<std::vector<std::string>> rows = JournalRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[2][4], "undone");
+    EXPECT_EQ(rows[2][5], "undone");
     EXPECT_TRUE(IsSameFile(rows[2].back().c_str(), journal.c_str())) << rows[2].back();
 }
 
@@ -220,7 +241,7 @@ TEST_F(KeptJournalTest, ADialogChangeWhoseJournalFailsSaysWhatCanStillBeUndone)
         << account;
     EXPECT_NE(account.find(files[0] + " could not be written: "), std::string::npos) << account;
     EXPECT_NE(account.find(files[0] + " puts those back"), std::string::npos) << account;
-    EXPECT_NE(JournalRows()[1][2].find("To \"Upon Change\""), std::string::npos) << JournalRows()[1][2];
+    EXPECT_NE(JournalRows()[1][3].find("To \"Upon Change\""), std::string::npos) << JournalRows()[1][3];
 
     const Result undo = Batch({"undo", journal});
     EXPECT_EQ(undo.status, 0) << undo.err;
@@ -247,4 +268,156 @@ TEST_F(KeptJournalTest, ADialogChangeWhoseJournalCannotBeKeptChangesEverythingAn
                            "journals cannot be made"),
               std::string::npos)
         << account;
+}
+
+const std::vector<std::string> kAuditColumns = {"time (UTC)", "program",       "user",  "station",   "command",
+                                                "reason",     "links changed", "state", "undone by", "journal file"};
+
+// Who changed what and why, for an auditor: the reasons given come back
+// byte for byte, beside the user and the station, in the history as CSV.
+TEST_F(KeptJournalTest, ReasonsComeBackWholeInTheHistoryAsCsv)
+{
+    MakePlant();
+    const std::string before = Dump();
+    const std::string why = "MOC-17, \"fast\"; the pumps'\r\ntags\rpolled\ntoo fast";
+    const std::string whyBack = "back; as \"agreed\", by phone\n";
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--picture", "B.PDL", "--reason", why}).status, 0);
+    ASSERT_EQ(Batch({"undo", "--last", "--reason=" + whyBack}).status, 0);
+    EXPECT_EQ(Dump(), before);
+
+    const Rows rows = AuditRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], kAuditColumns);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), kAuditColumns.size());
+        EXPECT_TRUE(std::regex_match(rows[i][0], std::regex("20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
+                                                            "\\.[0-9]{3}\\+00:00")))
+            << rows[i][0];
+        EXPECT_EQ(rows[i][1], "retune-batch");
+        EXPECT_EQ(rows[i][2], UserName());
+        EXPECT_EQ(rows[i][3], StationName());
+        EXPECT_EQ(rows[i][6], "5");
+    }
+    const std::vector<std::string> files = KeptFiles();
+    ASSERT_EQ(files.size(), 2u);
+    // The undo, newest first; the command recorded without the reason.
+    EXPECT_EQ(rows[1][4], "undo --last (of " + AfxFileNameOf(rows[2][9]) + ")");
+    EXPECT_EQ(rows[1][5], whyBack);
+    EXPECT_EQ(rows[1][7], "in effect");
+    EXPECT_EQ(rows[1][8], "");
+    EXPECT_EQ(rows[2][4], "change --from \"500 ms\" --to \"2 s\" --picture B.PDL");
+    EXPECT_EQ(rows[2][5], why);
+    EXPECT_EQ(rows[2][7], "undone");
+    EXPECT_EQ(rows[2][8], rows[1][9]);
+    // The journal named as the program spells its folder (on Windows "Retune\\Journals").
+    EXPECT_EQ(AfxFileNameOf(rows[1][9]), files[1]);
+    EXPECT_EQ(AfxFileNameOf(rows[2][9]), files[0]);
+
+    // The table shows the reason on one line, cut, and says where the whole is.
+    const Result table = Batch({"journals"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_TRUE(std::regex_search(table.out, std::regex("  MOC-17, \"fast\"; the pumps'\\.\\.\\. +" + files[0] + "\n")))
+        << table.out;
+    EXPECT_TRUE(
+        std::regex_search(table.out, std::regex("  back; as \"agreed\", by phone\\.\\.\\. +" + files[1] + "\n")))
+        << table.out;
+    EXPECT_NE(table.err.find("is whole in retune-batch journals --csv or --html"), std::string::npos) << table.err;
+}
+
+TEST_F(KeptJournalTest, TheDialogsJournalNamesTheUserAndTheStation)
+{
+    MakePlant();
+    ChangeThroughTheDialog("500 ms", "2 s");
+    EXPECT_TRUE(afxtest::MessageBoxes().empty()) << afxtest::MessageBoxText();
+    const Rows rows = AuditRows();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].size(), kAuditColumns.size());
+    EXPECT_EQ(rows[1][1], "dialog");
+    EXPECT_EQ(rows[1][2], UserName());
+    EXPECT_EQ(rows[1][3], StationName());
+    EXPECT_EQ(rows[1][5], "");
+    EXPECT_EQ(rows[1][6], "8");
+}
+
+// A journal written before journals named who and why is listed and undone as ever.
+TEST_F(KeptJournalTest, AnEarlierJournalWithoutUserAndReasonIsListedAndUndone)
+{
+    const std::string project = MakePlant();
+    const std::string before = Dump();
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--picture", "A.PDL", "--object", "Motor",
+                     "--property", "Torque", "--no-journal"})
+                  .status,
+              0);
+    ASSERT_NE(Dump(), before);
+    fs::create_directories(KeptFolder());
+    const std::string name = "Plant_20270101T000000Z_change.csv";
+    std::ofstream(KeptFolder() / name, std::ios::binary)
+        << "retune-batch journal,2\r\nproject," + project +
+               "\r\nprogram,retune-batch\r\ncommand,\"change --from \"\"500 ms\"\" --to \"\"2 s\"\"\"\r\n"
+               "time,2027-01-01T00:00:00.000Z\r\n"
+               "picture,object,property,link type,tag name,old cycle,new cycle\r\n"
+               "A.PDL,Motor,Torque,1,A/Motor.Torque,2,4\r\nend,1,ended\r\n";
+
+    std::vector<std::vector<std::string>> table = JournalRows();
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1], (std::vector<std::string>{"2027-01-01 00:00:00", "retune-batch",
+                                                  "change --from \"500 ms\" --to \"2 s\"", "1", "in effect", name}));
+    Rows rows = AuditRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], "2027-01-01T00:00:00.000+00:00");
+    EXPECT_EQ(rows[1][2], "");
+    EXPECT_EQ(rows[1][3], "");
+    EXPECT_EQ(rows[1][5], "");
+
+    const Result undo = Batch({"undo", "--last"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Dump(), before);
+    rows = AuditRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][7], "undone");
+    EXPECT_EQ(rows[1][2], UserName());
+}
+
+// The history as a page to print: every name escaped, nothing from outside,
+// a new file or an earlier page, never another file or one in the project.
+TEST_F(KeptJournalTest, TheHistoryAsAPageIsANewFileOrAnEarlierPage)
+{
+    MakePlant();
+    const std::string why = "<b>pumps</b> & \"fans\"\r\n<script>alert(1)</script>";
+    ASSERT_EQ(Batch({"change", "--from", "500 ms", "--to", "2 s", "--reason", why}).status, 0);
+    const std::string page = Journal("history.html");
+
+    const Result made = Batch({"journals", "--html", page});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    EXPECT_NE(made.err.find("The history is in " + page + ", a new file."), std::string::npos) << made.err;
+    const std::string html = ReadFile(page);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << html;
+    EXPECT_NE(html.find("<td>&lt;b&gt;pumps&lt;/b&gt; &amp; &quot;fans&quot;\r\n&lt;script&gt;alert(1)&lt;/script&gt;"
+                        "</td>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<td>" + UserName() + "</td><td>" + StationName() + "</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("@page"), std::string::npos);
+    for (const char* outside : {"<script", "src=", "href=", "url(", "@import", "<link"})
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+
+    std::ofstream(page, std::ios::app) << "<!-- kept? -->";
+    const Result again = Batch({"journals", "--html", page});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("in place of the earlier page there"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadFile(page).find("kept?"), std::string::npos);
+    EXPECT_FALSE(fs::exists(page + ".new"));
+
+    const std::string other = Journal("notes.html");
+    std::ofstream(other) << "<!DOCTYPE html>\n<p>the plant's notes</p>\n";
+    const std::string inProject = (fs::path(m_projectFile).parent_path() / "history.html").string();
+    for (const std::string& refused : {other, inProject}) {
+        const std::string kept = fs::exists(refused) ? ReadFile(refused) : "";
+        const Result result = Batch({"journals", "--html", refused});
+        EXPECT_EQ(result.status, 2) << refused;
+        EXPECT_NE(result.err.find("the history is not written to " + refused), std::string::npos) << result.err;
+        EXPECT_EQ(fs::exists(refused) ? ReadFile(refused) : "", kept);
+    }
+    EXPECT_FALSE(fs::exists(inProject));
 }

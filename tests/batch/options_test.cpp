@@ -170,6 +170,16 @@ const CommandLineCase kCommandLines[] = {
     {"apply_with_two_files", {"apply", "a.csv", "b.csv"}, "apply needs one file"},
     {"apply_into_its_own_file", {"apply", "a.csv", "--journal", "a.csv"}, "cannot also be its journal"},
     {"apply_dry_run_takes_no_journal", {"apply", "a.csv", "--dry-run", "--journal", "j.csv"}, "takes no --journal"},
+    {"reason_of_an_undo", {"undo", "--last", "--reason", "as agreed, \"MOC 17\";\r\nsee the log"}, ""},
+    {"reason_with_a_nul",
+     {"change", "--from", "2", "--to", "4", "--reason", std::string("a\0b", 3)},
+     "--reason cannot hold a NUL byte"},
+    {"reason_empty", {"apply", "a.csv", "--reason="}, "--reason needs a text"},
+    {"reason_of_a_dry_run", {"change", "--from", "2", "--to", "4", "--dry-run", "--reason", "x"}, "takes no --reason"},
+    {"reason_without_a_journal", {"apply", "a.csv", "--no-journal", "--reason", "x"}, "keeps no journal"},
+    {"reason_only_for_changes", {"links", "--reason", "x"}, "\"links\" takes no option --reason"},
+    {"history_as_csv", {"journals", "--all", "--csv"}, ""},
+    {"history_as_csv_and_page", {"journals", "--csv", "--html", "h.html"}, "--csv and --html exclude each other"},
 };
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
@@ -197,6 +207,25 @@ TEST(CommandLine, ValuesLandWhereTheySay)
     EXPECT_EQ(options.project, "P.mcp");
     EXPECT_TRUE(options.otherProject);
     EXPECT_FALSE(options.dryRun);
+}
+
+// The reason has a line of its own in the journal: the command recorded is
+// the rest, on one line.
+TEST(CommandLine, TheReasonIsKeptWholeAndOutOfTheCommandRecorded)
+{
+    const std::string reason = "MOC-17, \"fast\"; pumps\r\nsecond\nthird\r";
+    Options options;
+    ASSERT_EQ(ParseOptions({"change", "--reason", reason, "--from", "2", "--to", "4", "--reason=again"}, &options),
+              "--reason is given twice; it takes one value");
+    Options once;
+    ASSERT_EQ(ParseOptions({"change", "--from", "2", "--reason", reason, "--to", "4"}, &once), "");
+    EXPECT_EQ(once.reason, reason);
+    EXPECT_EQ(once.commandLine, "change --from 2 --to 4");
+    Options equals;
+    ASSERT_EQ(ParseOptions({"undo", "--reason=x y", "--", "--reason"}, &equals), "");
+    EXPECT_EQ(equals.reason, "x y");
+    EXPECT_EQ(equals.undoJournal, "--reason");
+    EXPECT_EQ(equals.commandLine, "undo -- --reason");
 }
 
 TEST(CommandLine, HelpListsEveryOptionOfTheTable)

@@ -90,14 +90,14 @@ void PrintTo(const RefusedCase& c, std::ostream* out)
 
 const RefusedCase kRefusedCases[] = {
     {"damaged_record", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2",
-     "line 12: it is damaged"},
-    {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 12: it is damaged"},
+     "line 14: it is damaged"},
+    {"no_number", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,two,B/Fan.Speed,2,4", "line 14: it is damaged"},
     {"another_project", "/Plant.mcp\r\n", "/Other.mcp\r\n", "line 2: it is the journal of another project"},
     {"not_a_journal", "retune-batch journal,2", "picture,object", "line 1: this is not a journal"},
     {"cycle_99", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,99",
-     "line 12: it is damaged: a cycle is no code"},
+     "line 14: it is damaged: a cycle is no code"},
     {"cycle_minus_5", "B.PDL,Fan,Speed,2,B/Fan.Speed,2,4", "B.PDL,Fan,Speed,2,B/Fan.Speed,-5,4",
-     "line 12: it is damaged: a cycle is no code"},
+     "line 14: it is damaged: a cycle is no code"},
 };
 
 class RefusedJournalTest : public BatchTest, public testing::WithParamInterface<RefusedCase> {};

@@ -140,11 +140,10 @@ protected:
     void Write(const Step& step, std::size_t index)
     {
         const bool undo = step.undoes >= 0;
-        const JournalHeader header{step.form == Form::kOtherProject ? m_otherProject : m_project,
-                                   kProgramBatch,
-                                   undo ? "undo" : "change",
-                                   undo ? m_files[static_cast<std::size_t>(step.undoes)] : "",
-                                   {}};
+        const JournalHeader header{.project = step.form == Form::kOtherProject ? m_otherProject : m_project,
+                                   .program = kProgramBatch,
+                                   .command = undo ? "undo" : "change",
+                                   .undoes = undo ? m_files[static_cast<std::size_t>(step.undoes)] : ""};
         JournalWriter journal;
         const bool elsewhere = step.form == Form::kElsewhere || step.form == Form::kElsewhereGone;
         if (elsewhere) {
@@ -235,7 +234,9 @@ TEST_F(HistoryTest, AJournalStillBeingWrittenIsPassedOverAndSaid)
     Write(Change(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     JournalWriter running;
-    ASSERT_EQ(CreateKeptJournal(running, {m_project, kProgramBatch, "change", "", {}}, "change"), "");
+    ASSERT_EQ(
+        CreateKeptJournal(running, {.project = m_project, .program = kProgramBatch, .command = "change"}, "change"),
+        "");
     ASSERT_TRUE(running.Record({"B.PDL", "Pump", "Speed", 1, "T", 2, 4}));
 
     std::string problem;

@@ -98,7 +98,11 @@ TEST(JournalReader, ReadsTheEndWithTheLinksAnUndoLeft)
     const TestFolder folder;
     const std::string file = folder.File("j.csv");
     JournalWriter writer;
-    ASSERT_EQ(writer.Create(file, {folder.File("Plant.mcp"), kProgramBatch, "undo j.csv", "j0.csv", {}}), "");
+    ASSERT_EQ(writer.Create(file, {.project = folder.File("Plant.mcp"),
+                                   .program = kProgramBatch,
+                                   .command = "undo j.csv",
+                                   .undoes = "j0.csv"}),
+              "");
     ASSERT_TRUE(writer.Record({"B.PDL", "Pump", "Speed", 1, "T", 4, 2}));
     ASSERT_TRUE(writer.Finish(1, true, 2));
     JournalReader reader;
@@ -112,6 +116,98 @@ TEST(JournalReader, ReadsTheEndWithTheLinksAnUndoLeft)
     EXPECT_EQ(reader.End().linksChanged, 1);
     EXPECT_TRUE(reader.End().stopped);
     EXPECT_EQ(reader.End().linksLeft, 2);
+}
+
+// Who ran a change, where and why: the reason comes back byte for byte
+// whatever it holds, the user and the station as the system names them.
+struct HeaderCase {
+    const char* name;
+    std::string reason;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const HeaderCase kHeaderCases[] = {
+    {"no_reason", ""},
+    {"plain", "MOC-2027-017: the pumps' tags polled too fast"},
+    {"comma", "pumps, fans"},
+    {"semicolon", "pumps; fans"},
+    {"quotes", "\"fast\" is \"\"too fast\"\""},
+    {"lf", "first\nsecond"},
+    {"cr", "first\rsecond"},
+    {"cr_lf", "first\r\nsecond"},
+    {"line_end_last", "reason\r\n"},
+    {"only_a_line_end", "\n"},
+    {"every_kind", " \"a\",b;c\r\nd\re\nf, \"\" ;"},
+    {"like_the_columns", "picture,object,property,link type,tag name,old cycle,new cycle"},
+    {"bytes_outside_ascii", "Ventil_\xE4 \xC3\xA4"},
+};
+
+class JournalHeaderTest : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(JournalHeaderTest, ComesBackAsWritten)
+{
+    const HeaderCase& c = GetParam();
+    const TestFolder folder;
+    const std::string file = folder.File("j.csv");
+    JournalWriter writer;
+    ASSERT_EQ(writer.Create(file, {.project = folder.File("Plant.mcp"),
+                                   .program = kProgramBatch,
+                                   .command = "change --from 2 --to 4",
+                                   .reason = c.reason}),
+              "");
+    ASSERT_TRUE(writer.Record({"B.PDL", "Pump", "Speed", 1, "T", 2, 4}));
+    ASSERT_TRUE(writer.Finish(1, false));
+    JournalReader reader;
+    ASSERT_EQ(reader.Open(file, "", true), "");
+    EXPECT_EQ(reader.Header().reason, c.reason);
+    EXPECT_EQ(reader.Header().command, "change --from 2 --to 4");
+    EXPECT_EQ(reader.Header().user, UserName());
+    EXPECT_EQ(reader.Header().station, StationName());
+    JournalEntry entry;
+    EXPECT_TRUE(reader.Next(&entry));
+    EXPECT_EQ(entry.object, "Pump");
+    EXPECT_FALSE(reader.Next(&entry));
+    EXPECT_TRUE(reader.End().present);
+    EXPECT_EQ(reader.Problem(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, JournalHeaderTest, testing::ValuesIn(kHeaderCases), CaseName);
+
+TEST(JournalHeader, UserAndStationAreTheSystemsAndAJournalWithoutThemIsReadAsEver)
+{
+    // Whoever runs the tests has a name, on a station that has one.
+    EXPECT_NE(UserName(), "");
+    EXPECT_NE(StationName(), "");
+    const TestFolder folder;
+    const std::string file = folder.File("j.csv");
+    WriteFile(file, "retune-batch journal,2\r\nproject,P.mcp\r\nprogram,dialog\r\ncommand,From \"500 ms\"\r\n"
+                    "time,2026-12-17T00:00:00.000Z\r\n"
+                    "picture,object,property,link type,tag name,old cycle,new cycle\r\n" +
+                        kRecord);
+    JournalReader reader;
+    ASSERT_EQ(reader.Open(file, "", true), "");
+    EXPECT_EQ(reader.Header().program, "dialog");
+    EXPECT_EQ(reader.Header().user, "");
+    EXPECT_EQ(reader.Header().station, "");
+    EXPECT_EQ(reader.Header().reason, "");
+    JournalEntry entry;
+    EXPECT_TRUE(reader.Next(&entry));
+}
+
+TEST(JournalHeader, AReasonWithANulIsRefusedAndNoFileMade)
+{
+    const TestFolder folder;
+    const std::string file = folder.File("j.csv");
+    JournalWriter writer;
+    const std::string problem =
+        writer.Create(file, {.project = "P.mcp", .program = kProgramBatch, .reason = std::string("a\0b", 3)});
+    EXPECT_NE(problem.find("The reason holds a NUL byte"), std::string::npos) << problem;
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_FALSE(fs::exists(file));
 }
 
 // Journals that are refused as a whole, each with why.
@@ -219,7 +315,9 @@ TEST(JournalReader, ACutAtEveryByteGivesEveryWholeRecordBeforeItAndNoOther)
                                                {"A.PDL", "Ventil\nnext", "Speed", 1, "A/V", 0, 255},
                                                {"A.PDL", "Motor", "Torque", 1, "A/Motor.Torque", 11, 3}};
     JournalWriter writer;
-    ASSERT_EQ(writer.Create(written, {folder.File("Plant.mcp"), kProgramBatch, "change", {}, {}}), "");
+    ASSERT_EQ(
+        writer.Create(written, {.project = folder.File("Plant.mcp"), .program = kProgramBatch, .command = "change"}),
+        "");
     for (const JournalEntry& entry : entries) ASSERT_TRUE(writer.Record(entry));
     ASSERT_TRUE(writer.Finish(4, false));
     const std::string text = ReadFile(written);
