@@ -18,7 +18,7 @@ std::string StandInFile(const std::string& project)
     for (const char c : project) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    const std::string file = folder + AfxFolderSeparator() + AfxFileNameOf(project) + "-" + hex + ".lock";
+    std::string file = folder + AfxFolderSeparator() + AfxFileNameOf(project) + "-" + hex + ".lock";
     // Made once and never removed: a lock's file that vanished under a
     // holder would let the next run take a lock of its own.
     if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
