@@ -27,6 +27,7 @@ enum class Id {
     OtherProject,
     Report,
     Csv,
+    Html,
     Help
 };
 
@@ -75,6 +76,9 @@ constexpr KnownOption kOptions[] = {
     {Id::OtherProject, "--other-project", nullptr, "undo", false,
      "take a journal that names another project: for a copy\nof the project the journal was written in"},
     {Id::Csv, "--csv", nullptr, "summary", false, "CSV rather than an aligned table"},
+    {Id::Html, "--html", "FILE", "summary change apply", false,
+     "also write the load report into FILE: one HTML file that\nany browser opens and prints (change and apply: with\n"
+     "--dry-run, before and after); a new file or an earlier\nload report, never one in the project's folder"},
     {Id::Project, "--project", "FILE", "links summary change apply undo journals", false,
      "the project to work on when several are open (its\nproject file, as the engineering system names it)"},
     {Id::Report, "--report", "FILE", "doctor", false,
@@ -195,6 +199,10 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
         if (value.empty()) return "--report needs a file";
         options->report = value;
         break;
+    case Id::Html:
+        if (value.empty()) return "--html needs a file";
+        options->html = value;
+        break;
     }
     return {};
 }
@@ -287,6 +295,10 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
     if (options->dryRun && !options->journal.empty())
         return "--dry-run changes nothing to record: it takes no --journal";
     if (options->noJournal && !options->journal.empty()) return "--journal and --no-journal exclude each other";
+    if (!options->html.empty() && options->command != "summary" && !options->dryRun)
+        return "--html writes the load report of a preview: " + options->command + " takes it only with --dry-run";
+    if (!options->html.empty() && options->html == options->applyFile)
+        return "the file to apply cannot also be the load report";
     if (options->command == "change") {
         if (!options->choice.cycle) return "change needs --from";
         if (!options->toCycle) return "change needs --to";

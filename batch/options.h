@@ -33,6 +33,7 @@ struct Options {
     std::string project;        // --project: which of the open projects; empty: the only one
     bool otherProject = false;  // undo: the journal may name another project (this one's original)
     std::string report;         // doctor --report: where the whole report goes
+    std::string html;           // summary, and change and apply --dry-run: where the load report goes
     bool help = false;
     bool version = false;
     std::string commandLine;  // as given, for the journal's header
