@@ -2,6 +2,7 @@
 // charset it declares, nothing that would reach outside the file, the
 // numbers written, and the chart folded for a large project.
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <string>
 #include <vector>
