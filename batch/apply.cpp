@@ -14,6 +14,7 @@
 
 #include "batch/commands.h"
 #include "batch/link_fields.h"
+#include "batch/load_report.h"
 #include "batch/output.h"
 #include "batch/progress.h"
 #include "batch/run_journal.h"
@@ -37,8 +38,9 @@ namespace {
 
 class ApplySteps : public PictureSteps {
 public:
-    ApplySteps(Session& session, const Options& options, RunJournal& journal, long pictures)
-        : m_session(session), m_options(options), m_journal(journal),
+    ApplySteps(Session& session, const Options& options, RunJournal& journal, long pictures,
+               std::vector<PictureLoad>* loads)
+        : m_session(session), m_options(options), m_journal(journal), m_loads(loads),
           m_verb(options.dryRun ? "would change" : "changed"), m_progress(pictures, "pictures", m_verb)
     {}
 
@@ -85,6 +87,11 @@ public:
     {
         m_session.PictureDone();
         m_progress.Show(++m_done, total);
+        if (m_loads && !m_session.Account().IsUnopened(picture)) {
+            m_load.name = picture;
+            m_loads->push_back(std::move(m_load));
+        }
+        m_load = {};
         if (m_inPicture == 0) return;
         Out(picture + ": " + Links(m_inPicture) + " " + m_verb + "\n");
         ++picturesWithChanges;
@@ -111,6 +118,12 @@ private:
                                          link.UpdateCycle, row.newCycle}) &&
                        !m_options.dryRun;
             });
+        const bool made =
+            step == LinkStep::kChanged || (step == LinkStep::kHeld && !m_journal.Failed() && row.newCycle != row.cycle);
+        if (m_loads && step != LinkStep::kNotRead && !IsNoLink(read)) {
+            ++m_load.before[{read.UpdateCycle, read.LinkType}];
+            ++m_load.after[{made ? row.newCycle : read.UpdateCycle, read.LinkType}];
+        }
         // Applied before, or asking for the cycle it has: the file asks for what is there.
         const bool atNewCycle =
             (step == LinkStep::kLeft && IsTagLink(read.LinkType) && read.UpdateCycle == row.newCycle) ||
@@ -124,7 +137,7 @@ private:
                 Leave(row, now + ": not a tag link");
             else
                 Leave(row, now + "; the file says " + CycleText(row.cycle));
-        } else if (step == LinkStep::kChanged || (step == LinkStep::kHeld && !m_journal.Failed())) {
+        } else if (made) {
             ++m_inPicture;
             ++total;
         }
@@ -133,6 +146,8 @@ private:
     Session& m_session;
     const Options& m_options;
     RunJournal& m_journal;
+    std::vector<PictureLoad>* m_loads;  // for --html; nullptr: none
+    PictureLoad m_load;                 // of the picture walked
     const char* m_verb;
     Progress m_progress;
     const std::vector<const ApplyRow*>* m_rows = nullptr;
@@ -146,6 +161,9 @@ private:
 
 int RunApply(const Options& options)
 {
+    // Before anything is read: a report must never take the place of what is not its own.
+    LoadReportFile htmlFile(options);
+    if (!htmlFile.Check()) return kExitNotStarted;
     // The whole file is read and checked before any picture is opened, so
     // that a malformed one changes nothing.
     std::vector<ApplyRow> rows;
@@ -163,6 +181,7 @@ int RunApply(const Options& options)
 
     Session session;
     if (!session.Connect(options.project, !options.dryRun)) return kExitNotStarted;
+    if (!htmlFile.CheckOutsideProject(session.Project())) return kExitNotStarted;
     std::vector<std::string> all;
     if (!session.ChoosePictures({}, &all)) return kExitNotStarted;
     RunJournal journal;
@@ -183,7 +202,8 @@ int RunApply(const Options& options)
     const long named = static_cast<long>(
         std::count_if(byPicture.begin(), byPicture.end(), [](const auto& inPicture) { return !inPicture.empty(); }));
 
-    ApplySteps steps(session, options, journal, named);
+    LoadReport report = StartLoadReport(session.Project(), options);
+    ApplySteps steps(session, options, journal, named, htmlFile.Wanted() ? &report.pictures : nullptr);
     for (const ApplyRow* row : unknown) steps.Leave(*row, "the project has no such picture");
     PictureWalk walk(session.Project(), session.Account(), !options.dryRun);
     for (std::size_t p = 0; p < all.size() && !walk.Vetoed() && !steps.Stop(); ++p) {
@@ -202,10 +222,12 @@ int RunApply(const Options& options)
     inAll += ", " + Rows(left) + " left as " + (left == 1 ? "it is" : "they are") + ", " + Rows(without) +
              " without a new cycle" + (StopAsked() || journal.Failed() ? ", before it stopped" : "") + ".\n";
     Out(inAll);
+    report.stopped = StopAsked() || journal.Failed();
+    const bool written = htmlFile.Write(report);
     ChangeAccount& account = session.Account();
     journal.End(total, StopAsked(), account);
     if (options.dryRun) account.linksChanged = static_cast<int>(total);
     const int status = session.Finish(options.dryRun ? "apply --dry-run" : "apply",
                                       options.dryRun ? "Links that would change" : "Links changed");
-    return left > 0 && status == kExitDone ? kExitPartly : status;
+    return (left > 0 || !written) && status == kExitDone ? kExitPartly : status;
 }

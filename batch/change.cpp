@@ -1,10 +1,13 @@
 // retune-batch change: rewrites the update cycle of the tag links at --from
 // to --to, as the dialog's "Change" does, each change recorded first.
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "batch/command_steps.h"
 #include "batch/commands.h"
 #include "batch/link_fields.h"
+#include "batch/load_report.h"
 #include "batch/output.h"
 #include "batch/progress.h"
 #include "batch/run_journal.h"
@@ -14,8 +17,9 @@ namespace {
 
 class ChangeSteps : public CommandSteps {
 public:
-    ChangeSteps(Session& session, const Options& options, RunJournal& journal, long pictures)
-        : CommandSteps(session, options.choice), m_options(options), m_journal(journal),
+    ChangeSteps(Session& session, const Options& options, RunJournal& journal, long pictures,
+                std::vector<PictureLoad>* loads)
+        : CommandSteps(session, options.choice), m_options(options), m_journal(journal), m_loads(loads),
           m_counts(options.list ? stderr : stdout),  // beside a CSV list, to standard error
           m_verb(options.dryRun ? "would change" : "changed"), m_progress(pictures, "pictures", m_verb)
     {}
@@ -38,8 +42,14 @@ public:
         if (step != LinkStep::kNotRead) {
             // A link the step took was at fromCycle, whether or not it was written.
             const bool taken = step != LinkStep::kLeft;
-            m_readsBefore += TagReadsPerHour(read.LinkType, taken ? fromCycle : read.UpdateCycle);
-            m_readsAfter += TagReadsPerHour(read.LinkType, made ? toCycle : taken ? fromCycle : read.UpdateCycle);
+            const UpdateCycle before = taken ? fromCycle : read.UpdateCycle;
+            const UpdateCycle after = made ? toCycle : before;
+            m_readsBefore += TagReadsPerHour(read.LinkType, before);
+            m_readsAfter += TagReadsPerHour(read.LinkType, after);
+            if (m_loads && !IsNoLink(read)) {
+                ++m_load.before[{before, read.LinkType}];
+                ++m_load.after[{after, read.LinkType}];
+            }
         }
         if (!made) return;
         ++m_inPicture;
@@ -55,6 +65,11 @@ public:
         const std::string reads = ", tag reads per second from " + ReadsPerSecondText(m_readsBefore) + " to " +
                                   ReadsPerSecondText(m_readsAfter);
         m_readsBefore = m_readsAfter = 0;
+        if (m_loads && !m_session.Account().IsUnopened(picture)) {
+            m_load.name = picture;
+            m_loads->push_back(std::move(m_load));
+        }
+        m_load = {};
         if (m_inPicture == 0) return;
         Out(m_counts, picture + ": " + Links(m_inPicture) + " " + m_verb + (m_options.dryRun ? reads : "") + "\n");
         ++picturesWithChanges;
@@ -70,6 +85,8 @@ public:
 private:
     const Options& m_options;
     RunJournal& m_journal;
+    std::vector<PictureLoad>* m_loads;  // for --html; nullptr: none
+    PictureLoad m_load;                 // of the picture walked
     FILE* m_counts;
     const char* m_verb;
     Progress m_progress;
@@ -84,25 +101,34 @@ private:
 
 int RunChange(const Options& options)
 {
+    // Before anything is read: a report must never take the place of what is not its own.
+    LoadReportFile htmlFile(options);
+    if (!htmlFile.Check()) return kExitNotStarted;
     Session session;
     if (!session.Connect(options.project, !options.dryRun)) return kExitNotStarted;
+    if (!htmlFile.CheckOutsideProject(session.Project())) return kExitNotStarted;
     std::vector<std::string> pictures;
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
     RunJournal journal;
     if (!journal.Start(options, session.Project())) return kExitNotStarted;
     if (options.list) Out(CsvRecord(ChangedColumns()));
 
-    ChangeSteps steps(session, options, journal, static_cast<long>(pictures.size()));
+    LoadReport report = StartLoadReport(session.Project(), options);
+    ChangeSteps steps(session, options, journal, static_cast<long>(pictures.size()),
+                      htmlFile.Wanted() ? &report.pictures : nullptr);
     PictureWalk(session.Project(), session.Account(), !options.dryRun).Run(pictures, steps);
     steps.End();
     session.TellMissedChoice(options.choice);
     const bool stopped = StopAsked() || journal.Failed();
+    report.stopped = stopped;
+    const bool written = htmlFile.Write(report);
     Out(steps.Counts(), "In all: " + Links(steps.total) + " " + steps.Verb() + " in " +
                             std::to_string(steps.picturesWithChanges) + " of " + std::to_string(pictures.size()) +
                             " pictures" + (stopped ? " before it stopped" : "") + ".\n");
     ChangeAccount& account = session.Account();
     journal.End(steps.total, StopAsked(), account);
     if (options.dryRun) account.linksChanged = static_cast<int>(steps.total);
-    return session.Finish(options.dryRun ? "change --dry-run" : "change",
-                          options.dryRun ? "Links that would change" : "Links changed");
+    const int status = session.Finish(options.dryRun ? "change --dry-run" : "change",
+                                      options.dryRun ? "Links that would change" : "Links changed");
+    return !written && status == kExitDone ? kExitPartly : status;
 }

@@ -18,7 +18,8 @@ constexpr Subcommand kSubcommands[] = {
      "at fixed cycles (250 ms to 1 h) ask for while it is open; tag links upon\n"
      "change and at user, window and picture cycles are counted on rows of their\n"
      "own and ask for no reads at a fixed rate. An aligned table, or CSV with\n"
-     "--csv. Reads only: every picture is closed unsaved.\n",
+     "--csv; with --html, also a chart of it in one HTML file. Reads only: every\n"
+     "picture is closed unsaved.\n",
      false, nullptr, RunSummary},
     {"change", "change --from CYCLE --to CYCLE [options]",
      "rewrite the update cycle of tag links; --dry-run, --journal",

@@ -19,7 +19,7 @@ using namespace doctor;
 int RunDoctor(const Options& options)
 {
     // Before anything is looked at: a report must never take the place of what is not its own.
-    ReportFile reportFile;
+    ReportFile reportFile(kDoctorReport);
     std::string refusal;
     if (!options.report.empty() && !reportFile.Check(options.report, &refusal)) {
         Tell(refusal);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/report_file.h"
 #include "engsys/connection.h"
 #include "engsys/entry_points.h"
 #include "rules/vocabulary.h"
@@ -57,24 +58,9 @@ std::string WordSizeText(int wordSize);
 // A message of several lines as lines of the report, indented.
 std::string Indented(const std::string& text);
 
-// Where --report puts the whole report: a file made new, or one that holds
-// an earlier report of doctor, replaced whole; never any other file, never
-// a folder, never a place inside the project's folder.
-class ReportFile {
-public:
-    // Whether the path may take the report, as far as it can be told before
-    // the project is known; if not, *refusal says why and what to do.
-    bool Check(const std::string& path, std::string* refusal);
-    // Whether the path lies outside the project's folder.
-    bool CheckOutsideProject(const std::string& projectFile, std::string* refusal) const;
-    // Writes the report and says on standard error where it went; FALSE,
-    // having said why, when it could not be written whole.
-    bool Write(const std::string& text) const;
-
-private:
-    std::string m_path;
-    bool m_replaces = false;  // it holds an earlier report
-};
+// Where --report puts the whole report.
+inline constexpr ReportKind kDoctorReport = {kReportFirstLine, "report of retune-batch doctor", "doctor",
+                                             "The whole report"};
 
 // ---------------------------------------------------------------------------
 // The libraries and the connection (doctor_libraries.cpp)

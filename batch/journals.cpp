@@ -178,13 +178,13 @@ int RunJournals(const Options& options)
             }
     };
 
-    if (!options.historyHtml.empty()) {
+    if (!options.html.empty()) {
         // Never into a folder of a project the history names, nor into the open one's.
         std::vector<std::string> projects = {project};
         for (const HistoryEntry& entry : history) projects.push_back(entry.header.project);
         const std::string page = HistoryPage("History of changes by Retune", PageLines(project, folder, history.size()),
                                              AuditRows(history, options.allProjects));
-        if (!WriteHistoryPage(options.historyHtml, projects, page)) return kExitNotStarted;
+        if (!WriteHistoryPage(options.html, projects, page)) return kExitNotStarted;
         unreadable();
         return status;
     }

@@ -28,7 +28,7 @@ enum class Id {
     Report,
     Csv,
     Reason,
-    HistoryHtml,
+    Html,
     Help
 };
 
@@ -77,6 +77,9 @@ constexpr KnownOption kOptions[] = {
     {Id::OtherProject, "--other-project", nullptr, "undo", false,
      "take a journal that names another project: for a copy\nof the project the journal was written in"},
     {Id::Csv, "--csv", nullptr, "summary", false, "CSV rather than an aligned table"},
+    {Id::Html, "--html", "FILE", "summary change apply", false,
+     "also write the load report into FILE: one HTML file that\nany browser opens and prints (change and apply: with\n"
+     "--dry-run, before and after); a new file or an earlier\nload report, never one in the project's folder"},
     {Id::Project, "--project", "FILE", "links summary change apply undo journals", false,
      "the project to work on when several are open (its\nproject file, as the engineering system names it)"},
     {Id::Report, "--report", "FILE", "doctor", false,
@@ -87,7 +90,7 @@ constexpr KnownOption kOptions[] = {
      "why this is done, for the journal: who reads the history\n(retune-batch journals) reads it beside the user and "
      "the\nstation"},
     {Id::Csv, "--csv", nullptr, "journals", false, "the history as CSV on standard output, every field whole"},
-    {Id::HistoryHtml, "--html", "FILE", "journals", false,
+    {Id::Html, "--html", "FILE", "journals", false,
      "the history as a page to print in FILE: a new file, or\nan earlier page of journals --html, which it "
      "replaces;\nnever another file, nor one in the project's folder"},
     {Id::Help, "--help", nullptr, "links summary change apply undo journals doctor", false, "this text"},
@@ -210,9 +213,9 @@ std::string Take(const KnownOption& option, const std::string& value, Options* o
         if (value.find('\0') != std::string::npos) return "--reason cannot hold a NUL byte";
         options->reason = value;
         break;
-    case Id::HistoryHtml:
+    case Id::Html:
         if (value.empty()) return "--html needs a file";
-        options->historyHtml = value;
+        options->html = value;
         break;
     }
     return {};
@@ -318,8 +321,12 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
     if (options->noJournal && !options->journal.empty()) return "--journal and --no-journal exclude each other";
     if (!options->reason.empty() && options->dryRun) return "--dry-run records nothing: it takes no --reason";
     if (!options->reason.empty() && options->noJournal) return "--no-journal keeps no journal to give the reason in";
-    if (options->csv && !options->historyHtml.empty() && options->command == "journals")
+    if (options->csv && !options->html.empty() && options->command == "journals")
         return "--csv and --html exclude each other";
+    if (!options->html.empty() && (options->command == "change" || options->command == "apply") && !options->dryRun)
+        return "--html writes the load report of a preview: " + options->command + " takes it only with --dry-run";
+    if (!options->html.empty() && options->html == options->applyFile)
+        return "the file to apply cannot also be the load report";
     if (options->command == "change") {
         if (!options->choice.cycle) return "change needs --from";
         if (!options->toCycle) return "change needs --to";

@@ -34,7 +34,7 @@ struct Options {
     bool otherProject = false;  // undo: the journal may name another project (this one's original)
     std::string report;         // doctor --report: where the whole report goes
     std::string reason;         // --reason: why, for the journal; any bytes but NUL
-    std::string historyHtml;    // journals --html: where the history goes as a page
+    std::string html;           // --html: where the page goes (summary, a dry run's load report; journals' history)
     bool help = false;
     bool version = false;
     std::string commandLine;  // as given, for the journal's header; without --reason, which has its own line

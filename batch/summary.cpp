@@ -12,6 +12,7 @@
 
 #include "batch/command_steps.h"
 #include "batch/commands.h"
+#include "batch/load_report.h"
 #include "batch/output.h"
 #include "batch/progress.h"
 #include "framework/afx.h"
@@ -32,7 +33,7 @@ struct CycleOrder {
 
 // Links per cycle and link type, counted by their codes and put in order
 // when the rows are made.
-using Counts = std::map<std::pair<UpdateCycle, LinkType>, long>;
+using Counts = LoadCounts;
 
 struct Row {
     std::string picture;  // empty: all pictures
@@ -139,8 +140,8 @@ void WriteTable(const std::vector<Row>& rows)
 
 class CountSteps : public CommandSteps {
 public:
-    CountSteps(Session& session, const Options& options, long pictures)
-        : CommandSteps(session, options.choice), m_progress(pictures, "pictures", "counted")
+    CountSteps(Session& session, const Options& options, long pictures, std::vector<PictureLoad>* loads)
+        : CommandSteps(session, options.choice), m_progress(pictures, "pictures", "counted"), m_loads(loads)
     {}
 
     void Link(const LinkPlace& place) override
@@ -153,7 +154,10 @@ public:
     {
         m_progress.Show(++m_done, m_links);
         // A picture that could not be opened has nothing to count: the account says so.
-        if (!m_session.Account().IsUnopened(picture)) AddRows(picture, m_inPicture, &rows);
+        if (!m_session.Account().IsUnopened(picture)) {
+            AddRows(picture, m_inPicture, &rows);
+            if (m_loads) m_loads->push_back({picture, m_inPicture, {}});
+        }
         for (const auto& [codes, count] : m_inPicture) m_inAll[codes] += count;
         m_inPicture.clear();
     }
@@ -167,6 +171,7 @@ public:
 
 private:
     Progress m_progress;
+    std::vector<PictureLoad>* m_loads;  // for --html; nullptr: none
     Counts m_inPicture;
     Counts m_inAll;
     LinkRecord m_link{};
@@ -178,14 +183,22 @@ private:
 
 int RunSummary(const Options& options)
 {
+    // Before anything is read: a report must never take the place of what is not its own.
+    LoadReportFile htmlFile(options);
+    if (!htmlFile.Check()) return kExitNotStarted;
     Session session;
     if (!session.Connect(options.project)) return kExitNotStarted;
+    if (!htmlFile.CheckOutsideProject(session.Project())) return kExitNotStarted;
     std::vector<std::string> pictures;
     if (!session.ChoosePictures(options.choice.picturePatterns, &pictures)) return kExitNotStarted;
 
-    CountSteps steps(session, options, static_cast<long>(pictures.size()));
+    LoadReport report = StartLoadReport(session.Project(), options);
+    CountSteps steps(session, options, static_cast<long>(pictures.size()),
+                     htmlFile.Wanted() ? &report.pictures : nullptr);
     PictureWalk(session.Project(), session.Account(), false).Run(pictures, steps);
     steps.End();
+    report.stopped = StopAsked();
+    const bool written = htmlFile.Write(report);
     if (options.csv) {
         Out(CsvRecord(kColumns));
         for (const Row& row : steps.rows)
@@ -193,5 +206,6 @@ int RunSummary(const Options& options)
     } else {
         WriteTable(steps.rows);
     }
-    return session.Finish("summary", nullptr);
+    const int status = session.Finish("summary", nullptr);
+    return !written && status == kExitDone ? kExitPartly : status;
 }

@@ -24,6 +24,8 @@ for preset in "$@"; do
         packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-apps imagemagick)
         # The format and the static checks of scripts/test.sh.
         [ "$preset" = debug ] && packages+=(clang-format clang-tidy)
+        # The headless browser that renders the HTML load reports in the tests.
+        [ "$preset" = debug ] && packages+=(chromium)
         ;;
     windows | windows-x86)
         # MinGW-w64 of both word sizes (the loader's tests need a library of

@@ -1,35 +1,29 @@
-// The file that doctor --report names. Doctor is run on stations where the
-// project's own files lie about, often from the project's folder: a mistyped
-// path must never cost a picture, the project file or a library. So the
-// report goes only into a file made new for it, or in place of an earlier
-// report of doctor's own, and never into the project's folder.
+#include "batch/report_file.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "batch/doctor_parts.h"
 #include "batch/output.h"
 #include "framework/afx.h"
 
-namespace doctor {
-
 namespace {
-
-// Whether the file begins with the report's first line: a report of
-// doctor's own (an earlier one may have Windows' line ends).
-bool IsDoctorReport(const std::string& path)
-{
-    OwnedFile file;
-    std::string why;
-    if (!file.Open(path.c_str(), "rb", &why)) return false;
-    const std::string expected = std::string(kReportFirstLine) + "\n";
-    std::string start(expected.size() + 1, '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), file.Get()));
-    return start.rfind(expected, 0) == 0 || start == std::string(kReportFirstLine) + "\r\n";
-}
 
 const char* const kGiveAnother = "Give the path of a new file outside the project's folder, or of an earlier report.";
 
 }  // namespace
+
+// Whether the file begins with the report's first line: a report of its own
+// kind (an earlier one may have Windows' line ends).
+bool ReportFile::IsOwnReport(const std::string& path) const
+{
+    OwnedFile file;
+    std::string why;
+    if (!file.Open(path.c_str(), "rb", &why)) return false;
+    const std::string expected = std::string(m_kind.firstLine) + "\n";
+    std::string start(expected.size() + 1, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), file.Get()));
+    return start.rfind(expected, 0) == 0 || start == std::string(m_kind.firstLine) + "\r\n";
+}
 
 bool ReportFile::Check(const std::string& path, std::string* refusal)
 {
@@ -49,11 +43,9 @@ bool ReportFile::Check(const std::string& path, std::string* refusal)
         return false;
     }
     // Only a plain file is looked into: reading a device or a pipe might wait or take what is not ours.
-    if ((attributes & FILE_ATTRIBUTE_DEVICE) || !IsDoctorReport(path)) {
-        *refusal = "retune-batch: the report is not written to " + path +
-                   ": the file exists and is no report of retune-batch doctor, the only files doctor replaces; "
-                   "it is left as it is. " +
-                   kGiveAnother;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) || !IsOwnReport(path)) {
+        *refusal = "retune-batch: the report is not written to " + path + ": the file exists and is no " + m_kind.what +
+                   ", the only files " + m_kind.who + " replaces; it is left as it is. " + kGiveAnother;
         return false;
     }
     m_replaces = true;
@@ -96,14 +88,14 @@ bool ReportFile::Write(const std::string& text) const
         return false;
     }
     if (!m_replaces) {
-        Tell("The whole report is in " + m_path + ", a new file.");
+        Tell(std::string(m_kind.where) + " is in " + m_path + ", a new file.");
         return true;
     }
     // What the run took for an earlier report must still be one when it is replaced.
-    if (!IsDoctorReport(m_path)) {
+    if (!IsOwnReport(m_path)) {
         DeleteFileA(target.c_str());
-        Tell("retune-batch: the report is not written to " + m_path +
-             ": while doctor ran, the file there became one that is no report of doctor; it is left as it is.");
+        Tell("retune-batch: the report is not written to " + m_path + ": while " + m_kind.who +
+             " ran, the file there became one that is no " + m_kind.what + "; it is left as it is.");
         return false;
     }
     if (!MoveFileExA(target.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -113,8 +105,6 @@ bool ReportFile::Write(const std::string& text) const
              "; it is left as it was.");
         return false;
     }
-    Tell("The whole report is in " + m_path + ", in place of the earlier report there.");
+    Tell(std::string(m_kind.where) + " is in " + m_path + ", in place of the earlier report there.");
     return true;
 }
-
-}  // namespace doctor
