@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch/output.h"
+#include "batch/report_file.h"
 #include "framework/afx.h"
 #include "win32/win32.h"
 
@@ -75,98 +76,21 @@ std::string HistoryPage(const std::string& title, const std::vector<std::string>
 
 namespace {
 
-// Whether the file begins with the page's first line (an earlier page may
-// have been given Windows' line ends).
-bool IsHistoryPage(const std::string& path)
-{
-    OwnedFile file;
-    std::string why;
-    if (!file.Open(path.c_str(), "rb", &why)) return false;
-    const std::string first = kHistoryPageFirstLine;
-    std::string start(first.size() + 2, '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), file.Get()));
-    return start.rfind(first + "\n", 0) == 0 || start == first + "\r\n";
-}
-
-const char* const kGiveAnother =
-    "Give the path of a new file outside the project's folder, or of an earlier page of journals --html.";
-
-// Why the page may not go to `path`; empty when it may. *replaces: it takes
-// the place of an earlier page.
-std::string Refusal(const std::string& path, const std::vector<std::string>& projects, bool* replaces)
-{
-    const std::string refused = "retune-batch: the history is not written to " + path + ": ";
-    const std::string folder = AfxFolderOf(path);
-    const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
-    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return refused + "its folder " + folder +
-               " does not exist. Create the folder, or give a path in one that does.";
-    for (const std::string& project : projects)
-        if (!project.empty() && AfxIsInFolder(path, AfxFolderOf(project)))
-            return refused + "it lies inside the project's folder " + AfxFolderOf(project) +
-                   ", which holds the project's own files. " + kGiveAnother;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    *replaces = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!*replaces) return {};
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refused + "it is a folder. " + kGiveAnother;
-    // Only a plain file is looked into: reading a device or a pipe might wait or take what is not ours.
-    if ((attributes & FILE_ATTRIBUTE_DEVICE) || !IsHistoryPage(path))
-        return refused +
-               "the file exists and is no page of retune-batch journals --html, the only files it replaces; " +
-               "it is left as it is. " + kGiveAnother;
-    return {};
-}
+constexpr ReportKind kHistoryPageKind = {kHistoryPageFirstLine, "page of retune-batch journals --html",
+                                         "journals --html", "The history"};
 
 }  // namespace
 
 bool WriteHistoryPage(const std::string& path, const std::vector<std::string>& projects, const std::string& page)
 {
-    bool replaces = false;
-    if (const std::string refusal = Refusal(path, projects, &replaces); !refusal.empty()) {
+    ReportFile file(kHistoryPageKind);
+    std::string refusal;
+    bool allowed = file.Check(path, &refusal);
+    for (const std::string& project : projects)
+        allowed = allowed && (project.empty() || file.CheckOutsideProject(project, &refusal));
+    if (!allowed) {
         Tell(refusal);
         return false;
     }
-    // An earlier page is replaced only once the new one is whole beside it.
-    std::string target = path;
-    for (int attempt = 1; replaces && attempt <= 100; ++attempt) {
-        target = path + ".new" + (attempt > 1 ? std::to_string(attempt) : std::string());
-        if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) break;
-    }
-    AppendFile file;
-    std::string why;
-    if (!file.Create(target.c_str(), &why)) {
-        Tell("retune-batch: the history cannot be written to " + target + ": " + why + ".");
-        return false;
-    }
-    bool written = file.Append(page);
-    if (!written) why = file.Problem();
-    if (!file.Close() && written) {
-        written = false;
-        why = file.Problem();
-    }
-    if (!written) {
-        DeleteFileA(target.c_str());
-        Tell("retune-batch: the history could not be written whole to " + target + ": " + why +
-             "; nothing is left of it.");
-        return false;
-    }
-    if (!replaces) {
-        Tell("The history is in " + path + ", a new file.");
-        return true;
-    }
-    // What was taken for an earlier page must still be one when it is replaced.
-    if (!IsHistoryPage(path)) {
-        DeleteFileA(target.c_str());
-        Tell("retune-batch: the history is not written to " + path +
-             ": meanwhile the file there became one that is no page of journals --html; it is left as it is.");
-        return false;
-    }
-    if (!MoveFileExA(target.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        why = ErrorTextOfLastCall();
-        DeleteFileA(target.c_str());
-        Tell("retune-batch: the earlier page " + path + " could not be replaced: " + why + "; it is left as it was.");
-        return false;
-    }
-    Tell("The history is in " + path + ", in place of the earlier page there.");
-    return true;
+    return file.Write(page);
 }

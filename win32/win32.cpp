@@ -23,19 +23,28 @@ namespace {
 // RETUNE_APPEND_FILE_FAULTS, for tests: "write@3,sync@1" makes the third
 // write and every one after it fail, and the first sync; "cut@5" cuts the
 // file to half its length before the fifth write, as another program might
-// ("empty", "remove" and "move" likewise). Calls are counted per process.
+// ("empty", "remove" and "move" likewise). Calls are counted per process
+// from the creation of a file at which the rules were last found changed.
 constexpr const char* kCallNames[] = {"create", "write", "grow", "sync", "close", "cut", "empty", "remove", "move"};
 
 struct Faults {
+    std::string rules;                      // as the environment gave them
     long from[std::size(kCallNames)] = {};  // the first call that fails; 0: none
     long calls[std::size(kCallNames)] = {};
 };
 
-Faults ReadFaults()
+Faults g_faults;
+
+}  // namespace
+
+void AppendFile::ReadFaults()
 {
-    Faults faults;
-    const char* rules = std::getenv("RETUNE_APPEND_FILE_FAULTS");
-    for (std::string_view rest = rules ? rules : ""; !rest.empty();) {
+    // Read again only when they changed, which counts the calls anew.
+    const char* given = std::getenv("RETUNE_APPEND_FILE_FAULTS");
+    const std::string rules = given ? given : "";
+    if (rules == g_faults.rules) return;
+    g_faults = Faults{rules, {}, {}};
+    for (std::string_view rest = rules; !rest.empty();) {
         const std::size_t comma = rest.find(',');
         const std::string_view rule = rest.substr(0, comma);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
@@ -43,20 +52,16 @@ Faults ReadFaults()
         if (at == std::string_view::npos) continue;
         for (std::size_t call = 0; call < std::size(kCallNames); ++call)
             if (rule.substr(0, at) == kCallNames[call])
-                faults.from[call] = std::strtol(std::string(rule.substr(at + 1)).c_str(), nullptr, 10);
+                g_faults.from[call] = std::strtol(std::string(rule.substr(at + 1)).c_str(), nullptr, 10);
     }
-    return faults;
 }
-
-}  // namespace
 
 bool AppendFile::Injected(Call call)
 {
-    static Faults faults = ReadFaults();
-    const long number = ++faults.calls[call];
-    return faults.from[call] > 0 && number >= faults.from[call] &&
+    const long number = ++g_faults.calls[call];
+    return g_faults.from[call] > 0 && number >= g_faults.from[call] &&
            // What another program does to the file happens once.
-           (call < kCut || number == faults.from[call]);
+           (call < kCut || number == g_faults.from[call]);
 }
 
 bool AppendFile::StillWhole()

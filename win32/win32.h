@@ -328,6 +328,7 @@ private:
     // The calls that a test can make fail (see docs/testing.md), and what it
     // can have done to the file as if by another program.
     enum Call { kCreate, kWrite, kGrow, kSync, kClose, kCut, kEmpty, kRemove, kMove, kCalls };
+    static void ReadFaults();  // at each creation
     static bool Injected(Call call);
     void Simulate();  // what another program does to the file, when a test asks for it
     BOOL Fail(std::string why);

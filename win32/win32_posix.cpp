@@ -433,6 +433,7 @@ BOOL AppendFile::FailWithSystemText()
 BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
     CatchBusErrorsOfAppends();
+    ReadFaults();
     if (Injected(kCreate)) {
         *why = kInjectedFault;
         return FALSE;

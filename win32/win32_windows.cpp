@@ -384,6 +384,7 @@ BOOL AppendFile::FailWithSystemText()
 BOOL AppendFile::Create(LPCSTR name, std::string* why)
 {
     // Without FILE_SHARE_DELETE: no other program removes or moves it while it is written.
+    ReadFaults();
     if (Injected(kCreate)) {
         *why = kInjectedFault;
         return FALSE;

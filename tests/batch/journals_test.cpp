@@ -405,7 +405,7 @@ TEST_F(KeptJournalTest, TheHistoryAsAPageIsANewFileOrAnEarlierPage)
     std::ofstream(page, std::ios::app) << "<!-- kept? -->";
     const Result again = Batch({"journals", "--html", page});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.err.find("in place of the earlier page there"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("in place of the earlier report there"), std::string::npos) << again.err;
     EXPECT_EQ(ReadFile(page).find("kept?"), std::string::npos);
     EXPECT_FALSE(fs::exists(page + ".new"));
 
@@ -416,7 +416,7 @@ TEST_F(KeptJournalTest, TheHistoryAsAPageIsANewFileOrAnEarlierPage)
         const std::string kept = fs::exists(refused) ? ReadFile(refused) : "";
         const Result result = Batch({"journals", "--html", refused});
         EXPECT_EQ(result.status, 2) << refused;
-        EXPECT_NE(result.err.find("the history is not written to " + refused), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("the report is not written to " + refused), std::string::npos) << result.err;
         EXPECT_EQ(fs::exists(refused) ? ReadFile(refused) : "", kept);
     }
     EXPECT_FALSE(fs::exists(inProject));
