@@ -28,6 +28,7 @@ namespace {
 
 const std::string kOdd = "Tank <i> & \"Pump's\" \xC3\xBC.PDL";
 
+#ifndef _WIN32
 fs::path FindOnPath(const std::string& program)
 {
     const char* path = std::getenv("PATH");
@@ -36,6 +37,7 @@ fs::path FindOnPath(const std::string& program)
         if (!folder.empty() && fs::exists(fs::path(folder) / program)) return fs::path(folder) / program;
     return {};
 }
+#endif
 
 std::string Unescaped(std::string text)
 {
