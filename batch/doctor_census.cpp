@@ -61,6 +61,8 @@ public:
         if (kind == kEnumObjects || kind == kEnumProperties) m_listed = false;
     }
 
+    // Every name is looked at whatever its place: the lists need no order.
+    bool InListOrder() const override { return false; }
     void InPicture(PictureWalk& walk, OpenPicture& picture) override
     {
         ++m_census.opened;

@@ -114,15 +114,20 @@ inline EntryPointRef* const kPdlcsApiEntryPoints[] = {ENGSIM_PDLCSAPI_ENTRY_POIN
 #undef RETUNE_ENTRY_POINT_REF
 }  // namespace entry_points
 
-// Makes a call with a fresh error record: the entry point's arguments but
-// the record. When it fails, `failed(name, record)` is told, the entry
+// Makes a call with an error record that is all zeros: the entry point's
+// arguments but the record. When it fails, `failed(name, record)` is told, the entry
 // point's name written once, by the reference itself.
 template <class Function, class Failed, class... Args>
 bool CallEntryPoint(const EntryPoint<Function>& entryPoint, Failed&& failed, Args... args)
 {
-    ApiErrorRecord err{};
+    // Zero before every call, and kept so: a call fills it only when it
+    // fails, and it is zeroed again after each failure, not before each of
+    // the hundreds of thousands of calls a walk makes.
+    thread_local ApiErrorRecord err{};
     if (entryPoint(args..., &err)) return true;
-    failed(entryPoint.Name(), static_cast<const ApiErrorRecord&>(err));
+    const ApiErrorRecord told = err;
+    err = {};
+    failed(entryPoint.Name(), told);
     return false;
 }
 

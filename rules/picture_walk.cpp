@@ -115,13 +115,13 @@ void PictureWalk::EveryLink(OpenPicture& picture, PictureSteps& steps)
 {
     picture.ListObjects(&m_objects);
     steps.ObjectsListed(picture, m_objects);
-    SortAsTheLists(&m_objects);
+    if (steps.InListOrder()) SortAsTheLists(&m_objects);
     for (const std::string& object : m_objects) {
         if (steps.Stop()) return;
         if (!steps.TakesObject(object)) continue;
         picture.ListProperties(object, &m_properties);
         steps.PropertiesListed(picture, object, m_properties);
-        SortAsTheLists(&m_properties);
+        if (steps.InListOrder()) SortAsTheLists(&m_properties);
         for (const std::string& property : m_properties) {
             if (steps.Stop()) return;
             if (steps.TakesProperty(property)) steps.Link(picture.Place(object, property));

@@ -68,6 +68,9 @@ public:
     virtual bool TakesObject(const std::string&) { return true; }
     virtual bool TakesProperty(const std::string&) { return true; }
     virtual void Link(const LinkPlace&) {}
+    // Whether EveryLink walks the lists in the dialog's order (sorted as the
+    // lists sort), or as the engineering system gives them.
+    virtual bool InListOrder() const { return true; }
     // The lists' names as the engineering system gives them, before they are
     // put in order.
     virtual void ObjectsListed(const OpenPicture&, const std::vector<std::string>&) {}

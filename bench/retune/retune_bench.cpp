@@ -607,10 +607,11 @@ void ApplyCell(const fs::path& root, const std::string& label, int pictures, int
     const Ratios ratios = InTurns(
         rounds, [&] { return RawWalk(FreshCopy(project, work / ("raw" + std::to_string(copy++)))); },
         [&] {
-            const fs::path folder = work / ("apply" + std::to_string(copy++));
-            SetVariable("ENGSIM_PROJECTS", FreshCopy(project, folder));
+            const std::string name = "apply" + std::to_string(copy++);
+            SetVariable("ENGSIM_PROJECTS", FreshCopy(project, work / name));
+            // Beside the project's folder: retune-batch keeps no journal inside it.
             return BatchProcess("apply " + Quote(file.string()) + " --journal " +
-                                Quote((folder / "journal.csv").string()));
+                                Quote((work / (name + "-journal.csv")).string()));
         });
     char cell[80];
     std::snprintf(cell, sizeof cell, "apply+journal %s %dx%dx%d", label.c_str(), pictures, objects, properties);

@@ -60,9 +60,8 @@ const DoctorCase kDoctorCases[] = {
      1,
      {"2 pictures: 2 opened, 2 listed, 2 read", "3 objects, 6 properties, 5 links (4 of them tag links)",
       "Link type 9, unknown: 1 link, the first at picture \"B.PDL\", object \"Pump\", property \"Color\"",
-      // The first in the order of the dialog's lists, which the census walks.
       "Cycle 77, unknown: 2 links, 2 tag links among them, the first at picture \"B.PDL\", object \"Pump\", property "
-      "\"Flow\"",
+      "\"Speed\"",
       "Empty object names: 1",
       "names that differ only in letter case, the first the properties of picture \"B.PDL\", object \"Pump\": "
       "\"Speed\" and \"speed\"",
