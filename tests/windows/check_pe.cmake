@@ -69,8 +69,9 @@ foreach(file ${files})
     endforeach()
 endforeach()
 
-# retune-batch.exe is a console program without any GUI library.
-set(console_dlls kernel32.dll msvcrt.dll ucrtbase.dll)
+# retune-batch.exe is a console program without any GUI library; advapi32
+# gives the user's name that each journal records.
+set(console_dlls kernel32.dll advapi32.dll msvcrt.dll ucrtbase.dll)
 if(EXISTS ${BIN}/retune-batch.exe)
     pe_dump(${BIN}/retune-batch.exe dump)
     if(NOT dump MATCHES "Subsystem[ \t]+00000003")
