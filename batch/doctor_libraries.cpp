@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "batch/doctor_parts.h"
+#include "batch/output.h"
 #include "framework/afx.h"
 
 namespace fs = std::filesystem;

@@ -53,7 +53,6 @@ private:
 std::string Shown(std::string_view text);
 std::string Counted(long count, const char* one, const char* many);
 std::string Joined(const std::vector<std::string>& items, const char* separator = ", ");
-std::string UtcTime(std::time_t time);
 std::string WordSizeText(int wordSize);
 // A message of several lines as lines of the report, indented.
 std::string Indented(const std::string& text);

@@ -39,13 +39,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
     return joined;
 }
 
-std::string UtcTime(std::time_t time)
-{
-    char text[32] = "";
-    if (const std::tm* utc = std::gmtime(&time)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
-    return text;
-}
-
 std::string WordSizeText(int wordSize)
 {
     return wordSize ? std::to_string(wordSize) + "-bit" : "of no word size known here";

@@ -402,21 +402,13 @@ void TotalsTable(Html& html, const LoadReport& report, const char* title, const 
     html << "</tbody></table>\n";
 }
 
-std::string UtcTime()
-{
-    const std::time_t now = std::time(nullptr);
-    char text[32] = "";
-    if (const std::tm* utc = std::gmtime(&now)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
-    return text;
-}
-
 }  // namespace
 
 LoadReport StartLoadReport(const std::string& project, const Options& options)
 {
     LoadReport report;
     report.project = project;
-    report.time = UtcTime();
+    report.time = UtcTime(std::time(nullptr));
     report.command = options.commandLine;
     report.compares = options.dryRun;
     for (const std::string& pattern : options.choice.picturePatterns) report.choices.push_back("pictures " + pattern);

@@ -56,6 +56,13 @@ bool Out(FILE* stream, std::string_view text)
     return true;
 }
 
+std::string UtcTime(std::time_t time)
+{
+    char text[32] = "";
+    if (const std::tm* utc = std::gmtime(&time)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
+    return text;
+}
+
 void Tell(const std::string& text)
 {
     Out(stderr, text + "\n");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ void PrepareProcess();
 // output was lost. Text to a console goes in the console's code page.
 bool Out(std::string_view text);
 bool Out(FILE* stream, std::string_view text);
+// A time as retune-batch's reports show it: "2027-01-04 23:15:07 UTC".
+std::string UtcTime(std::time_t time);
 // A message for the user, on standard error, on a line of its own.
 void Tell(const std::string& text);
 // Writes what standard output holds; FALSE once it was lost.
